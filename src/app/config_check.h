@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/json.h"
+
+namespace app {
+
+/// The configuration check, run once as the first step of the collector's
+/// construction: normalises `maccms_url`, converts every `category_mapping`
+/// id to an integer (dropping the entries that fail, with a warning), writes
+/// both back into `document`, stores the new mapping in `mapping`, logs the
+/// mapping state and one warning per configuration problem. Returns true when
+/// no problem was found. Throws common::Failure when `maccms_url` is set but
+/// not a text, or `category_mapping` is present but not an object.
+bool validate_config(common::Json& document, common::Json& mapping);
+
+/// The mapping written as its entries in order: {'电影': 1, '电视剧': 2}.
+std::string mapping_text(const common::Json& mapping);
+
+}  // namespace app

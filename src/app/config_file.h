@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "common/json.h"
+
+namespace app {
+
+/// No file at the configuration path.
+class ConfigMissing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The file is not valid JSON (a leading byte-order mark included).
+class ConfigSyntax : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Reads the configuration document: the file decoded as UTF-8 and parsed as
+/// JSON with the key order kept. Throws ConfigMissing, ConfigSyntax, or
+/// common::Failure for any other fault (a directory, no permission, bytes
+/// that are not UTF-8, nesting deeper than the reader accepts).
+common::Json read_config_file(const std::string& path);
+
+}  // namespace app

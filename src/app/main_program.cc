@@ -1,0 +1,108 @@
+#include "app/main_program.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <climits>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/config_file.h"
+#include "common/failure.h"
+#include "common/logger.h"
+#include "common/text.h"
+#include "common/values.h"
+#include "run/collector.h"
+#include "run/process_launch.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+void startup_mapping_check(const Json& document) {
+  const Json& mapping = common::member_or(document, "category_mapping", Json::object());
+  bool name_mapping = common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
+  if (!name_mapping) {
+    common::log_info("【启动检查】分类名称映射功能已禁用");
+  } else if (mapping.is_object() && !mapping.empty()) {
+    common::log_info("【启动检查】已加载 " + std::to_string(mapping.size()) + " 条分类映射规则");
+    common::log_debug("【启动检查】分类映射规则详情: " + common::repr_form(mapping));
+  } else {
+    common::log_warning("【启动检查】分类映射规则为空或格式不正确");
+  }
+}
+
+std::string own_executable(const char* argv0) {
+  char path[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) return std::string(path, static_cast<std::size_t>(length));
+  return argv0 ? argv0 : "";
+}
+
+}  // namespace
+
+int main_program(int argc, char** argv) {
+  CLI::App parser("苹果CMS影视资源采集工具", "maccms-collector");
+  std::string config_path = "config.json";
+  std::string log_level;
+  bool show_version = false;
+  parser.add_option("-c,--config", config_path, "配置文件路径");
+  parser.add_option("-l,--log-level", log_level, "日志级别 (DEBUG, INFO, WARNING, ERROR)");
+  parser.add_flag("-v,--version", show_version, "显示版本信息");
+  parser.allow_extras(false);
+  try {
+    parser.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << parser.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << parser.help() << "\n" << "maccms-collector: error: " << error.what() << "\n";
+    return 2;
+  }
+
+  if (show_version) {
+    std::cout << "苹果CMS影视资源采集工具 版本: " << run::MacCmsCollector::CURRENT_VERSION << std::endl;
+    return 0;
+  }
+
+  if (!log_level.empty()) {
+    std::string upper = common::ascii_upper(log_level);
+    if (auto level = common::threshold_for_name(upper)) {
+      common::Logger::instance().set_threshold(*level);
+      common::log_info("日志级别设置为: " + upper);
+    } else {
+      common::log_warning("无效的日志级别: " + log_level + "，使用默认级别INFO");
+    }
+  }
+
+  try {
+    Json document = read_config_file(config_path);
+    common::log_info("成功读取配置文件: " + config_path);
+    if (!document.is_object()) {
+      throw common::Failure("the configuration document must be a JSON object, not " +
+                            std::string(document.type_name()));
+    }
+    startup_mapping_check(document);
+
+    run::CollectorOptions options;
+    options.program_path = own_executable(argc > 0 ? argv[0] : nullptr);
+    for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+    options.launch = run::launch_detached;
+    run::MacCmsCollector collector(std::move(document), std::move(options));
+    collector.start();
+  } catch (const ConfigMissing&) {
+    common::log_error("配置文件 " + config_path + " 不存在");
+  } catch (const ConfigSyntax&) {
+    common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+  } catch (const std::exception& failure) {
+    common::log_error("程序执行出错: " + common::describe(failure));
+    common::log_error(common::stack_trace(failure));
+  }
+  std::cout.flush();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#include "common/logger.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace common {
+
+std::string_view level_name(Level level) {
+  switch (level) {
+    case Level::kDebug:
+      return "DEBUG";
+    case Level::kInfo:
+      return "INFO";
+    case Level::kWarning:
+      return "WARNING";
+    case Level::kError:
+      return "ERROR";
+    case Level::kCritical:
+      return "CRITICAL";
+  }
+  return "INFO";
+}
+
+std::optional<Level> threshold_for_name(std::string_view name) {
+  std::string upper;
+  for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (upper == "DEBUG") return Level::kDebug;
+  if (upper == "INFO") return Level::kInfo;
+  if (upper == "WARNING" || upper == "WARN" || upper == "NOTSET") return Level::kWarning;
+  if (upper == "ERROR") return Level::kError;
+  if (upper == "CRITICAL" || upper == "FATAL") return Level::kCritical;
+  return std::nullopt;
+}
+
+Logger& Logger::instance() {
+  static Logger logger;
+  return logger;
+}
+
+void Logger::set_sink(Sink sink) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  sink_ = std::move(sink);
+}
+
+void Logger::write(Level level, std::string_view message) {
+  if (!enabled(level)) return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::string line;
+  line.reserve(message.size() + 40);
+  line.append(stamp).append(" - ").append(level_name(level)).append(" - ").append(message);
+  line += '\n';
+
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (sink_) {
+    sink_(level, std::string(message), line);
+    return;
+  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace common

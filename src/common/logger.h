@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+enum class Level { kDebug = 10, kInfo = 20, kWarning = 30, kError = 40, kCritical = 50 };
+
+/// The level name written in a record: DEBUG, INFO, WARNING, ERROR, CRITICAL.
+std::string_view level_name(Level level);
+
+/// Looks up a threshold by name after upper-casing it (no trimming):
+/// DEBUG, INFO, WARNING/WARN, ERROR, CRITICAL/FATAL, and NOTSET (which
+/// writes WARNING and ERROR). Unknown names give nullopt.
+std::optional<Level> threshold_for_name(std::string_view name);
+
+/// The process-wide console logger `main`: one line per record on the
+/// standard error stream, "%Y-%m-%d %H:%M:%S - LEVEL - message". Records
+/// below the threshold are dropped; each record is written whole, whatever
+/// the number of writing threads.
+class Logger {
+ public:
+  /// Receives every record that passes the threshold, with its formatted line.
+  using Sink = std::function<void(Level level, const std::string& message, const std::string& line)>;
+
+  static Logger& instance();
+
+  void set_threshold(Level level) { threshold_.store(level); }
+  Level threshold() const { return threshold_.load(); }
+  bool enabled(Level level) const { return level >= threshold_.load(); }
+
+  void write(Level level, std::string_view message);
+
+  /// Replaces the standard-error output (tests); an empty sink restores it.
+  void set_sink(Sink sink);
+
+ private:
+  Logger() = default;
+
+  std::atomic<Level> threshold_{Level::kInfo};
+  std::mutex mutex_;  // guards sink_ and serialises whole records
+  Sink sink_;
+};
+
+inline void log_debug(std::string_view message) { Logger::instance().write(Level::kDebug, message); }
+inline void log_info(std::string_view message) { Logger::instance().write(Level::kInfo, message); }
+inline void log_warning(std::string_view message) {
+  Logger::instance().write(Level::kWarning, message);
+}
+inline void log_error(std::string_view message) { Logger::instance().write(Level::kError, message); }
+inline bool debug_enabled() { return Logger::instance().enabled(Level::kDebug); }
+
+}  // namespace common

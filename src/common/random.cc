@@ -1,0 +1,35 @@
+#include "common/random.h"
+
+#include <random>
+#include <stdexcept>
+
+#include "common/clock.h"
+
+namespace common {
+
+namespace {
+
+std::mt19937_64& generator() {
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  return engine;
+}
+
+}  // namespace
+
+double random_between(double a, double b) {
+  if (a > b) std::swap(a, b);
+  if (a == b) return a;
+  return std::uniform_real_distribution<double>(a, b)(generator());
+}
+
+std::size_t random_index(std::size_t count) {
+  return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator());
+}
+
+void random_delay(Clock& clock, double a, double b) {
+  double seconds = random_between(a, b);
+  if (seconds < 0) throw std::invalid_argument("sleep length must be non-negative");
+  clock.sleep(seconds);
+}
+
+}  // namespace common

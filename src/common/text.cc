@@ -1,0 +1,152 @@
+#include "common/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace common {
+
+namespace {
+
+// White space as the program's text operations see it: Unicode White_Space
+// plus the ASCII information separators 0x1C-0x1F.
+bool is_space(UChar32 c) { return (c >= 0x1C && c <= 0x1F) || u_isUWhiteSpace(c); }
+
+}  // namespace
+
+std::string_view trim_view(std::string_view text) {
+  const char* data = text.data();
+  int32_t length = static_cast<int32_t>(text.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 c;
+    U8_NEXT(data, next, length, c);
+    if (c < 0 || !is_space(c)) break;
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV(data, begin, previous, c);
+    if (c < 0 || !is_space(c)) break;
+    end = previous;
+  }
+  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+std::string trim(std::string_view text) { return std::string(trim_view(text)); }
+
+std::string to_lower(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  std::string out(text);
+  if (ascii) {
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                            &ucasemap_close);
+  if (U_FAILURE(status)) return out;
+  std::string lowered(text.size() * 3 + 4, '\0');
+  int32_t length = ucasemap_utf8ToLower(map.get(), lowered.data(),
+                                        static_cast<int32_t>(lowered.size()), text.data(),
+                                        static_cast<int32_t>(text.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    lowered.assign(static_cast<std::size_t>(length), '\0');
+    length = ucasemap_utf8ToLower(map.get(), lowered.data(), length, text.data(),
+                                  static_cast<int32_t>(text.size()), &status);
+  }
+  if (U_FAILURE(status)) return out;
+  lowered.resize(static_cast<std::size_t>(length));
+  return lowered;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::vector<std::string> split(std::string_view text, std::string_view separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t found = text.find(separator, start);
+    if (found == std::string_view::npos) {
+      parts.emplace_back(text.substr(start));
+      return parts;
+    }
+    parts.emplace_back(text.substr(start, found - start));
+    start = found + separator.size();
+  }
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t found = text.find(from, start);
+    if (found == std::string_view::npos) break;
+    out.append(text.substr(start, found - start));
+    out.append(to);
+    start = found + from.size();
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+std::string first_chars(std::string_view text, std::size_t count) {
+  const char* data = text.data();
+  int32_t length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  for (std::size_t i = 0; i < count && offset < length; ++i) {
+    UChar32 c;
+    U8_NEXT(data, offset, length, c);
+  }
+  return std::string(text.substr(0, static_cast<std::size_t>(offset)));
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const char* data = text.data();
+  int32_t length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  while (offset < length) {
+    int32_t start = offset;
+    UChar32 c;
+    U8_NEXT(data, offset, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(data + start, static_cast<std::size_t>(offset - start));
+    }
+  }
+  return out;
+}
+
+}  // namespace common

@@ -1,0 +1,213 @@
+#include "common/values.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/text.h"
+
+namespace common {
+
+bool is_set(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return false;
+    case Json::value_t::boolean:
+      return value.get<bool>();
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned:
+      return value.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float:
+      return value.get<double>() != 0.0;
+    case Json::value_t::string:
+      return !value.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object:
+      return !value.empty();
+    default:
+      return true;
+  }
+}
+
+const Json& member_or(const Json& object, std::string_view key, const Json& fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  return it == object.end() ? fallback : *it;
+}
+
+bool member_set(const Json& object, std::string_view key) {
+  static const Json null_value;
+  return is_set(member_or(object, key, null_value));
+}
+
+const Json& first_set(const Json& object, std::string_view first, std::string_view second) {
+  static const Json null_value;
+  const Json& a = member_or(object, first, null_value);
+  if (is_set(a)) return a;
+  return member_or(object, second, null_value);
+}
+
+std::optional<std::int64_t> text_to_integer(std::string_view text) {
+  std::string_view s = trim_view(text);
+  if (s.empty()) return std::nullopt;
+  bool negative = false;
+  if (s.front() == '+' || s.front() == '-') {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  // Accumulate as a negative number so that the minimum value fits.
+  std::int64_t result = 0;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    int digit = c - '0';
+    if (result < (kMin + digit) / 10) return std::nullopt;
+    result = result * 10 - digit;
+  }
+  if (!negative) {
+    if (result == kMin) return std::nullopt;
+    result = -result;
+  }
+  return result;
+}
+
+std::optional<std::int64_t> to_integer(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean:
+      return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+      auto u = value.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::nullopt;
+      }
+      return static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float: {
+      double d = std::trunc(value.get<double>());
+      if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
+      return static_cast<std::int64_t>(d);
+    }
+    case Json::value_t::string:
+      return text_to_integer(value.get_ref<const std::string&>());
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> to_real(const Json& value) {
+  if (is_number_like(value)) return number_value(value);
+  if (!value.is_string()) return std::nullopt;
+  std::string text(trim_view(value.get_ref<const std::string&>()));
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' ||
+                   c == 'E';
+    if (!allowed) return std::nullopt;
+  }
+  char* end = nullptr;
+  errno = 0;
+  double d = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return d;
+}
+
+bool is_number_like(const Json& value) { return value.is_number() || value.is_boolean(); }
+
+double number_value(const Json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+  return value.get<double>();
+}
+
+bool is_numeric_zero(const Json& value) { return is_number_like(value) && number_value(value) == 0; }
+
+std::string real_text(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return Json(value).dump();
+}
+
+namespace {
+
+std::string quote_text(const std::string& text) {
+  char quote = (text.find('\'') != std::string::npos && text.find('"') == std::string::npos) ? '"'
+                                                                                             : '\'';
+  std::string out(1, quote);
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c == quote) out += '\\';
+        out += c;
+    }
+  }
+  out += quote;
+  return out;
+}
+
+}  // namespace
+
+std::string repr_form(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return quote_text(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      std::string out = "[";
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out += ", ";
+        first = false;
+        out += repr_form(element);
+      }
+      return out + "]";
+    }
+    case Json::value_t::object: {
+      std::string out = "{";
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ", ";
+        first = false;
+        out += quote_text(key) + ": " + repr_form(member);
+      }
+      return out + "}";
+    }
+    default:
+      return text_form(value);
+  }
+}
+
+std::string text_form(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "None";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "True" : "False";
+    case Json::value_t::number_integer:
+      return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return real_text(value.get<double>());
+    case Json::value_t::string:
+      return value.get<std::string>();
+    default:
+      return repr_form(value);
+  }
+}
+
+}  // namespace common

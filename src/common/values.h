@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+
+namespace common {
+
+/// A value is empty when it is null, false, the number 0, the empty text,
+/// the empty array or the empty object; any other value is set.
+bool is_set(const Json& value);
+
+/// The member `key` of `object` is set; a missing key, or a value that is
+/// not an object, counts as empty.
+bool member_set(const Json& object, std::string_view key);
+
+/// The member `key`, or `fallback` when `object` is not an object or lacks it.
+const Json& member_or(const Json& object, std::string_view key, const Json& fallback);
+
+/// "`first` or `second`": the first member when it is set, else the second
+/// (null when missing).
+const Json& first_set(const Json& object, std::string_view first, std::string_view second);
+
+/// Integer conversion: a JSON integer unchanged, a real truncated toward zero,
+/// true and false as 1 and 0, a text of an optional sign and decimal digits
+/// with optional surrounding white space. Anything else (and a value out of
+/// the 64-bit range) gives nullopt.
+std::optional<std::int64_t> to_integer(const Json& value);
+
+/// Integer conversion of a text alone.
+std::optional<std::int64_t> text_to_integer(std::string_view text);
+
+/// Real-number conversion: numbers, true and false, and texts that read as a
+/// decimal number (surrounding white space allowed). Anything else: nullopt.
+std::optional<double> to_real(const Json& value);
+
+/// The plain text form of a value placed in a message: a text unchanged, an
+/// integer in decimal, true and false as True and False, null as None, a
+/// real in its shortest form, arrays and objects in their printed form
+/// (['a', 1], {'k': 'v'}).
+std::string text_form(const Json& value);
+
+/// The printed form used inside containers: texts quoted ('a').
+std::string repr_form(const Json& value);
+
+/// Writes a real number as the program shows it (1.0, 3.9, 1e+20).
+std::string real_text(double value);
+
+/// Numeric equality with zero: the integer 0, the real 0.0 or false.
+bool is_numeric_zero(const Json& value);
+
+/// Numeric kinds: integers, reals and true/false.
+bool is_number_like(const Json& value);
+
+/// Numeric value of a number-like value (true and false as 1 and 0).
+double number_value(const Json& value);
+
+}  // namespace common

@@ -1,0 +1,46 @@
+#include "source/url_rules.h"
+
+#include "common/failure.h"
+#include "common/logger.h"
+#include "common/values.h"
+
+namespace source {
+
+std::string set_url_number(std::string_view url, std::string_view name, std::string_view value) {
+  if (url.find(name) == std::string_view::npos) {
+    std::string out(url);
+    out += url.find('?') == std::string_view::npos ? '?' : '&';
+    out.append(name).append(value);
+    return out;
+  }
+  std::string out;
+  std::size_t position = 0;
+  while (true) {
+    std::size_t found = url.find(name, position);
+    if (found == std::string_view::npos) break;
+    std::size_t digits = found + name.size();
+    std::size_t end = digits;
+    while (end < url.size() && url[end] >= '0' && url[end] <= '9') ++end;
+    out.append(url.substr(position, found - position));
+    out.append(name);
+    if (end > digits) {
+      out.append(value);
+    }
+    position = end;
+  }
+  out.append(url.substr(position));
+  return out;
+}
+
+std::string apply_hour_window(const std::string& url, const common::Json& hours) {
+  if (!common::is_number_like(hours)) {
+    throw common::Failure("'>' not supported between instances of '" +
+                          std::string(hours.type_name()) + "' and 'int'");
+  }
+  if (!(common::number_value(hours) > 0)) return url;
+  std::string windowed = set_url_number(url, "h=", common::text_form(hours));
+  common::log_debug("为URL添加时间限制参数: " + windowed);
+  return windowed;
+}
+
+}  // namespace source

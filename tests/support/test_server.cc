@@ -1,0 +1,112 @@
+#include "support/test_server.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace testing_support {
+
+std::string RecordedRequest::header(const std::string& name) const {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = headers.find(lower);
+  return it == headers.end() ? "" : it->second;
+}
+
+std::string RecordedRequest::param(const std::string& name) const {
+  auto it = params.find(name);
+  return it == params.end() ? "" : it->second;
+}
+
+TestServer::TestServer() {
+  auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+    handle(request, response);
+  };
+  server_.Get(".*", dispatch);
+  server_.Post(".*", dispatch);
+  server_.Put(".*", dispatch);
+  server_.Delete(".*", dispatch);
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("test server could not bind 127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestServer::~TestServer() {
+  server_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string TestServer::url(const std::string& path_and_query) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path_and_query;
+}
+
+void TestServer::on(const std::string& path, Handler handler) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  handlers_[path] = std::move(handler);
+}
+
+void TestServer::script(const std::string& path, std::vector<Reply> replies) {
+  auto state = std::make_shared<std::pair<std::mutex, std::vector<Reply>>>();
+  state->second = std::move(replies);
+  auto next = std::make_shared<std::size_t>(0);
+  on(path, [state, next](const RecordedRequest&) {
+    std::lock_guard<std::mutex> guard(state->first);
+    const auto& list = state->second;
+    Reply reply = list[std::min(*next, list.size() - 1)];
+    ++*next;
+    return reply;
+  });
+}
+
+std::vector<RecordedRequest> TestServer::requests() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return requests_;
+}
+
+std::vector<RecordedRequest> TestServer::requests_to(const std::string& path) const {
+  std::vector<RecordedRequest> matching;
+  for (auto& request : requests()) {
+    if (request.path == path) matching.push_back(request);
+  }
+  return matching;
+}
+
+void TestServer::handle(const httplib::Request& request, httplib::Response& response) {
+  RecordedRequest recorded;
+  recorded.method = request.method;
+  recorded.path = request.path;
+  recorded.target = request.target;
+  recorded.body = request.body;
+  for (const auto& [name, value] : request.headers) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    recorded.headers.emplace(lower, value);
+  }
+  for (const auto& [name, value] : request.params) recorded.params.emplace(name, value);
+
+  Handler handler;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    requests_.push_back(recorded);
+    auto it = handlers_.find(request.path);
+    if (it != handlers_.end()) handler = it->second;
+  }
+  Reply reply;
+  if (handler) {
+    reply = handler(recorded);
+  } else {
+    reply.status = 404;
+    reply.body = "not found";
+  }
+  if (reply.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
+  response.status = reply.status;
+  for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+  if (reply.drop) {
+    response.set_chunked_content_provider(
+        reply.content_type, [](size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  response.set_content(reply.body, reply.content_type);
+}
+
+}  // namespace testing_support
