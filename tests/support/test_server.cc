@@ -25,6 +25,8 @@ TestServer::TestServer() {
   server_.Post(".*", dispatch);
   server_.Put(".*", dispatch);
   server_.Delete(".*", dispatch);
+  // Idle keep-alive connections would hold up stop() for the default 5 s.
+  server_.set_keep_alive_timeout(1);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("test server could not bind 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
