@@ -31,22 +31,32 @@ bool is_set(const Json& value) {
   }
 }
 
-const Json& member_or(const Json& object, std::string_view key, const Json& fallback) {
-  if (!object.is_object()) return fallback;
+namespace {
+
+const Json* find_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
   auto it = object.find(key);
-  return it == object.end() ? fallback : *it;
+  return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+Json member_or(const Json& object, std::string_view key, Json fallback) {
+  const Json* member = find_member(object, key);
+  return member ? *member : fallback;
 }
 
 bool member_set(const Json& object, std::string_view key) {
-  static const Json null_value;
-  return is_set(member_or(object, key, null_value));
+  const Json* member = find_member(object, key);
+  return member && is_set(*member);
 }
 
 const Json& first_set(const Json& object, std::string_view first, std::string_view second) {
   static const Json null_value;
-  const Json& a = member_or(object, first, null_value);
-  if (is_set(a)) return a;
-  return member_or(object, second, null_value);
+  const Json* a = find_member(object, first);
+  if (a && is_set(*a)) return *a;
+  const Json* b = find_member(object, second);
+  return b ? *b : null_value;
 }
 
 std::optional<std::int64_t> text_to_integer(std::string_view text) {

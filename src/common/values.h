@@ -17,8 +17,9 @@ bool is_set(const Json& value);
 /// not an object, counts as empty.
 bool member_set(const Json& object, std::string_view key);
 
-/// The member `key`, or `fallback` when `object` is not an object or lacks it.
-const Json& member_or(const Json& object, std::string_view key, const Json& fallback);
+/// A copy of the member `key`, or `fallback` when `object` is not an object
+/// or lacks it. Returned by value so that a temporary fallback never dangles.
+Json member_or(const Json& object, std::string_view key, Json fallback);
 
 /// "`first` or `second`": the first member when it is set, else the second
 /// (null when missing).

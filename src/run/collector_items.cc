@@ -1,10 +1,32 @@
-// PLACEHOLDER until the item-processing work lands.
+// Item processing of the collector: the process area's functions applied to
+// this collector's configuration document and category mapping.
 #include "run/collector.h"
+
+#include "process/category_mapping.h"
+#include "process/item_preparation.h"
+#include "process/item_validation.h"
+#include "process/title_rules.h"
+
 namespace run {
+
 using common::Json;
-bool MacCmsCollector::_validate_item(Json&) { return true; }
-std::string MacCmsCollector::_apply_title_replacements(const std::string& t) { return t; }
-std::optional<std::int64_t> MacCmsCollector::_map_category(const Json&) { return std::nullopt; }
-std::optional<std::int64_t> MacCmsCollector::get_category_id(const std::string&) { return std::nullopt; }
-Json& MacCmsCollector::_process_collected_data(Json& l, const Json&) { return l; }
+
+bool MacCmsCollector::_validate_item(Json& item) { return process::validate_item(item, config); }
+
+std::string MacCmsCollector::_apply_title_replacements(const std::string& title) {
+  return process::apply_title_replacements(title, config);
+}
+
+std::optional<std::int64_t> MacCmsCollector::_map_category(const Json& item) {
+  return process::map_category(item, category_mapping);
+}
+
+std::optional<std::int64_t> MacCmsCollector::get_category_id(const std::string& key) {
+  return process::get_category_id(category_mapping, key);
+}
+
+Json& MacCmsCollector::_process_collected_data(Json& data_list, const Json& remark) {
+  return process::process_collected_data(data_list, remark, config, category_mapping);
+}
+
 }  // namespace run

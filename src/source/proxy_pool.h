@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,12 +33,22 @@ class ProxyPool {
   std::vector<std::string> proxies() const;
 
  private:
+  /// `check_interval` in seconds; throws common::Failure when it is not a number.
+  double check_interval() const;
+  /// The configured proxies followed by those of the file or the endpoint.
+  std::vector<std::string> gather() const;
+  void append_file_proxies(std::vector<std::string>& list) const;
+  void append_endpoint_proxies(std::vector<std::string>& list) const;
+
   common::Json settings_;
   common::Clock& clock_;
   bool enabled_ = false;
   mutable std::mutex mutex_;
   std::vector<std::string> proxies_;  // guarded by mutex_
-  double last_refresh_ = 0;           // guarded by mutex_
+  // Written only while mutex_ is held; get_proxy reads them without it so
+  // that a worker does not wait on a gathering just to learn the list is empty.
+  std::atomic<double> last_refresh_{0};
+  std::atomic<bool> has_proxies_{false};
 };
 
 }  // namespace source

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "common/json.h"
+#include "net/http.h"
+
+namespace cms {
+
+/// The receive API under a site's base URL: `maccms_url`, "/" unless it ends
+/// with one, then "api.php/receive/vod".
+std::string receive_endpoint(const std::string& maccms_url);
+
+/// The configuration's `request_timeout` in seconds (30 when missing).
+/// Throws common::Failure unless it is a number above 0.
+double request_timeout(const common::Json& config);
+
+/// One post of a form body to the receive API.
+struct ReceivePost {
+  std::string endpoint;
+  std::string body;        // encoded form
+  std::string user_agent;  // a browser identity
+  std::string proxy;       // empty: direct
+  double timeout = 30;     // for connecting and for each wait for data
+};
+
+/// Sends the post on a connection of its own, outside any shared session and
+/// without retries: a record is never posted twice by the transport. A
+/// redirect is not followed (it would turn the post into a GET and lose the
+/// form); its status is the reply.
+net::Response send_post(const ReceivePost& post);
+
+}  // namespace cms

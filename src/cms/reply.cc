@@ -1,0 +1,166 @@
+#include "cms/reply.h"
+
+#include <algorithm>
+
+#include "cms/html_counts.h"
+#include "common/failure.h"
+#include "common/json.h"
+#include "common/text.h"
+#include "common/values.h"
+
+namespace cms {
+
+using common::Json;
+using common::Level;
+
+namespace {
+
+constexpr std::size_t kShownChars = 200;
+
+void malformed(ReplyOutcome& outcome, std::string problem) {
+  outcome.kind = ReplyOutcome::Kind::kMalformed;
+  outcome.problem = std::move(problem);
+}
+
+// Whether `msg` mentions `phrase`: a substring of a text, an element of an
+// array, a key of an object; nullopt for numbers, true, false and null.
+std::optional<bool> mentions(const Json& msg, std::string_view phrase) {
+  if (msg.is_string()) return common::contains(msg.get_ref<const std::string&>(), phrase);
+  if (msg.is_array()) {
+    return std::any_of(msg.begin(), msg.end(), [&](const Json& e) { return e == phrase; });
+  }
+  if (msg.is_object()) return msg.contains(phrase);
+  return std::nullopt;
+}
+
+void succeed(ReplyOutcome& outcome, std::int64_t total, std::int64_t insert, std::int64_t update) {
+  outcome.kind = ReplyOutcome::Kind::kSuccess;
+  // Counters only grow: a reply claiming more changes than records counts none.
+  outcome.inserted = std::max<std::int64_t>(0, insert);
+  outcome.updated = std::max<std::int64_t>(0, update);
+  outcome.unchanged = std::max<std::int64_t>(0, total - insert - update);
+}
+
+std::string counts_text(std::int64_t total, const ReplyOutcome& outcome) {
+  return "总计: " + std::to_string(total) + ", 新增: " + std::to_string(outcome.inserted) +
+         ", 更新: " + std::to_string(outcome.updated) + ", 无需更新: " +
+         std::to_string(outcome.unchanged);
+}
+
+// One of the numbers of `data`: 0 when missing, nullopt when not a number.
+std::optional<std::int64_t> data_count(const Json& data, const char* key) {
+  const Json& value = common::member_or(data, key, Json(0));
+  if (!common::is_number_like(value)) return std::nullopt;
+  return common::to_integer(value);
+}
+
+struct Counts {
+  std::int64_t total = 0;
+  std::int64_t insert = 0;
+  std::int64_t update = 0;
+};
+
+// A code-1 reply without `data`: what its message says was done to the record.
+Counts counts_by_message(const Json& msg) {
+  if (!msg.is_string()) return {};
+  const std::string& text = msg.get_ref<const std::string&>();
+  auto said = [&](std::string_view phrase) { return common::contains(text, phrase); };
+  if (said("新加入库")) return {1, 1, 0};
+  if (said("更新ok") || said("新增ok")) return {1, 0, 1};
+  if (said("无需更新") || said("跳过")) return {1, 0, 0};
+  return {};
+}
+
+void classify_json(const Json& reply, const std::string& title, ReplyOutcome& outcome) {
+  if (!reply.is_object()) {
+    return malformed(outcome, std::string("the reply is a JSON ") + reply.type_name() +
+                                  ", not an object");
+  }
+  const Json& code = common::member_or(reply, "code", Json(-1));
+  const Json& msg = common::member_or(reply, "msg", Json(""));
+  std::string msg_text = common::text_form(msg);
+  outcome.log.push_back({Level::kInfo, "'" + title + "' 接口返回消息: " + msg_text});
+  outcome.echo = msg_text;
+
+  if (code.is_number() && code.get<double>() == 1) {
+    Counts counts;
+    auto data = reply.find("data");
+    if (data == reply.end()) {
+      counts = counts_by_message(msg);
+    } else if (!data->is_object()) {
+      return malformed(outcome, std::string("'data' of the reply must be an object, not ") +
+                                    data->type_name());
+    } else {
+      auto total_value = data_count(*data, "total");
+      auto insert = data_count(*data, "insert");
+      auto update = data_count(*data, "update");
+      if (!total_value || !insert || !update) {
+        return malformed(outcome, "the counts of the reply are not whole numbers: " +
+                                      common::dump_json_line(*data));
+      }
+      counts = {*total_value, *insert, *update};
+    }
+    succeed(outcome, counts.total, counts.insert, counts.update);
+    outcome.log.push_back(
+        {Level::kInfo, " '" + title + "' 导入成功，" + counts_text(counts.total, outcome)});
+    return;
+  }
+
+  auto unchanged = mentions(msg, "无需更新");
+  if (!unchanged) {
+    return malformed(outcome, std::string("'msg' of the reply must be a text, not ") +
+                                  msg.type_name());
+  }
+  if (*unchanged) {
+    succeed(outcome, 1, 0, 0);
+    outcome.log.push_back({Level::kInfo, " '" + title + "' 无需更新"});
+  } else {
+    outcome.log.push_back({Level::kError, "'" + title + "' 导入失败: " + msg_text});
+  }
+}
+
+void classify_text(std::string_view content, const std::string& title, std::size_t position,
+                   ReplyOutcome& outcome) {
+  std::string shown = common::first_chars(content, kShownChars);
+  if (!common::contains(content, "成功")) {
+    outcome.log.push_back({Level::kError, "'" + title + "' 导入失败: " + shown});
+    return;
+  }
+  HtmlCounts counts;
+  try {
+    counts = read_html_counts(content);
+  } catch (const common::Failure& failure) {
+    return malformed(outcome, failure.what());
+  }
+  succeed(outcome, counts.total, counts.inserted, counts.updated);
+  outcome.log.push_back(
+      {Level::kInfo, "'" + title + "' 导入成功(HTML响应)，" + counts_text(counts.total, outcome)});
+  outcome.log.push_back({Level::kInfo, "第 " + std::to_string(position) +
+                                           " 条数据接口返回消息(HTML): " + shown});
+}
+
+}  // namespace
+
+ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
+                            std::size_t position) {
+  ReplyOutcome outcome;
+  if (status != 200) {
+    outcome.log = {
+        {Level::kError, "'" + title + "' 导入失败，HTTP状态码: " + std::to_string(status)},
+        {Level::kDebug, "响应内容: " + std::string(content)},
+        {Level::kInfo, "第 " + std::to_string(position) + " 条数据接口返回消息(HTTP错误): " +
+                           common::first_chars(content, kShownChars)},
+    };
+    return outcome;
+  }
+  outcome.log.push_back({Level::kDebug, "苹果CMS响应: " + std::string(content)});
+  Json reply;
+  if (common::try_parse_json(content, reply)) {
+    classify_json(reply, title, outcome);
+  } else {
+    classify_text(content, title, position, outcome);
+  }
+  return outcome;
+}
+
+}  // namespace cms

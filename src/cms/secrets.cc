@@ -1,0 +1,36 @@
+#include "cms/secrets.h"
+
+#include <algorithm>
+
+#include "cms/form_encoding.h"
+#include "cms/item_form.h"
+#include "common/text.h"
+#include "net/http.h"
+
+namespace cms {
+
+namespace {
+
+constexpr std::string_view kHidden = "******";
+
+}  // namespace
+
+SecretMask::SecretMask(const common::Json& api_key, bool double_encode) {
+  std::string key = form_text(api_key);
+  if (key.empty()) return;
+  std::string sent = double_encode ? escape_for_second_decoding(key) : key;
+  forms_ = {key, sent, net::form_encode(sent)};
+  std::sort(forms_.begin(), forms_.end(),
+            [](const std::string& a, const std::string& b) {
+              return a.size() != b.size() ? a.size() > b.size() : a < b;
+            });
+  forms_.erase(std::unique(forms_.begin(), forms_.end()), forms_.end());
+}
+
+std::string SecretMask::operator()(std::string_view text) const {
+  std::string out(text);
+  for (const auto& form : forms_) out = common::replace_all(out, form, kHidden);
+  return out;
+}
+
+}  // namespace cms

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.h"
+
+namespace cms {
+
+/// Hides the receive password in texts that reach a log or the operator's
+/// output. A site may echo what it received (an error page listing the
+/// request, a message quoting it), so the password is looked for as
+/// configured and in the escaped and encoded forms it was sent in.
+class SecretMask {
+ public:
+  SecretMask(const common::Json& api_key, bool double_encode);
+
+  std::string operator()(std::string_view text) const;
+
+ private:
+  std::vector<std::string> forms_;  // longest first
+};
+
+}  // namespace cms

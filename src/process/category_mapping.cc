@@ -1,0 +1,198 @@
+#include "process/category_mapping.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "common/logger.h"
+#include "common/text.h"
+#include "common/values.h"
+#include "process/item_fields.h"
+
+namespace process {
+
+using common::Json;
+
+namespace {
+
+// The category names a `type_name` is searched for, in this order.
+constexpr std::array<std::string_view, 5> kCommonCategories = {"电影", "电视剧", "综艺", "动漫",
+                                                               "纪录片"};
+
+// Built-in title keywords that point to one of the common categories.
+struct KeywordGroup {
+  std::string_view category;
+  std::vector<std::string_view> keywords;
+  std::string_view label;  // how the group's log line names its keywords
+};
+
+const std::array<KeywordGroup, 5>& keyword_groups() {
+  static const std::array<KeywordGroup, 5> groups = {{
+      {"电影", {"电影", "movie", "影片", "大片"}, "电影"},
+      {"电视剧", {"电视剧", "剧集", "连续剧", "tv", "series", "美剧", "韩剧", "日剧"}, "剧集"},
+      {"动漫", {"动漫", "动画", "anime", "卡通"}, "动漫"},
+      {"综艺", {"综艺", "show", "variety", "真人秀"}, "综艺"},
+      {"纪录片", {"纪录片", "documentary", "纪实", "记录片"}, "纪录片"},
+  }};
+  return groups;
+}
+
+std::string normalised(std::string_view text) { return common::trim(common::to_lower(text)); }
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool either_contains(const std::string& a, const std::string& b) {
+  return common::contains(a, b) || common::contains(b, a);
+}
+
+// One run of the cascade over a mapping; normalises its names once, when a
+// step first needs them.
+class Cascade {
+ public:
+  explicit Cascade(const Json& mapping) : mapping_(mapping) {}
+
+  std::optional<std::int64_t> by_type_name(const std::string& type_name);
+  std::optional<std::int64_t> by_class_tags(const std::string& vod_class);
+  std::optional<std::int64_t> by_title(const std::string& title);
+
+ private:
+  const std::vector<std::string>& normalised_keys() {
+    if (normalised_keys_.empty()) {
+      for (const auto& entry : mapping_.items())
+        normalised_keys_.push_back(normalised(entry.key()));
+    }
+    return normalised_keys_;
+  }
+
+  static std::optional<std::int64_t> found(const Json& id, const std::string& message) {
+    common::log_info(message + std::to_string(id.get<std::int64_t>()));
+    return id.get<std::int64_t>();
+  }
+
+  const Json& mapping_;
+  std::vector<std::string> normalised_keys_;
+};
+
+std::optional<std::int64_t> Cascade::by_type_name(const std::string& type_name) {
+  const std::string subject = "分类名称 " + in_quotes(type_name);
+  auto exact = mapping_.find(type_name);
+  if (exact != mapping_.end()) return found(*exact, subject + " 精确匹配到分类ID ");
+
+  for (std::string_view category : kCommonCategories) {
+    auto entry = mapping_.find(std::string(category));
+    if (entry != mapping_.end() && common::contains(type_name, category)) {
+      return found(*entry, subject + " 包含关键词 " + in_quotes(category) + "，匹配到分类ID ");
+    }
+  }
+
+  // Equality and containment are tried on each name before the next one.
+  const std::string name = normalised(type_name);
+  std::size_t index = 0;
+  for (const auto& entry : mapping_.items()) {
+    const std::string& key = normalised_keys()[index++];
+    if (key == name) {
+      return found(entry.value(),
+                   subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+    }
+    if (either_contains(key, name)) {
+      return found(entry.value(),
+                   subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Cascade::by_class_tags(const std::string& vod_class) {
+  for (const std::string& piece : common::split(vod_class, ",")) {
+    const std::string tag = common::trim(piece);
+    const std::string subject = "分类标签 " + in_quotes(tag);
+    auto exact = mapping_.find(tag);
+    if (exact != mapping_.end()) return found(*exact, subject + " 精确匹配到分类ID ");
+
+    // Every name is tried for equality before any for containment.
+    const std::string name = normalised(tag);
+    const auto& keys = normalised_keys();
+    std::size_t index = 0;
+    for (const auto& entry : mapping_.items()) {
+      if (keys[index++] == name) {
+        return found(entry.value(),
+                     subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+      }
+    }
+    index = 0;
+    for (const auto& entry : mapping_.items()) {
+      if (either_contains(keys[index++], name)) {
+        return found(entry.value(),
+                     subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Cascade::by_title(const std::string& title) {
+  const std::string subject = "标题 " + in_quotes(title);
+  for (const auto& entry : mapping_.items()) {
+    if (common::contains(title, entry.key())) {
+      return found(entry.value(),
+                   subject + " 匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+    }
+  }
+
+  const std::string lower_title = common::to_lower(title);
+  for (const KeywordGroup& group : keyword_groups()) {
+    for (std::string_view keyword : group.keywords) {
+      if (!common::contains(lower_title, keyword) && !common::contains(title, keyword)) continue;
+      // A group whose category is not a mapped name maps nothing.
+      auto entry = mapping_.find(std::string(group.category));
+      if (entry == mapping_.end()) continue;
+      return found(*entry, subject + " 包含" + std::string(group.label) + "关键词 " +
+                               in_quotes(keyword) + "，设置为" + std::string(group.category) +
+                               "分类 ");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> get_category_id(const Json& mapping, const std::string& key) {
+  auto entry = mapping.find(key);
+  if (entry == mapping.end()) return std::nullopt;
+  return entry->get<std::int64_t>();
+}
+
+std::optional<std::int64_t> map_category(const Json& item, const Json& mapping) {
+  if (mapping.empty()) {
+    common::log_warning("分类映射规则为空，无法进行分类映射");
+    return std::nullopt;
+  }
+  require_object(item);
+  const Json& title = item_title(item);
+  if (common::debug_enabled()) {
+    common::log_debug("尝试为 " + in_quotes(common::text_form(title)) + " 进行分类映射");
+    common::log_debug("当前分类映射规则: " + common::repr_form(mapping));
+  }
+
+  Cascade cascade(mapping);
+  const Json& type_name = common::member_or(item, "type_name", Json());
+  if (common::is_set(type_name)) {
+    common::log_debug("尝试匹配分类名称: " + in_quotes(common::text_form(type_name)));
+    if (auto id = cascade.by_type_name(require_text(type_name, "type_name"))) return id;
+  }
+
+  const Json& vod_class = common::member_or(item, "vod_class", Json());
+  if (common::is_set(vod_class)) {
+    common::log_debug("尝试匹配分类标签: " + in_quotes(common::text_form(vod_class)));
+    if (auto id = cascade.by_class_tags(require_text(vod_class, "vod_class"))) return id;
+  }
+
+  if (common::is_set(title)) {
+    common::log_debug("尝试通过标题匹配: " + in_quotes(common::text_form(title)));
+    if (auto id = cascade.by_title(require_text(title, "the title"))) return id;
+  }
+  common::log_warning("无法为 " + in_quotes(common::text_form(title)) + " 映射分类ID");
+  return std::nullopt;
+}
+
+}  // namespace process

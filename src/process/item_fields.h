@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+
+namespace process {
+
+/// The item's title: `vod_name` when it is set, else the value of `title`,
+/// else the empty text. Any JSON kind may come back; callers decide what a
+/// title that is not text means.
+const common::Json& item_title(const common::Json& item);
+
+/// Throws common::Failure unless `item` is a JSON object.
+void require_object(const common::Json& item);
+
+/// The text held by `value`; throws common::Failure naming `what` when the
+/// value is not text.
+const std::string& require_text(const common::Json& value, std::string_view what);
+
+}  // namespace process

@@ -1,0 +1,96 @@
+#include "process/item_preparation.h"
+
+#include <cstdint>
+#include <string>
+
+#include "common/failure.h"
+#include "common/logger.h"
+#include "common/text.h"
+#include "common/values.h"
+#include "process/category_mapping.h"
+#include "process/item_fields.h"
+
+namespace process {
+
+using common::Json;
+
+namespace {
+
+void assign_type_id(Json& item, const Json& config, const Json& mapping, std::int64_t default_id) {
+  static const Json mapping_on = true;
+  static const Json no_text = "";
+  const Json original_type_name = common::member_or(item, "type_name", no_text);
+  if (common::debug_enabled()) {
+    common::log_debug(
+        "处理数据: 标题=" + common::text_form(common::member_or(item, "vod_name", no_text)) +
+        ", 原始分类=" + common::text_form(original_type_name));
+  }
+
+  bool mapping_enabled =
+      common::is_set(common::member_or(config, "enable_name_mapping", mapping_on));
+  if (mapping_enabled &&
+      (common::is_set(original_type_name) || common::member_set(item, "vod_name"))) {
+    std::optional<std::int64_t> id = map_category(item, mapping);
+    if (id && *id > 0) {
+      item["type_id"] = *id;
+      common::log_debug("映射分类ID成功: " + common::text_form(original_type_name) + " -> " +
+                        std::to_string(*id));
+    } else {
+      item["type_id"] = default_id;
+      common::log_debug("映射分类ID失败，使用默认ID: " + std::to_string(default_id));
+    }
+  } else {
+    item["type_id"] = default_id;
+    common::log_debug("未启用分类映射，使用默认ID: " + std::to_string(default_id));
+  }
+}
+
+void append_remark(Json& item, const std::string& remark) {
+  const Json& existing = common::first_set(item, "vod_remarks", "remark");
+  std::string updated = remark;
+  if (common::is_set(existing)) {
+    const std::string& current = require_text(existing, "the item's remark");
+    // Already there when a page is prepared a second time.
+    if (common::contains(current, remark)) return;
+    updated = current + " - " + remark;
+  }
+  item["vod_remarks"] = updated;
+  if (item.contains("remark")) item["remark"] = updated;
+}
+
+}  // namespace
+
+Json& process_collected_data(Json& data_list, const Json& remark, const Json& config,
+                             const Json& mapping) {
+  if (!common::is_set(data_list)) {
+    common::log_warning("没有数据需要处理");
+    data_list = Json::array();
+    return data_list;
+  }
+  if (!data_list.is_array()) {
+    throw common::Failure(std::string("the data list is not a list but ") + data_list.type_name());
+  }
+
+  const std::string count = std::to_string(data_list.size());
+  common::log_debug("开始处理 " + count + " 条数据");
+  common::log_debug(
+      "分类映射状态: 启用=" +
+      common::text_form(common::member_or(config, "enable_name_mapping", Json(true))) +
+      ", 规则数量=" + std::to_string(mapping.size()));
+
+  const std::int64_t default_id =
+      common::to_integer(common::member_or(config, "default_type_id", Json())).value_or(0);
+  const bool has_remark = common::is_set(remark);
+  const std::string remark_text = has_remark ? common::text_form(remark) : std::string();
+
+  for (Json& item : data_list) {
+    require_object(item);
+    assign_type_id(item, config, mapping, default_id);
+    if (has_remark) append_remark(item, remark_text);
+  }
+
+  common::log_info("处理完成 " + count + " 条数据");
+  return data_list;
+}
+
+}  // namespace process

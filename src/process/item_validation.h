@@ -1,0 +1,16 @@
+#pragma once
+
+#include "common/json.h"
+
+namespace process {
+
+/// Decides whether a video item goes on to preparation and import, after
+/// rewriting its title with the title rules of `config`. Refuses (false)
+/// an item without a title, with a filter keyword in its title, without
+/// category information, without play links, or matching an enabled filter
+/// rule, logging the reason at DEBUG. A changed title is written back into
+/// `vod_name` (and `title` when the item has that key). Every failure is
+/// logged at ERROR and refuses the item; nothing is thrown.
+bool validate_item(common::Json& item, const common::Json& config);
+
+}  // namespace process

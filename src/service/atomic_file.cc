@@ -1,0 +1,50 @@
+#include "service/atomic_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+
+namespace service {
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+  std::string pattern =
+      (target_.parent_path() / ("." + target_.filename().string() + ".update-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  file_ = UniqueFd(::mkstemp(name.data()));
+  if (!file_.valid()) throw common::Failure(system_error_text(target_));
+  temporary_ = name.data();
+}
+
+AtomicFile::~AtomicFile() {
+  if (!temporary_.empty()) {
+    file_.reset();
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void AtomicFile::write(std::string_view bytes) { write_all(file_.get(), bytes, temporary_); }
+
+void AtomicFile::set_mode(mode_t mode) {
+  if (::fchmod(file_.get(), mode) != 0) throw common::Failure(system_error_text(temporary_));
+}
+
+void AtomicFile::set_times(const struct timespec& accessed, const struct timespec& modified) {
+  const struct timespec times[2] = {accessed, modified};
+  if (::futimens(file_.get(), times) != 0) throw common::Failure(system_error_text(temporary_));
+}
+
+void AtomicFile::commit() {
+  if (::fsync(file_.get()) != 0 || !file_.close()) {
+    throw common::Failure(system_error_text(temporary_));
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    throw common::Failure(system_error_text(target_));
+  }
+  temporary_.clear();
+}
+
+}  // namespace service

@@ -1,0 +1,31 @@
+#include "service/file_io.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/failure.h"
+
+namespace service {
+
+std::string system_error_text(const std::filesystem::path& path) {
+  return std::string(std::strerror(errno)) + ": '" + path.string() + "'";
+}
+
+UniqueFd open_for_reading(const std::filesystem::path& path) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) throw common::Failure(system_error_text(path));
+  return file;
+}
+
+void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) throw common::Failure(system_error_text(path));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace service

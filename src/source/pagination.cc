@@ -1,0 +1,78 @@
+#include "source/pagination.h"
+
+#include "common/failure.h"
+#include "common/values.h"
+#include "source/feed_decoding.h"
+#include "source/url_rules.h"
+
+namespace source {
+
+using common::Json;
+
+namespace {
+
+// Feeds in the wild send page numbers as texts of digits ("7181"); those
+// are read as the integers they spell.
+std::optional<std::int64_t> page_count_of(const Json& value) {
+  if (value.is_number_integer()) return common::to_integer(value);
+  if (value.is_string()) return common::text_to_integer(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+[[noreturn]] void refuse_comparison(const Json& page) {
+  throw common::Failure("'>=' not supported between instances of '" +
+                        std::string(page.type_name()) + "' and 'int'");
+}
+
+}  // namespace
+
+const Json* page_object(const Json& decoded) {
+  if (!decoded.is_object()) return nullptr;
+  if (has_member(decoded, "pagecount")) return &decoded;
+  auto data = decoded.find("data");
+  if (data != decoded.end() && has_member(*data, "pagecount")) return &*data;
+  return nullptr;
+}
+
+std::optional<NextPage> next_page(const Json& page) {
+  if (!has_member(page, "pagecount")) return std::nullopt;
+  std::optional<std::int64_t> count = page_count_of(member_of(page, "pagecount"));
+  if (!count) return std::nullopt;
+
+  const Json current = page.contains("page") ? page["page"] : Json(1);
+  if (current.is_number_float()) {
+    double number = current.get<double>();
+    if (number >= static_cast<double>(*count)) return std::nullopt;
+    return NextPage{Json(number + 1), *count};
+  }
+  std::optional<std::int64_t> number;
+  if (current.is_number_unsigned() && !common::to_integer(current)) {
+    return std::nullopt;  // beyond any 64-bit page count
+  } else if (current.is_number() || current.is_boolean()) {
+    number = common::to_integer(current);
+  } else if (current.is_string()) {
+    number = common::text_to_integer(current.get_ref<const std::string&>());
+  }
+  if (!number) refuse_comparison(current);
+  if (*number >= *count) return std::nullopt;
+  return NextPage{Json(*number + 1), *count};
+}
+
+std::string next_page_url(std::string_view url, const Json& number) {
+  return set_url_number(url, "pg=", common::text_form(number));
+}
+
+Json next_page_task(const std::string& url, const Json& remark, const Json& hours,
+                    const Json& use_proxy) {
+  Json data = Json::object();
+  data["remark"] = remark;
+  data["hours"] = hours;
+  data["use_proxy"] = use_proxy;
+  Json task = Json::object();
+  task["url"] = url;
+  task["type"] = "collect";
+  task["data"] = std::move(data);
+  return task;
+}
+
+}  // namespace source

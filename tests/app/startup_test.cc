@@ -1,0 +1,241 @@
+// The program run from outside, as an operator runs it: command line, start-up
+// messages, exit statuses and the statistics report.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_runner.h"
+
+namespace {
+
+using testing_support::collector_binary;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A configuration whose run needs no network: its sources have no url.
+std::string offline_config(const std::string& extra = "") {
+  return R"({"maccms_url": "cms.example.invalid", "api_key": "k", "check_update": false,
+             "show_ad": false, "collect_urls": [{"remark": "no url"}])" +
+         std::string(extra.empty() ? "" : ", " + extra) + "}";
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  RunResult run_with(const std::string& config, std::vector<std::string> arguments = {}) {
+    dir.write("config.json", config);
+    return run_program(collector_binary(), arguments, dir.path());
+  }
+  TempDir dir;
+};
+
+TEST_F(StartupTest, VersionAloneIgnoresEverythingElse) {
+  RunResult result = run_program(collector_binary(), {"-v", "-c", "missing.json"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "苹果CMS影视资源采集工具 版本: 1.0.0\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(StartupTest, HelpAndRejectedCommandLines) {
+  RunResult help = run_program(collector_binary(), {"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(contains(help.out, "苹果CMS影视资源采集工具"));
+  EXPECT_TRUE(contains(help.out, "配置文件路径"));
+  EXPECT_TRUE(contains(help.out, "日志级别 (DEBUG, INFO, WARNING, ERROR)"));
+  EXPECT_TRUE(contains(help.out, "显示版本信息"));
+  for (std::vector<std::string> bad : {std::vector<std::string>{"extra"},
+                                       std::vector<std::string>{"--unknown"},
+                                       std::vector<std::string>{"-c"}}) {
+    RunResult rejected = run_program(collector_binary(), bad, dir.path());
+    EXPECT_EQ(rejected.status, 2) << bad[0];
+    EXPECT_EQ(rejected.out, "") << bad[0];
+    EXPECT_FALSE(rejected.err.empty()) << bad[0];
+  }
+}
+
+TEST_F(StartupTest, UnreadableConfigurationsEndStartUpWithStatusZero) {
+  struct Case {
+    std::string content;
+    std::string expected;
+  } cases[] = {
+      {R"({"a": 1,})", "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法"},
+      {"\xEF\xBB\xBF{}", "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法"},
+      {"[1, 2]", "ERROR - 程序执行出错: "},
+      {"{\"maccms_url\": \"\xFF\"}", "ERROR - 程序执行出错: "},
+      {std::string(5000, '[') + std::string(5000, ']'), "ERROR - 程序执行出错: "},
+  };
+  for (const auto& c : cases) {
+    RunResult result = run_with(c.content);
+    EXPECT_EQ(result.status, 0) << c.content.substr(0, 20);
+    EXPECT_TRUE(contains(result.err, c.expected)) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  TempDir empty_dir;
+  RunResult missing = run_program(collector_binary(), {}, empty_dir.path());
+  EXPECT_TRUE(contains(missing.err, "ERROR - 配置文件 config.json 不存在"));
+  EXPECT_EQ(missing.status, 0);
+  RunResult missing_here = run_program(collector_binary(), {"-c", "nope.json"}, dir.path());
+  EXPECT_TRUE(contains(missing_here.err, "ERROR - 配置文件 nope.json 不存在"));
+  EXPECT_EQ(missing_here.status, 0);
+}
+
+TEST_F(StartupTest, GenericFailureLogsTheTraceAsASecondRecord) {
+  RunResult result = run_with("[1]");
+  auto first = result.err.find("ERROR - 程序执行出错: ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(result.err.find("ERROR - Traceback", first), std::string::npos) << result.err;
+}
+
+TEST_F(StartupTest, LogLevelOption) {
+  RunResult debug = run_with(offline_config(), {"-l", "debug"});
+  EXPECT_TRUE(contains(debug.err, "INFO - 日志级别设置为: DEBUG"));
+  EXPECT_TRUE(contains(debug.err, "DEBUG - 转换后的分类映射规则: {}"));
+  // The configuration has no logging level, so construction brings INFO back.
+  EXPECT_FALSE(contains(debug.err, "采集器初始化完成"));
+
+  RunResult verbose = run_with(offline_config(), {"-l", "verbose"});
+  EXPECT_TRUE(contains(verbose.err, "WARNING - 无效的日志级别: verbose，使用默认级别INFO"));
+  EXPECT_TRUE(contains(verbose.err, "INFO - 成功读取配置文件: config.json"));
+
+  RunResult notset = run_with(offline_config(), {"-l", "notset"});
+  EXPECT_FALSE(contains(notset.err, "日志级别设置为"));
+  EXPECT_FALSE(contains(notset.err, "成功读取配置文件"));
+  EXPECT_FALSE(contains(notset.err, "INFO - 【启动检查】"));
+  EXPECT_TRUE(contains(notset.err, "INFO - 添加采集任务") || contains(notset.err, "INFO - 启动 "));
+
+  RunResult empty = run_with(offline_config(), {"-l", ""});
+  EXPECT_TRUE(contains(empty.err, "INFO - 成功读取配置文件: config.json"));
+  EXPECT_FALSE(contains(empty.err, "日志级别"));
+}
+
+TEST_F(StartupTest, ConfiguredLevelRulesAfterConstruction) {
+  RunResult warning = run_with(R"({"maccms_url": "x", "api_key": "k", "check_update": false,
+      "show_ad": false, "logging": {"level": "warning"}, "collect_urls": [{"url": ""}]})",
+                               {"-l", "debug"});
+  EXPECT_TRUE(contains(warning.err, "DEBUG - 转换后的分类映射规则"));
+  EXPECT_FALSE(contains(warning.err, "采集器初始化完成"));
+  EXPECT_FALSE(contains(warning.err, "所有任务已完成"));
+
+  RunResult debug = run_with(offline_config(R"("logging": {"level": "debug"})"));
+  EXPECT_TRUE(contains(debug.err, "DEBUG - 采集器初始化完成"));
+}
+
+TEST_F(StartupTest, MappingCountsBeforeAndAfterConversion) {
+  RunResult result = run_with(offline_config(
+      R"("category_mapping": {"a": 1, "b": "2", "c": 3.9, "d": true, "e": "4.0", "f": null})"));
+  EXPECT_TRUE(contains(result.err, "INFO - 【启动检查】已加载 6 条分类映射规则"));
+  EXPECT_TRUE(contains(result.err, "WARNING - 分类映射 'e' 的ID '4.0' 不是有效的整数，将被忽略"));
+  EXPECT_TRUE(contains(result.err, "WARNING - 分类映射 'f' 的ID 'None' 不是有效的整数，将被忽略"));
+  EXPECT_TRUE(contains(result.err, "INFO - 已启用分类名称映射，共有 4 条有效映射规则"));
+
+  RunResult disabled =
+      run_with(offline_config(R"("enable_name_mapping": false, "category_mapping": {})"));
+  EXPECT_TRUE(contains(disabled.err, "INFO - 【启动检查】分类名称映射功能已禁用"));
+  EXPECT_TRUE(contains(disabled.err, "INFO - 分类名称映射功能已禁用，将使用默认分类ID"));
+  EXPECT_TRUE(contains(disabled.err, "INFO - 分类名称映射功能已禁用\n"));
+  EXPECT_FALSE(contains(disabled.err, "WARNING - 【启动检查】"));
+}
+
+TEST_F(StartupTest, ThreadCountIsConvertedAndClamped) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  } cases[] = {{"0", "启动 1 个工作线程"},   {"50", "启动 10 个工作线程"},
+               {"\"4\"", "启动 4 个工作线程"}, {"2.9", "启动 2 个工作线程"},
+               {"true", "启动 1 个工作线程"}};
+  for (const auto& c : cases) {
+    RunResult result = run_with(offline_config(std::string("\"threads\": ") + c.value));
+    EXPECT_EQ(result.status, 0) << c.value;
+    EXPECT_TRUE(contains(result.err, c.expected)) << c.value << "\n" << result.err;
+  }
+  RunResult bad = run_with(R"({"maccms_url": "x", "api_key": "k", "check_update": false,
+      "show_ad": false, "threads": "abc", "collect_urls": [{"url": "http://127.0.0.1:9/a"}]})");
+  EXPECT_EQ(bad.status, 1);
+  auto queued = bad.err.find("INFO - 添加采集任务: http://127.0.0.1:9/a");
+  auto failed = bad.err.find("ERROR - 程序异常: ");
+  ASSERT_NE(queued, std::string::npos) << bad.err;
+  ASSERT_NE(failed, std::string::npos) << bad.err;
+  EXPECT_LT(queued, failed);
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(StartupTest, RunWithoutTasksPrintsAZeroReport) {
+  RunResult result = run_with(offline_config());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "\n------- 采集统计 -------\n总采集数据: 0 条\n成功处理: 0 条\n新增: 0 条\n更新: 0 条\n"
+            "无需更新: 0 条\n被过滤: 0 条\n入库失败: 0 条\n耗时: 0.0分钟\n"
+            "------------------------\n\n");
+  EXPECT_TRUE(contains(result.err, "INFO - 所有任务已完成"));
+  EXPECT_TRUE(contains(result.err,
+                       "INFO - 采集完成! 总采集: 0条, 成功: 0条 (新增:0, 更新:0, 无需更新:0), "
+                       "过滤: 0条, 失败: 0条, 耗时: 0.0分钟"));
+}
+
+TEST_F(StartupTest, NoSourcesEndsTheRunWithoutReport) {
+  RunResult result = run_with(R"({"maccms_url": "x", "api_key": "k", "check_update": false,
+                                  "show_ad": false})");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "WARNING - 配置问题: 缺少'collect_urls'配置，没有指定采集来源"));
+  EXPECT_TRUE(contains(result.err, "ERROR - 未配置采集URL，无法开始采集"));
+}
+
+TEST_F(StartupTest, MalformedValuesFailConstruction) {
+  const char* cases[] = {
+      R"({"maccms_url": 5})",
+      R"({"category_mapping": null})",
+      R"({"category_mapping": [1]})",
+      R"({"collect_urls": null})",
+      R"({"collect_urls": "http://a/"})",
+      R"({"collect_urls": [1]})",
+      R"({"collect_urls": {"url": "x"}})",
+      R"({"min_request_delay": "abc"})",
+      R"({"max_request_delay": null})",
+      R"({"logging": "debug"})",
+      R"({"logging": {"level": 10}})",
+      R"({"proxy_pool": []})",
+  };
+  for (const char* config : cases) {
+    RunResult result = run_with(config);
+    EXPECT_EQ(result.status, 0) << config;
+    EXPECT_TRUE(contains(result.err, "ERROR - 程序执行出错: ")) << config << "\n" << result.err;
+    EXPECT_EQ(result.out, "") << config;
+  }
+  RunResult text_delay = run_with(offline_config(R"("min_request_delay": "1")"));
+  EXPECT_FALSE(contains(text_delay.err, "程序执行出错")) << text_delay.err;
+}
+
+TEST_F(StartupTest, InterruptEndsTheRunWithStatusZero) {
+  // A server that accepts connections and never answers keeps the run busy.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/feed";
+
+  dir.write("config.json", R"({"maccms_url": "x", "api_key": "k", "check_update": false,
+      "show_ad": false, "collect_urls": [{"url": ")" + url + R"("}]})");
+  testing_support::RunningProgram program(collector_binary(), {}, dir.path());
+  ASSERT_TRUE(program.wait_for("个工作线程"));
+  program.send_signal(SIGINT);
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_TRUE(contains(program.err(), "INFO - 用户中断程序"));
+  EXPECT_EQ(program.out(), "");
+  ::close(listener);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "source/proxy_choice.h"
+
+#include <gtest/gtest.h>
+
+#include "source/feed_fetch.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/test_server.h"
+
+namespace {
+
+using common::Json;
+using common::Level;
+using testing_support::FakeClock;
+using testing_support::LogCapture;
+using testing_support::TestServer;
+
+TEST(ProxyChoiceTest, PasswordIsMaskedInTheLogForm) {
+  struct Case {
+    const char* proxy;
+    const char* shown;
+  } cases[] = {
+      {"http://user:secret@10.0.0.1:8080", "http://user:***@10.0.0.1:8080"},
+      {"socks5://u:p@ss@proxy.test:1080/", "socks5://u:***@proxy.test:1080/"},
+      {"user:secret@10.0.0.1:8080", "user:***@10.0.0.1:8080"},
+      {"http://user@10.0.0.1:8080", "http://user@10.0.0.1:8080"},
+      {"http://user:@10.0.0.1:8080", "http://user:@10.0.0.1:8080"},
+      {"http://10.0.0.1:8080", "http://10.0.0.1:8080"},
+      {"10.0.0.1:8080", "10.0.0.1:8080"},
+      {"http://10.0.0.1:8080/a:b@c", "http://10.0.0.1:8080/a:b@c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(source::mask_proxy_password(c.proxy), c.shown) << c.proxy;
+}
+
+class ProxyChoiceRequestTest : public ::testing::Test {
+ protected:
+  source::ProxyPool pool_with(const Json& proxies) {
+    Json settings = {{"enabled", true}, {"proxies", proxies}};
+    return source::ProxyPool(settings, clock);
+  }
+
+  FakeClock clock;
+};
+
+TEST_F(ProxyChoiceRequestTest, PoolIsNotAskedUnlessBothSwitchesAreSet) {
+  source::ProxyPool pool = pool_with({"http://u:pw@127.0.0.1:9"});
+  for (auto [proxy_switch, use_proxy] :
+       {std::pair<bool, Json>{false, true}, {true, false}, {true, Json()}, {false, false}}) {
+    LogCapture log;
+    EXPECT_EQ(source::choose_proxy(proxy_switch, use_proxy, pool), "");
+    EXPECT_EQ(log.messages(Level::kDebug), std::vector<std::string>{"不使用代理"});
+  }
+  LogCapture log;
+  EXPECT_EQ(source::choose_proxy(true, "yes", pool), "http://u:pw@127.0.0.1:9");
+  EXPECT_EQ(log.messages(Level::kDebug),
+            std::vector<std::string>{"使用代理: http://u:***@127.0.0.1:9"});
+}
+
+TEST_F(ProxyChoiceRequestTest, EmptyPoolMeansADirectRequest) {
+  for (const Json& proxies : {Json::array(), Json::array({""})}) {
+    source::ProxyPool pool = pool_with(proxies);
+    LogCapture log;
+    EXPECT_EQ(source::choose_proxy(true, true, pool), "");
+    EXPECT_EQ(log.messages(Level::kWarning),
+              std::vector<std::string>{"无法获取可用代理，使用直连"});
+  }
+}
+
+TEST_F(ProxyChoiceRequestTest, ChosenProxyCarriesTheFeedRequest) {
+  TestServer origin;
+  TestServer proxy;
+  std::string feed_url = origin.url("/api.php/provide/vod/?ac=list");
+  testing_support::Reply via;
+  via.body = R"({"list": [{"vod_name": "经代理"}]})";
+  proxy.on(origin.url("/api.php/provide/vod/"), [&](const auto&) { return via; });
+
+  source::ProxyPool pool = pool_with({"127.0.0.1:" + std::to_string(proxy.port())});
+  net::Request request;
+  request.url = feed_url;
+  request.proxy = source::choose_proxy(true, true, pool);
+  net::HttpSession session({}, net::RetryPolicy{}, clock);
+  std::optional<Json> decoded = source::fetch_feed_page(session, request);
+
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ((*decoded)["list"][0]["vod_name"], "经代理");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, feed_url);
+  EXPECT_TRUE(origin.requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "source/xml_feed.h"
+
+#include <gtest/gtest.h>
+
+#include "source/feed_fixture.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using common::Json;
+using testing_support::LogCapture;
+
+// The items of a feed whose <list> holds `videos`.
+Json items_of(const std::string& videos) {
+  Json decoded = source::decode_xml_feed(
+      R"(<?xml version="1.0" encoding="utf-8"?><rss><list>)" + videos + "</list></rss>");
+  EXPECT_EQ(decoded.size(), 1u);
+  return decoded.at("list");
+}
+
+TEST(XmlFeedTest, AmpersandRepairLeavesOnlyThePredefinedReferences) {
+  struct Case {
+    const char* text;
+    const char* repaired;
+  } cases[] = {
+      {"a&b", "a&amp;b"},
+      {"&amp;&lt;&gt;&quot;&apos;", "&amp;&lt;&gt;&quot;&apos;"},
+      {"&#39;&nbsp;&AMP;", "&amp;#39;&amp;nbsp;&amp;AMP;"},
+      {"&apos &amp", "&amp;apos &amp;amp"},
+      {"&&lt;", "&amp;&lt;"},
+      {"end&", "end&amp;"},
+      {"none", "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(source::repair_ampersands(c.text), c.repaired) << c.text;
+}
+
+TEST(XmlFeedTest, VideosBecomeItemsInDocumentOrderWithTheTagMapping) {
+  LogCapture log;
+  Json items = items_of(
+      "<video><id>1</id><name>甲</name><type>电影</type><pic>p</pic><lang>国语</lang>"
+      "<area>大陆</area><year>2001</year><state>1</state><note>HD</note><actor>演员</actor>"
+      "<director>导演</director><des>简介</des><last>2026-01-01</last><tid>7</tid>"
+      "<Name>大写</Name></video>"
+      "<video><name>乙</name></video>");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].dump(), Json::parse(R"({
+      "vod_id": "1", "vod_name": "甲", "type_name": "电影", "vod_pic": "p", "vod_lang": "国语",
+      "vod_area": "大陆", "vod_year": "2001", "vod_state": "1", "vod_remarks": "HD",
+      "vod_actor": "演员", "vod_director": "导演", "vod_content": "简介",
+      "vod_time": "2026-01-01", "tid": "7", "Name": "大写"})").dump());
+  EXPECT_EQ(items[1], Json::parse(R"({"vod_name": "乙"})"));
+  EXPECT_TRUE(log.has(common::Level::kDebug, "XML解析结果: 2 条数据"));
+}
+
+TEST(XmlFeedTest, LaterMembersOverwriteEarlierOnesInPlace) {
+  Json items = items_of(
+      "<video><note>旧</note><name>甲</name><remarks>新</remarks>"
+      "<content>内容</content><des>简介</des><name>乙</name></video>");
+  EXPECT_EQ(items[0].dump(),
+            Json::parse(R"({"vod_remarks": "新", "vod_name": "乙", "vod_content": "简介"})").dump());
+}
+
+TEST(XmlFeedTest, ValueIsTheTextBeforeTheFirstChildUntrimmed) {
+  Json items = items_of(
+      "<video><name>  甲 乙  </name><actor>前<b>内</b>后</actor><year/>"
+      "<area><![CDATA[大]]>陆<!-- note --></area><lang>国<!-- x -->语</lang></video>");
+  EXPECT_EQ(items[0]["vod_name"], "  甲 乙  ");
+  EXPECT_EQ(items[0]["vod_actor"], "前");
+  EXPECT_EQ(items[0]["vod_year"], "");
+  EXPECT_EQ(items[0]["vod_area"], "大陆");
+  EXPECT_EQ(items[0]["vod_lang"], "国语");
+}
+
+TEST(XmlFeedTest, ReferencesAndBareAmpersands) {
+  Json items = items_of(
+      "<video><name>a&b</name><pic><![CDATA[u?x=1&y=2]]></pic><note>&#39;&nbsp;</note>"
+      "<des>&amp;&lt;&gt;&quot;&apos;</des><actor><![CDATA[&amp;]]></actor></video>");
+  EXPECT_EQ(items[0]["vod_name"], "a&b");
+  EXPECT_EQ(items[0]["vod_pic"], "u?x=1&amp;y=2");
+  EXPECT_EQ(items[0]["vod_remarks"], "&#39;&nbsp;");
+  EXPECT_EQ(items[0]["vod_content"], "&<>\"'");
+  EXPECT_EQ(items[0]["vod_actor"], "&amp;");
+}
+
+TEST(XmlFeedTest, PlaySourcesComeFromTheFlaggedDdOfTheFirstDl) {
+  struct Case {
+    const char* video;
+    const char* members;
+  } cases[] = {
+      {R"(<video><dl><dd flag="a">1&x=1</dd><dd>2</dd><dd flag="">3</dd><dd flag="b">4</dd>)"
+       R"(</dl></video>)",
+       R"({"dl": "", "vod_play_from": "a$$$b", "vod_play_url": "1&x=1$$$4"})"},
+      {R"(<video><dl><dd>1</dd><dd>2</dd></dl></video>)",
+       R"({"dl": "", "vod_play_from": "", "vod_play_url": ""})"},
+      {R"(<video><dl><dd flag="a"/></dl></video>)",
+       R"({"dl": "", "vod_play_from": "a", "vod_play_url": ""})"},
+      {R"(<video><dl><dd flag="a">1</dd></dl><dl>later<dd flag="b">2</dd></dl></video>)",
+       R"({"dl": "later", "vod_play_from": "a", "vod_play_url": "1"})"},
+      {R"(<video><vod_play_url>old</vod_play_url><dl><dd flag="a">1</dd></dl></video>)",
+       R"({"vod_play_url": "1", "dl": "", "vod_play_from": "a"})"},
+      {R"(<video><dl><x><dd flag="deep">1</dd></x></dl></video>)",
+       R"({"dl": "", "vod_play_from": "", "vod_play_url": ""})"},
+      {R"(<video><name>甲</name></video>)", R"({"vod_name": "甲"})"},
+  };
+  for (const auto& c : cases) {
+    Json items = items_of(c.video);
+    ASSERT_EQ(items.size(), 1u) << c.video;
+    EXPECT_EQ(items[0].dump(), Json::parse(c.members).dump()) << c.video;
+  }
+}
+
+TEST(XmlFeedTest, EveryVideoBelowTheRootCountsButNotTheRoot) {
+  Json decoded = source::decode_xml_feed(
+      R"(<?xml version="1.0"?><video><name>根</name><list><video><name>外</name>)"
+      R"(<video><name>内</name></video></video></list><deep><x><video/></x></deep></video>)");
+  const Json& items = decoded["list"];
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]["vod_name"], "外");
+  EXPECT_EQ(items[0]["video"], "");
+  EXPECT_EQ(items[1]["vod_name"], "内");
+  EXPECT_EQ(items[2], Json::object());
+
+  EXPECT_EQ(source::decode_xml_feed(R"(<?xml version="1.0"?><video><name>根</name></video>)"),
+            Json::parse(R"({"list": []})"));
+}
+
+TEST(XmlFeedTest, TheDeclaredEncodingDoesNotChangeTheDecodedText) {
+  Json decoded = source::decode_xml_feed(
+      R"(<?xml version="1.0" encoding="GBK"?><rss><list><video><name>电影</name></video></list></rss>)");
+  EXPECT_EQ(decoded["list"][0]["vod_name"], "电影");
+}
+
+TEST(XmlFeedTest, DocumentsThatAreNotWellFormedFail) {
+  const char* bad[] = {
+      " <?xml version=\"1.0\"?><rss/>",
+      "\n<?xml version=\"1.0\"?><rss/>",
+      "<?xml version=\"1.0\"?><rss><list></rss>",
+      "<?xml version=\"1.0\"?><rss/><rss/>",
+      "<?xml version=\"1.0\"?>",
+      "<?xml version=\"1.0\"?><rss><video><name>甲</name></video>",
+      "<?xml version=\"1.0\"?><rss a=\"1\" a=\"2\"/>",
+  };
+  for (const char* text : bad) EXPECT_THROW(source::decode_xml_feed(text), source::XmlFeedError) << text;
+}
+
+TEST(XmlFeedTest, ParserMessageNamesThePlace) {
+  try {
+    source::decode_xml_feed("<?xml version=\"1.0\"?>\n<rss><list></rss>");
+    FAIL() << "no failure";
+  } catch (const source::XmlFeedError& failure) {
+    EXPECT_STREQ(failure.what(), "mismatched tag: line 2, column 13");
+  }
+}
+
+TEST(XmlFeedTest, EntityExpansionIsNeverMultiplied) {
+  std::string doctype = "<!DOCTYPE rss [<!ENTITY a \"xxxxxxxxxx\">";
+  std::string previous = "a";
+  for (char name = 'b'; name <= 'j'; ++name) {
+    std::string reference = "&" + previous + ";";
+    doctype += std::string("<!ENTITY ") + name + " \"" + reference + reference + reference +
+               reference + reference + reference + reference + reference + reference +
+               reference + "\">";
+    previous = std::string(1, name);
+  }
+  doctype += "]>";
+  Json decoded = source::decode_xml_feed("<?xml version=\"1.0\"?>" + doctype +
+                                         "<rss><video><name>&j;</name></video></rss>");
+  EXPECT_EQ(decoded["list"][0]["vod_name"], "&j;");
+}
+
+TEST(XmlFeedTest, CapturedFeedsDecode) {
+  Json list_page = source::decode_xml_feed(feed_fixture::read("provide_list_xml_pg1.body"));
+  ASSERT_EQ(list_page["list"].size(), 20u);
+  EXPECT_EQ(list_page["list"][0].dump(), Json::parse(R"({
+      "vod_time": "2026-12-17 07:39:26", "vod_id": "1", "tid": "7", "vod_name": "星河奇缘",
+      "type_name": "喜剧片", "dt": "m3u8", "vod_remarks": "更新至第4集"})").dump());
+
+  Json full = source::decode_xml_feed(feed_fixture::read("provide_videolist_xml_pg2.body"));
+  ASSERT_EQ(full["list"].size(), 3u);
+  const Json& second = full["list"][1];
+  EXPECT_EQ(second["vod_name"], "迷雾少年");
+  EXPECT_EQ(second["vod_play_from"], "m3u8$$$dplayer");
+  EXPECT_EQ(second["vod_play_url"],
+            "第01集$https://example.test/v5/1.m3u8#第02集$https://example.test/v5/2.m3u8#"
+            "第03集$https://example.test/v5/3.m3u8#第04集$https://example.test/v5/4.m3u8$$$"
+            "第01集$https://example.test/v5/1.mp4#第02集$https://example.test/v5/2.mp4#"
+            "第03集$https://example.test/v5/3.mp4#第04集$https://example.test/v5/4.mp4");
+  EXPECT_EQ(second["vod_content"], "<p>第5部影片的简介，含\"引号\"&amp;符号</p>");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// The built collector executable of this build tree.
+std::string collector_binary();
+
+/// A private temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// Writes `content` to `name` inside the directory; returns the full path.
+  std::string write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+/// A program started in the background with its standard output and error
+/// captured to files, so the test can watch them and interrupt it.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& working_dir);
+  ~RunningProgram();
+
+  /// Waits (up to `timeout_seconds`) until stdout or stderr contains `text`.
+  bool wait_for(const std::string& text, double timeout_seconds = 30);
+  void send_signal(int signal_number);
+  /// Waits for the end and returns the exit status (-1 for a signal death).
+  int wait();
+  std::string out() const;
+  std::string err() const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool finished_ = false;
+  TempDir capture_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Runs the program to its end in `working_dir`.
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& working_dir);
+
+}  // namespace testing_support
