@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -93,6 +95,11 @@ int main_program(int argc, char** argv) {
     options.launch = run::launch_detached;
     run::MacCmsCollector collector(std::move(document), std::move(options));
     collector.start();
+    // The run is over: end now, without waiting for workers still pausing
+    // after their last task.
+    std::cout.flush();
+    std::fflush(stderr);
+    std::_Exit(0);
   } catch (const ConfigMissing&) {
     common::log_error("配置文件 " + config_path + " 不存在");
   } catch (const ConfigSyntax&) {

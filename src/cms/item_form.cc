@@ -12,19 +12,16 @@ using common::Json;
 
 namespace {
 
-const Json& member(const Json& item, const char* key) {
-  static const Json missing;
-  return common::member_or(item, key, missing);
-}
+Json member(const Json& item, const char* key) { return common::member_or(item, key, Json()); }
 
 // The member when set, else the fallback.
-const Json& set_or(const Json& item, const char* key, const Json& fallback) {
-  const Json& value = member(item, key);
+Json set_or(const Json& item, const char* key, const Json& fallback) {
+  Json value = member(item, key);
   return common::is_set(value) ? value : fallback;
 }
 
 void append_pieces(const Json& item, const char* key, std::vector<std::string>& tags) {
-  const Json& value = member(item, key);
+  Json value = member(item, key);
   if (!common::is_set(value)) return;
   if (!value.is_string()) {
     throw common::Failure(std::string("'") + key + "' must be a text, not " + value.type_name());
@@ -37,7 +34,7 @@ void append_pieces(const Json& item, const char* key, std::vector<std::string>& 
 }  // namespace
 
 Json posted_title(const Json& item, std::size_t position) {
-  const Json& name = member(item, "vod_name");
+  Json name = member(item, "vod_name");
   if (common::is_set(name)) return name;
   if (item.is_object() && item.contains("title")) return item["title"];
   return Json("未知标题_" + std::to_string(position));

@@ -14,7 +14,7 @@ std::string receive_endpoint(const std::string& maccms_url) {
 }
 
 double request_timeout(const Json& config) {
-  const Json& value = common::member_or(config, "request_timeout", Json(30));
+  Json value = common::member_or(config, "request_timeout", Json(30));
   if (!common::is_number_like(value) || !(common::number_value(value) > 0)) {
     throw common::Failure("'request_timeout' must be a number of seconds above 0, not " +
                           common::repr_form(value));

@@ -49,7 +49,7 @@ std::string counts_text(std::int64_t total, const ReplyOutcome& outcome) {
 
 // One of the numbers of `data`: 0 when missing, nullopt when not a number.
 std::optional<std::int64_t> data_count(const Json& data, const char* key) {
-  const Json& value = common::member_or(data, key, Json(0));
+  Json value = common::member_or(data, key, Json(0));
   if (!common::is_number_like(value)) return std::nullopt;
   return common::to_integer(value);
 }
@@ -76,8 +76,8 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
     return malformed(outcome, std::string("the reply is a JSON ") + reply.type_name() +
                                   ", not an object");
   }
-  const Json& code = common::member_or(reply, "code", Json(-1));
-  const Json& msg = common::member_or(reply, "msg", Json(""));
+  Json code = common::member_or(reply, "code", Json(-1));
+  Json msg = common::member_or(reply, "msg", Json(""));
   std::string msg_text = common::text_form(msg);
   outcome.log.push_back({Level::kInfo, "'" + title + "' 接口返回消息: " + msg_text});
   outcome.echo = msg_text;

@@ -10,10 +10,10 @@ using common::Json;
 std::optional<std::string> remap_type_id(Json& item, const Json& config,
                                          const Json& category_mapping) {
   if (!common::member_set(config, "enable_name_mapping")) return std::nullopt;
-  const Json& type_name = common::member_or(item, "type_name", Json());
+  Json type_name = common::member_or(item, "type_name", Json());
   if (!common::is_set(type_name)) return std::nullopt;
 
-  const Json& configured_default = common::member_or(config, "default_type_id", Json(0));
+  Json configured_default = common::member_or(config, "default_type_id", Json(0));
   auto default_id = common::to_integer(configured_default);
   if (!default_id) {
     throw common::Failure("invalid literal for int() with base 10: " +

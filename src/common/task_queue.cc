@@ -15,7 +15,8 @@ void TaskQueue::put(Json task) {
 
 std::optional<Json> TaskQueue::take(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!not_empty_.wait_for(lock, timeout, [this] { return !items_.empty(); })) {
+  if (!not_empty_.wait_for(lock, timeout, [this] { return closed_ || !items_.empty(); }) ||
+      closed_) {
     return std::nullopt;
   }
   Json task = std::move(items_.front());
@@ -32,6 +33,19 @@ void TaskQueue::task_done() {
 void TaskQueue::join() {
   std::unique_lock<std::mutex> lock(mutex_);
   all_done_.wait(lock, [this] { return unfinished_ == 0; });
+}
+
+void TaskQueue::close() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    closed_ = true;
+  }
+  not_empty_.notify_all();
+}
+
+bool TaskQueue::closed() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return closed_;
 }
 
 std::size_t TaskQueue::unfinished() const {

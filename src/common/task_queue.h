@@ -30,12 +30,17 @@ class TaskQueue {
 
   std::size_t unfinished() const;
 
+  /// Wakes every waiting taker; from now on `take` returns nullopt at once.
+  void close();
+  bool closed() const;
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable not_empty_;
   std::condition_variable all_done_;
   std::deque<Json> items_;      // guarded by mutex_
   std::size_t unfinished_ = 0;  // guarded by mutex_
+  bool closed_ = false;         // guarded by mutex_
 };
 
 }  // namespace common

@@ -9,9 +9,11 @@ using common::Json;
 
 const Json& item_title(const Json& item) {
   static const Json no_title = "";
-  const Json& name = common::member_or(item, "vod_name", no_title);
-  if (common::is_set(name)) return name;
-  return common::member_or(item, "title", no_title);
+  if (!item.is_object()) return no_title;
+  auto name = item.find("vod_name");
+  if (name != item.end() && common::is_set(*name)) return *name;
+  auto title = item.find("title");
+  return title == item.end() ? no_title : *title;
 }
 
 void require_object(const Json& item) {

@@ -33,8 +33,7 @@ pcre2_match_context* match_context() {
   return context.get();
 }
 
-// The offset of the character after the one at `offset`; in text that is not
-// valid UTF-8 a stray byte counts as one character.
+// The offset of the character after the one at `offset` in valid UTF-8.
 std::size_t next_character(std::string_view subject, std::size_t offset) {
   ++offset;
   while (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80) {
@@ -54,8 +53,7 @@ RegexPattern::RegexPattern(const std::string& pattern) {
   int error = 0;
   PCRE2_SIZE error_offset = 0;
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                        PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &error_offset,
-                        context.get());
+                        PCRE2_UTF | PCRE2_UCP, &error, &error_offset, context.get());
   if (code_ == nullptr) {
     throw common::Failure(engine_message(error) + " at position " + std::to_string(error_offset));
   }
@@ -85,9 +83,13 @@ std::string RegexPattern::replace_all(std::string_view subject,
   std::size_t copied = 0;  // subject[0, copied) is already in `out`
   std::size_t offset = 0;
   uint32_t options = 0;
+  // The first search checks the whole subject for valid UTF-8; repeating the
+  // check on every later search would make long titles cost quadratic time.
+  uint32_t utf_check = 0;
   while (offset <= subject.size()) {
-    int rc =
-        pcre2_match(code_, text, subject.size(), offset, options, match.get(), match_context());
+    int rc = pcre2_match(code_, text, subject.size(), offset, options | utf_check, match.get(),
+                         match_context());
+    utf_check = PCRE2_NO_UTF_CHECK;
     if (rc == PCRE2_ERROR_NOMATCH) {
       // After an empty match only a non-empty one may start at the same
       // place; when there is none, the search moves on by one character.
@@ -96,7 +98,13 @@ std::string RegexPattern::replace_all(std::string_view subject,
       offset = next_character(subject, offset);
       continue;
     }
-    if (rc < 0) throw common::Failure(engine_message(rc));
+    if (rc < 0) {
+      std::string message = engine_message(rc);
+      if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) {
+        message += " at offset " + std::to_string(pcre2_get_startchar(match.get()));
+      }
+      throw common::Failure(message);
+    }
 
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
     std::size_t start = ovector[0];

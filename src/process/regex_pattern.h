@@ -12,7 +12,7 @@ namespace process {
 
 /// A Perl-style pattern compiled by PCRE2 with UTF and Unicode properties on
 /// (\w, \d, \b and case folding work on all of Unicode) and line feed as the
-/// only line break. Titles that are not valid UTF-8 are still searched.
+/// only line break. Searching text that is not valid UTF-8 fails.
 ///
 /// Matching has a step limit, so that a pattern that backtracks without end
 /// fails in bounded time instead of hanging its worker.

@@ -105,7 +105,10 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
   common::log_debug("采集器初始化完成");
 }
 
-MacCmsCollector::~MacCmsCollector() = default;
+MacCmsCollector::~MacCmsCollector() {
+  task_queue.close();
+  for (auto& thread : workers_) thread.join();
+}
 
 bool MacCmsCollector::_validate_config() { return app::validate_config(config, category_mapping); }
 
@@ -182,7 +185,7 @@ void MacCmsCollector::run() {
   std::int64_t threads_count = std::clamp<std::int64_t>(*threads, 1, 10);
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
   for (std::int64_t i = 0; i < threads_count; ++i) {
-    std::thread([this] { worker(); }).detach();
+    workers_.emplace_back([this] { worker(); });
   }
 
   task_queue.join();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -135,6 +136,9 @@ class MacCmsCollector {
   std::mutex queued_mutex_;
   std::unordered_set<std::string> queued_urls_;  // guarded by queued_mutex_
   std::array<std::mutex, 64> title_locks_;
+  // Worker threads of `run`; they loop until the collector goes away (the
+  // program itself ends without waiting for them).
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace run

@@ -43,7 +43,7 @@ void count_outcome(MacCmsCollector& collector, const cms::ReplyOutcome& outcome)
 
 // A pause bound as the document holds it: only numbers serve.
 double pause_bound(const Json& config, const char* key, double fallback) {
-  const Json& value = common::member_or(config, key, Json(fallback));
+  Json value = common::member_or(config, key, Json(fallback));
   if (!common::is_number_like(value)) {
     throw common::Failure(std::string("'") + key + "' must be a number of seconds, not " +
                           common::repr_form(value));
@@ -75,7 +75,7 @@ struct ItemImport {
     const Json& config = collector.config;
     Json title = cms::posted_title(item, position);
     std::string title_text = common::text_form(title);
-    const Json& maccms_url = common::member_or(config, "maccms_url", Json(""));
+    Json maccms_url = common::member_or(config, "maccms_url", Json(""));
     if (!common::is_set(maccms_url)) {
       common::log_error("苹果CMS URL未配置");
       return ItemEnd::kStop;
@@ -95,7 +95,7 @@ struct ItemImport {
       common::log_warning("最终type_id无法转换为整数: " + common::text_form(item["type_id"]) +
                           ", 使用默认值0");
     }
-    const Json& type_name = common::member_or(item, "type_name", Json(""));
+    Json type_name = common::member_or(item, "type_name", Json(""));
     common::log_info("最终使用的分类ID: 《" + title_text + "》, ID: " +
                      std::to_string(type_id.value_or(0)) +
                      ", 分类名称: " + common::text_form(type_name));

@@ -26,7 +26,7 @@ double pause_bound(const Json& config, const char* key, double fallback) {
 }  // namespace
 
 void MacCmsCollector::worker() {
-  while (true) {
+  while (!task_queue.closed()) {
     std::optional<Json> task;
     try {
       task = task_queue.take(std::chrono::seconds(1));

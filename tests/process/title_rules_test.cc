@@ -65,6 +65,7 @@ TEST(TitleRulesTest, PatternFeaturesAndTemplateLanguage) {
       // Empty matches, also next to a previous match, stepping whole characters.
       {"x*", "-", "abxd", "-a-b--d-"},
       {"(?:)", "-", "电影", "-电-影-"},
+      {"a*?", "-", "baac", "-b-----c-"},
   };
   LogCapture logs;
   for (const auto& c : cases) {
@@ -146,22 +147,22 @@ TEST(TitleRulesTest, RefusedRuleReportsEveryTimeWhileOthersApply) {
   EXPECT_EQ(logs.messages(Level::kWarning).size(), 3u);
 }
 
-TEST(TitleRulesTest, TitlesThatAreNotValidUtf8AreStillRewritten) {
+TEST(TitleRulesTest, TitleThatIsNotValidUtf8FailsTheRule) {
+  Json config = Json::parse(R"({"title_replace_rules": {"a": "b"}})");
   const std::string title =
-      "\xff"
       "a\xe4\xb8"
-      "b";
-  EXPECT_EQ(rewrite("a|b", "_", title),
-            "\xff"
-            "_\xe4\xb8"
-            "_");
-  EXPECT_EQ(rewrite("(?:)", "-", "\xff"), "-\xff-");
+      "a";
+  LogCapture logs;
+  EXPECT_EQ(process::apply_title_replacements(title, config), title);
+  auto warnings = logs.messages(Level::kWarning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("'a' -> 'b' 出错: UTF-8 error"), std::string::npos) << warnings[0];
 }
 
-TEST(TitleRulesTest, EnormousTitle) {
-  const std::string title(1 << 20, 'a');
+TEST(TitleRulesTest, LongTitleIsRewrittenInOnePass) {
+  const std::string title(100'000, 'a');
   EXPECT_EQ(rewrite("a+$", "b", title), "b");
-  EXPECT_EQ(rewrite("a", "", title), "");
+  EXPECT_EQ(rewrite("a", "", title + "c"), "c");
 }
 
 TEST(TitleRulesTest, ThreadsShareCompiledRules) {

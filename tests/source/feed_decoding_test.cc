@@ -166,7 +166,8 @@ TEST(FeedDecodingTest, FirstItemTellsItsCategoryByPresence) {
       {R"([{"type_id": 5}, {"type_name": "电影"}])", Level::kInfo, "检测到分类ID: 5"},
       {R"([{"type_id": "12"}])", Level::kInfo, "检测到分类ID: 12"},
       {R"([{"vod_name": "甲"}])", Level::kWarning, "未检测到分类信息，可能需要手动处理"},
-      {R"([["type_id"]])", Level::kWarning, "未检测到分类信息，可能需要手动处理"},
+      {R"([["vod_name"], {"type_id": 1}])", Level::kWarning, "未检测到分类信息，可能需要手动处理"},
+      {R"(["类型: 电影"])", Level::kWarning, "未检测到分类信息，可能需要手动处理"},
   };
   for (const auto& c : cases) {
     LogCapture log;
@@ -178,7 +179,9 @@ TEST(FeedDecodingTest, FirstItemTellsItsCategoryByPresence) {
 
 TEST(FeedDecodingTest, FirstItemThatCannotBeTestedFailsThePage) {
   EXPECT_THROW(source::describe_first_item(Json::parse("[3]")), common::Failure);
+  EXPECT_THROW(source::describe_first_item(Json::parse("[null]")), common::Failure);
   EXPECT_THROW(source::describe_first_item(Json::parse(R"(["type_name"])")), common::Failure);
+  EXPECT_THROW(source::describe_first_item(Json::parse(R"([["type_id"]])")), common::Failure);
 }
 
 }  // namespace

@@ -39,31 +39,29 @@ class ProxyChoiceRequestTest : public ::testing::Test {
     return source::ProxyPool(settings, clock);
   }
 
+  LogCapture log;
   FakeClock clock;
 };
 
 TEST_F(ProxyChoiceRequestTest, PoolIsNotAskedUnlessBothSwitchesAreSet) {
-  source::ProxyPool pool = pool_with({"http://u:pw@127.0.0.1:9"});
+  source::ProxyPool pool = pool_with(Json::array({"http://u:pw@127.0.0.1:9"}));
   for (auto [proxy_switch, use_proxy] :
        {std::pair<bool, Json>{false, true}, {true, false}, {true, Json()}, {false, false}}) {
-    LogCapture log;
     EXPECT_EQ(source::choose_proxy(proxy_switch, use_proxy, pool), "");
-    EXPECT_EQ(log.messages(Level::kDebug), std::vector<std::string>{"不使用代理"});
   }
-  LogCapture log;
+  EXPECT_EQ(log.count(Level::kDebug, "不使用代理"), 4);
   EXPECT_EQ(source::choose_proxy(true, "yes", pool), "http://u:pw@127.0.0.1:9");
-  EXPECT_EQ(log.messages(Level::kDebug),
-            std::vector<std::string>{"使用代理: http://u:***@127.0.0.1:9"});
+  EXPECT_EQ(log.messages(Level::kDebug).back(), "使用代理: http://u:***@127.0.0.1:9");
+  EXPECT_TRUE(log.messages(Level::kWarning).empty());
 }
 
 TEST_F(ProxyChoiceRequestTest, EmptyPoolMeansADirectRequest) {
   for (const Json& proxies : {Json::array(), Json::array({""})}) {
     source::ProxyPool pool = pool_with(proxies);
-    LogCapture log;
     EXPECT_EQ(source::choose_proxy(true, true, pool), "");
-    EXPECT_EQ(log.messages(Level::kWarning),
-              std::vector<std::string>{"无法获取可用代理，使用直连"});
   }
+  EXPECT_EQ(log.messages(Level::kWarning),
+            (std::vector<std::string>{"无法获取可用代理，使用直连", "无法获取可用代理，使用直连"}));
 }
 
 TEST_F(ProxyChoiceRequestTest, ChosenProxyCarriesTheFeedRequest) {
@@ -74,7 +72,7 @@ TEST_F(ProxyChoiceRequestTest, ChosenProxyCarriesTheFeedRequest) {
   via.body = R"({"list": [{"vod_name": "经代理"}]})";
   proxy.on(origin.url("/api.php/provide/vod/"), [&](const auto&) { return via; });
 
-  source::ProxyPool pool = pool_with({"127.0.0.1:" + std::to_string(proxy.port())});
+  source::ProxyPool pool = pool_with(Json::array({"127.0.0.1:" + std::to_string(proxy.port())}));
   net::Request request;
   request.url = feed_url;
   request.proxy = source::choose_proxy(true, true, pool);

@@ -1,0 +1,48 @@
+#include "cms/form_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include "cms/maccms_fixtures.h"
+
+namespace {
+
+using maccms_fixtures::as_stored;
+using maccms_fixtures::decode_body;
+
+std::string field(const cms::Form& form, const std::string& name) {
+  for (const auto& [key, value] : form) {
+    if (key == name) return value;
+  }
+  return "<missing>";
+}
+
+TEST(FormEncodingTest, DoubleEncodedValuesArriveAsSentAtASiteThatDecodesTwice) {
+  cms::Form sent = maccms_fixtures::request_fields("receive_encoding_plus_percent_emoji");
+  EXPECT_EQ(as_stored(decode_body(cms::encode_form(sent, true))), sent);
+}
+
+TEST(FormEncodingTest, PlainEncodingIsCorruptedAsTheCapturedSiteStoredIt) {
+  cms::Form sent = maccms_fixtures::request_fields("receive_encoding_plus_percent_emoji");
+  cms::Form stored = as_stored(decode_body(cms::encode_form(sent, false)));
+  // The stored row of the capture (its emoji lost to the site's 3-byte tables).
+  std::string row = maccms_fixtures::read_fixture("receive_encoding_plus_percent_emoji.db");
+  EXPECT_NE(row.find("vod_play_url: " + field(stored, "vod_play_url") + "\n"), std::string::npos);
+  EXPECT_EQ(field(stored, "vod_play_url"), "正片$https://example.test/rg/a b.m3u8?x=1 2&y=中&z=50%");
+  EXPECT_EQ(field(stored, "vod_name"), "C  入门 100%好看 😀");
+}
+
+TEST(FormEncodingTest, BodyIsStandardFormEncodingInFieldOrder) {
+  cms::Form form{{"pass", "p"}, {"vod_name", "C++ 入门"}, {"vod_play_url", "a%20b&c=d"}};
+  EXPECT_EQ(cms::encode_form(form, false),
+            "pass=p&vod_name=C%2B%2B+%E5%85%A5%E9%97%A8&vod_play_url=a%2520b%26c%3Dd");
+  EXPECT_EQ(cms::encode_form(form, true),
+            "pass=p&vod_name=C%252B%252B+%E5%85%A5%E9%97%A8&vod_play_url=a%252520b%26c%3Dd");
+  EXPECT_EQ(cms::encode_form({}, true), "");
+}
+
+TEST(FormEncodingTest, SecondDecodingEscapeTouchesOnlyPercentAndPlus) {
+  EXPECT_EQ(cms::escape_for_second_decoding("%2B+ 中&="), "%252B%2B 中&=");
+  EXPECT_EQ(cms::escape_for_second_decoding(""), "");
+}
+
+}  // namespace

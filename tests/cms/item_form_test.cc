@@ -1,0 +1,126 @@
+#include "cms/item_form.h"
+
+#include <gtest/gtest.h>
+
+#include "cms/maccms_fixtures.h"
+#include "common/failure.h"
+
+namespace {
+
+using common::Json;
+
+std::string field(const cms::Form& form, const std::string& name) {
+  for (const auto& [key, value] : form) {
+    if (key == name) return value;
+  }
+  ADD_FAILURE() << "no field " << name;
+  return "";
+}
+
+// The feed item behind the captured first post of a record.
+Json captured_item() {
+  return Json::parse(R"({
+    "vod_id": 777, "type_id": 13, "type_name": "国产剧", "vod_isend": 0, "vod_name": "新剧甲",
+    "vod_sub": "副标题", "vod_en": "ceshi", "vod_tag": "悬疑,剧情", "vod_total": 24,
+    "vod_class": "国产剧", "vod_serial": "2", "vod_remarks": "更新至第2集",
+    "vod_actor": "演员甲一,演员甲二", "vod_director": "导演甲", "vod_year": "2024",
+    "vod_area": "大陆", "vod_pic": "https://img.example.test/r.jpg", "vod_play_from": "m3u8",
+    "vod_play_url": "第01集$https://example.test/ra/1.m3u8#第02集$https://example.test/ra/2.m3u8",
+    "vod_content": "<p>入库测试简介</p>", "vod_status": 0, "vod_lock": 1, "vod_hits": 5
+  })");
+}
+
+TEST(ItemFormTest, FieldsFollowTheCapturedPostInNameOrderAndValue) {
+  Json item = captured_item();
+  cms::Form form = cms::build_form(item, cms::posted_title(item, 1), Json("PeerPass20240601"), 13);
+  cms::Form captured = maccms_fixtures::request_fields("receive_insert");
+  ASSERT_EQ(form.size(), 23u);
+  ASSERT_EQ(form.size(), captured.size());
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    EXPECT_EQ(form[i].first, captured[i].first) << "field " << i + 1;
+    // vod_class carries the item's tags and classes together.
+    std::string expected = form[i].first == "vod_class" ? "悬疑、剧情、国产剧" : captured[i].second;
+    EXPECT_EQ(form[i].second, expected) << form[i].first;
+  }
+}
+
+TEST(ItemFormTest, PostedTitleFallsBackToTitleThenPosition) {
+  struct Case {
+    const char* item;
+    const char* expected;
+  } cases[] = {
+      {R"({"vod_name": "甲", "title": "乙"})", R"("甲")"},
+      {R"({"vod_name": "", "title": "乙"})", R"("乙")"},
+      {R"({"vod_name": 0, "title": 5})", "5"},
+      {R"({"title": null})", "null"},
+      {R"({"vod_name": ""})", R"("未知标题_3")"},
+      {R"({})", R"("未知标题_3")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cms::posted_title(Json::parse(c.item), 3), Json::parse(c.expected)) << c.item;
+  }
+}
+
+TEST(ItemFormTest, EmptyFieldsTakeTheirFallbacks) {
+  Json item = Json::parse(R"({"vod_name": "", "title": "替身", "vod_id": 0, "id": "s-9",
+                             "vod_remarks": "", "vod_continu": "全12集", "vod_content": ""})");
+  cms::Form form = cms::build_form(item, cms::posted_title(item, 1), Json(""), 0);
+  EXPECT_EQ(field(form, "vod_name"), "替身");
+  EXPECT_EQ(field(form, "vod_content"), "替身");
+  EXPECT_EQ(field(form, "vod_id"), "s-9");
+  EXPECT_EQ(field(form, "vod_remarks"), "全12集");
+  EXPECT_EQ(field(form, "pass"), "");
+  EXPECT_EQ(field(form, "type_id"), "0");
+  EXPECT_EQ(field(form, "vod_status"), "1");
+  EXPECT_EQ(field(form, "vod_lock"), "0");
+  EXPECT_EQ(field(form, "vod_class"), "");
+
+  cms::Form bare = cms::build_form(Json::object(), Json("未知标题_1"), Json("k"), 0);
+  EXPECT_EQ(field(bare, "vod_id"), "");
+  EXPECT_EQ(field(bare, "vod_remarks"), "");
+  EXPECT_EQ(field(bare, "type_name"), "");
+  EXPECT_EQ(field(bare, "vod_play_url"), "");
+}
+
+TEST(ItemFormTest, TagsAndClassesJoinedWithEnumerationComma) {
+  struct Case {
+    const char* item;
+    const char* expected;
+  } cases[] = {
+      {R"({"vod_tag": "a, b", "vod_class": "c,,d"})", "a、b、c、、d"},
+      {R"({})", ""},
+      {R"({"vod_tag": "", "vod_class": "c"})", "c"},
+      {R"({"vod_tag": 0, "vod_class": null})", ""},
+      {R"({"vod_tag": "悬疑；剧情/犯罪"})", "悬疑；剧情/犯罪"},
+      {R"({"vod_class": "\u3000动作\u3000, 科幻 "})", "动作、科幻"},
+      {R"({"vod_tag": ","})", "、"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cms::joined_tags(Json::parse(c.item)), c.expected) << c.item;
+
+  for (const char* bad : {R"({"vod_tag": 5})", R"({"vod_class": ["a"]})", R"({"vod_tag": true})"}) {
+    EXPECT_THROW(cms::joined_tags(Json::parse(bad)), common::Failure) << bad;
+  }
+}
+
+TEST(ItemFormTest, ValueKindsTakeTheirFormTexts) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {R"("第01集$a.m3u8")", "第01集$a.m3u8"},
+      {"24", "24"},
+      {"-3", "-3"},
+      {"24.0", "24"},
+      {"8.5", "8.5"},
+      {"1e20", "1e+20"},
+      {"true", "1"},
+      {"false", "0"},
+      {"null", ""},
+      {R"(["演员甲", 2, true, null])", "演员甲,2,1,"},
+      {"[]", ""},
+      {R"({"k": "值", "n": 1})", R"({"k":"值","n":1})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cms::form_text(Json::parse(c.value)), c.expected) << c.value;
+}
+
+}  // namespace

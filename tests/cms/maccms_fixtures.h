@@ -1,0 +1,80 @@
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cms/item_form.h"
+
+// Captures of a live MacCMS v10 site and a model of how it reads a post.
+namespace maccms_fixtures {
+
+inline std::string read_fixture(const std::string& name) {
+  std::ifstream file(std::string(COLLECTOR_FIXTURES_DIR) + "/" + name, std::ios::binary);
+  if (!file) throw std::runtime_error("missing fixture " + name);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+/// The fields of a captured post (`name`.request: one field=value a line).
+inline cms::Form request_fields(const std::string& name) {
+  cms::Form form;
+  std::istringstream lines(read_fixture(name + ".request"));
+  for (std::string line; std::getline(lines, line);) {
+    auto equals = line.find('=');
+    form.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+  }
+  return form;
+}
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/// PHP's urldecode: "+" is a blank, "%" and two hex digits a byte, any other
+/// "%" stays.
+inline std::string php_urldecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+               hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+/// A form body as the site's PHP reads it: split at "&" and "=", each part
+/// URL-decoded.
+inline cms::Form decode_body(std::string_view body) {
+  cms::Form form;
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    std::size_t end = body.find('&', start);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view pair = body.substr(start, end - start);
+    std::size_t equals = pair.find('=');
+    form.emplace_back(php_urldecode(pair.substr(0, equals)), php_urldecode(pair.substr(equals + 1)));
+    start = end + 1;
+  }
+  return form;
+}
+
+/// A MacCMS v10 site decodes every value a second time after the form decoding.
+inline cms::Form as_stored(cms::Form form) {
+  for (auto& field : form) field.second = php_urldecode(field.second);
+  return form;
+}
+
+}  // namespace maccms_fixtures

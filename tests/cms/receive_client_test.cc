@@ -1,0 +1,67 @@
+#include "cms/receive_client.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "support/test_server.h"
+
+namespace {
+
+using common::Json;
+using testing_support::Reply;
+using testing_support::TestServer;
+
+Reply reply(int status, std::string body) {
+  Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
+
+TEST(ReceiveClientTest, EndpointUnderTheSiteUrl) {
+  EXPECT_EQ(cms::receive_endpoint("http://cms.test/"), "http://cms.test/api.php/receive/vod");
+  EXPECT_EQ(cms::receive_endpoint("http://cms.test"), "http://cms.test/api.php/receive/vod");
+  EXPECT_EQ(cms::receive_endpoint("https://cms.test/v10/"),
+            "https://cms.test/v10/api.php/receive/vod");
+}
+
+TEST(ReceiveClientTest, TimeoutMustBeAPositiveNumber) {
+  EXPECT_EQ(cms::request_timeout(Json::object()), 30);
+  EXPECT_EQ(cms::request_timeout(Json::parse(R"({"request_timeout": 5})")), 5);
+  EXPECT_EQ(cms::request_timeout(Json::parse(R"({"request_timeout": 0.5})")), 0.5);
+  for (const char* bad : {R"("5")", "0", "-1", "null", "[]"}) {
+    Json config = {{"request_timeout", Json::parse(bad)}};
+    EXPECT_THROW(cms::request_timeout(config), common::Failure) << bad;
+  }
+}
+
+TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {
+  TestServer server;
+  server.serve("/api.php/receive/vod", reply(200, R"({"code":1,"msg":"ok"})"));
+  cms::ReceivePost post{cms::receive_endpoint(server.url("/")), "pass=p&vod_name=%E7%94%B2",
+                        "Mozilla/5.0 (test)", "", 5};
+  net::Response response = cms::send_post(post);
+  ASSERT_FALSE(response.failed()) << response.error;
+  EXPECT_EQ(response.status, 200);
+  auto requests = server.requests_to("/api.php/receive/vod");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, post.body);
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/5.0 (test)");
+  EXPECT_EQ(requests[0].param("vod_name"), "甲");
+}
+
+TEST(ReceiveClientTest, RedirectIsTheReplyAndIsNotFollowed) {
+  TestServer server;
+  Reply redirect = reply(302, "");
+  redirect.headers = {{"Location", "/login"}};
+  server.serve("/api.php/receive/vod", redirect);
+  server.serve("/login", reply(200, "成功"));
+  net::Response response =
+      cms::send_post({cms::receive_endpoint(server.url("/")), "pass=p", "ua", "", 5});
+  EXPECT_EQ(response.status, 302);
+  EXPECT_TRUE(server.requests_to("/login").empty());
+}
+
+}  // namespace

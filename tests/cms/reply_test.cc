@@ -1,0 +1,153 @@
+#include "cms/reply.h"
+
+#include <gtest/gtest.h>
+
+#include "cms/maccms_fixtures.h"
+
+namespace {
+
+using Kind = cms::ReplyOutcome::Kind;
+using common::Level;
+
+struct Expected {
+  Kind kind;
+  std::int64_t inserted = 0;
+  std::int64_t updated = 0;
+  std::int64_t unchanged = 0;
+};
+
+void expect_counts(const cms::ReplyOutcome& outcome, const Expected& expected,
+                   const std::string& label) {
+  EXPECT_EQ(outcome.kind, expected.kind) << label;
+  EXPECT_EQ(outcome.inserted, expected.inserted) << label;
+  EXPECT_EQ(outcome.updated, expected.updated) << label;
+  EXPECT_EQ(outcome.unchanged, expected.unchanged) << label;
+}
+
+bool logged(const cms::ReplyOutcome& outcome, Level level, const std::string& message) {
+  for (const auto& line : outcome.log) {
+    if (line.level == level && line.message == message) return true;
+  }
+  return false;
+}
+
+TEST(ReplyTest, EveryCapturedSiteReplyCountsAsWhatTheSiteDid) {
+  struct Case {
+    const char* fixture;
+    Expected expected;
+  } cases[] = {
+      {"receive_insert", {Kind::kSuccess, 1, 0, 0}},
+      {"receive_encoding_plus_percent_emoji", {Kind::kSuccess, 1, 0, 0}},
+      {"receive_update_new_episode_and_remarks", {Kind::kSuccess, 0, 1, 0}},
+      {"receive_second_play_group_dplayer", {Kind::kSuccess, 0, 1, 0}},
+      {"receive_same_again", {Kind::kSuccess, 0, 0, 1}},
+      {"receive_same_again_uprule_acd", {Kind::kSuccess, 0, 0, 1}},
+      {"receive_uprule_acd_same_url_remarks_changed", {Kind::kSuccess, 0, 0, 1}},
+      {"receive_type_name_only_unmapped", {Kind::kFailure}},
+      {"receive_wrong_pass", {Kind::kFailure}},
+      {"receive_missing_vod_name", {Kind::kFailure}},
+      {"receive_missing_type_id_and_name", {Kind::kFailure}},
+      {"receive_pass_shorter_than_16", {Kind::kFailure}},
+  };
+  for (const auto& c : cases) {
+    std::string body = maccms_fixtures::read_fixture(std::string(c.fixture) + ".body");
+    cms::ReplyOutcome outcome = cms::classify_reply(200, body, "新剧甲", 1);
+    expect_counts(outcome, c.expected, c.fixture);
+    // Every JSON reply's message reaches the operator, success or not.
+    std::string msg = common::Json::parse(body)["msg"];
+    EXPECT_EQ(outcome.echo, msg) << c.fixture;
+    EXPECT_TRUE(logged(outcome, Level::kInfo, "'新剧甲' 接口返回消息: " + msg)) << c.fixture;
+    EXPECT_TRUE(logged(outcome, Level::kDebug, "苹果CMS响应: " + body)) << c.fixture;
+    if (c.expected.kind == Kind::kFailure) {
+      EXPECT_TRUE(logged(outcome, Level::kError, "'新剧甲' 导入失败: " + msg)) << c.fixture;
+    }
+  }
+}
+
+TEST(ReplyTest, RepliesOfEveryShape) {
+  struct Case {
+    long status;
+    std::string body;
+    Expected expected;
+    std::optional<std::string> echo;
+  } cases[] = {
+      {200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})",
+       {Kind::kSuccess, 1, 1, 1}, "ok"},
+      {200, R"({"code":1,"msg":"ok","data":{"total":1,"insert":0,"update":0}})",
+       {Kind::kSuccess, 0, 0, 1}, "ok"},
+      // A data object wins over the message.
+      {200, R"({"code":1,"msg":"新加入库","data":{}})", {Kind::kSuccess}, "新加入库"},
+      {200, R"({"code":1.0,"msg":"操作完成"})", {Kind::kSuccess}, "操作完成"},
+      {200, R"({"code":1})", {Kind::kSuccess}, ""},
+      {200, R"({"code":1,"msg":"播放地址相同，跳过。播放组(dplayer)，新增ok。"})",
+       {Kind::kSuccess, 0, 1, 0}, "播放地址相同，跳过。播放组(dplayer)，新增ok。"},
+      // Counters only grow, whatever the site claims.
+      {200, R"({"code":1,"msg":"","data":{"total":1,"insert":2,"update":-1}})",
+       {Kind::kSuccess, 2, 0, 0}, ""},
+      {200, R"({"code":1001,"msg":"数据无需更新"})", {Kind::kSuccess, 0, 0, 1}, "数据无需更新"},
+      {200, R"({"msg":"无需更新"})", {Kind::kSuccess, 0, 0, 1}, "无需更新"},
+      {200, R"({"code":0,"msg":["无需更新"]})", {Kind::kSuccess, 0, 0, 1}, "['无需更新']"},
+      {200, R"({"code":"1","msg":"新加入库"})", {Kind::kFailure}, "新加入库"},
+      {200, R"({"code":true,"msg":"新加入库"})", {Kind::kFailure}, "新加入库"},
+      {200, R"({"code":2,"msg":{"err":1}})", {Kind::kFailure}, "{'err': 1}"},
+      {200, "入库成功，共 3 条数据，插入 1 条，更新 1 条", {Kind::kSuccess, 1, 1, 1}, {}},
+      {200, "<html>操作成功</html>", {Kind::kSuccess}, {}},
+      {200, "", {Kind::kFailure}, {}},
+      {200, "<html>502 Bad Gateway</html>", {Kind::kFailure}, {}},
+      {500, R"({"code":1,"msg":"新加入库，成功ok。"})", {Kind::kFailure}, {}},
+      {302, "", {Kind::kFailure}, {}},
+      // Replies the rules cannot read end the item as a failure of its own.
+      {200, R"([{"code":1}])", {Kind::kMalformed}, {}},
+      {200, R"("成功")", {Kind::kMalformed}, {}},
+      {200, R"({"code":1,"msg":"新加入库","data":null})", {Kind::kMalformed}, "新加入库"},
+      {200, R"({"code":1,"msg":"ok","data":{"total":"3"}})", {Kind::kMalformed}, "ok"},
+      {200, R"({"code":1,"msg":"ok","data":{"insert":[1]}})", {Kind::kMalformed}, "ok"},
+      {200, R"({"code":2,"msg":5})", {Kind::kMalformed}, "5"},
+      {200, R"({"code":2,"msg":null})", {Kind::kMalformed}, "None"},
+      {200, R"({"code":2,"msg":false})", {Kind::kMalformed}, "False"},
+  };
+  for (const auto& c : cases) {
+    std::string label = std::to_string(c.status) + " " + c.body;
+    cms::ReplyOutcome outcome = cms::classify_reply(c.status, c.body, "片名", 2);
+    expect_counts(outcome, c.expected, label);
+    EXPECT_EQ(outcome.echo, c.echo) << label;
+    EXPECT_EQ(outcome.problem.empty(), c.expected.kind != Kind::kMalformed) << label;
+  }
+}
+
+TEST(ReplyTest, SuccessLinesCarryTheCounts) {
+  auto data = cms::classify_reply(200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})",
+                                  "片名", 2);
+  EXPECT_TRUE(logged(data, Level::kInfo, " '片名' 导入成功，总计: 3, 新增: 1, 更新: 1, 无需更新: 1"));
+
+  auto by_message = cms::classify_reply(200, R"({"code":1,"msg":"新加入库，成功ok。"})", "片名", 2);
+  EXPECT_TRUE(
+      logged(by_message, Level::kInfo, " '片名' 导入成功，总计: 1, 新增: 1, 更新: 0, 无需更新: 0"));
+
+  auto unchanged = cms::classify_reply(200, R"({"code":1001,"msg":"无需更新。"})", "片名", 2);
+  EXPECT_TRUE(logged(unchanged, Level::kInfo, " '片名' 无需更新"));
+
+  std::string html = "入库成功，共 3 条数据，插入 1 条，更新 1 条";
+  auto text = cms::classify_reply(200, html, "片名", 2);
+  EXPECT_TRUE(logged(text, Level::kInfo, "'片名' 导入成功(HTML响应)，总计: 3, 新增: 1, 更新: 1, 无需更新: 1"));
+  EXPECT_TRUE(logged(text, Level::kInfo, "第 2 条数据接口返回消息(HTML): " + html));
+}
+
+TEST(ReplyTest, FailureLinesShowTheFirst200Characters) {
+  std::string long_page;
+  for (int i = 0; i < 150; ++i) long_page += "错误";  // 300 characters, 900 bytes
+  std::string first_200;
+  for (int i = 0; i < 100; ++i) first_200 += "错误";
+
+  auto text = cms::classify_reply(200, long_page, "片名", 4);
+  ASSERT_EQ(text.log.size(), 2u);
+  EXPECT_EQ(text.log[1].level, Level::kError);
+  EXPECT_EQ(text.log[1].message, "'片名' 导入失败: " + first_200);
+
+  auto status = cms::classify_reply(503, long_page, "片名", 4);
+  EXPECT_TRUE(logged(status, Level::kError, "'片名' 导入失败，HTTP状态码: 503"));
+  EXPECT_TRUE(logged(status, Level::kDebug, "响应内容: " + long_page));
+  EXPECT_TRUE(logged(status, Level::kInfo, "第 4 条数据接口返回消息(HTTP错误): " + first_200));
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "run/collector.h"
+#include "service/dir_snapshot.h"
+#include "service/minisign_signer.h"
+#include "service/scratch_dir.h"
+#include "service/zip_builder.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using common::Json;
+using common::Level;
+using service_testing::make_publisher_key;
+using service_testing::make_zip;
+using service_testing::minisign_file;
+using service_testing::public_key_text;
+using service_testing::PublisherKey;
+using service_testing::read_file;
+using service_testing::ScratchDir;
+using service_testing::write_file;
+using testing_support::FakeClock;
+using testing_support::LogCapture;
+using testing_support::Reply;
+using testing_support::TestServer;
+
+// What the fake end of the process throws: not a std::exception, so that no
+// handler of the collector can swallow it.
+struct ProcessExit {
+  int status;
+};
+
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+  bool operator==(const Launch&) const = default;
+};
+
+Reply reply(int status, const std::string& body, const std::string& type = "application/json") {
+  Reply made;
+  made.status = status;
+  made.body = body;
+  made.content_type = type;
+  return made;
+}
+
+// A fake clock that lets a test look at the console whenever the countdown sleeps.
+class WatchedClock : public FakeClock {
+ public:
+  std::function<void()> on_sleep;
+  void sleep(double seconds) override {
+    if (on_sleep) on_sleep();
+    FakeClock::sleep(seconds);
+  }
+};
+
+class CollectorServicesTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  fs::path program_dir = scratch / "program";
+  TestServer server;
+  WatchedClock clock;
+  std::ostringstream out;
+  LogCapture logs;
+  PublisherKey publisher = make_publisher_key();
+  std::vector<Launch> launches;
+  std::string launch_error;  // set: the launch fails with it
+  const std::vector<std::string> arguments{"-c", "/srv/site config.json", "-l", "DEBUG"};
+
+  void SetUp() override {
+    write_file(program_dir / "maccms-collector", "old program", 0755);
+    write_file(program_dir / "config.json", R"({"a": 1, "b": null, "list": [1, 2], "obj": {"x": 1}})");
+  }
+
+  std::string program_path() const { return (program_dir / "maccms-collector").string(); }
+
+  std::unique_ptr<run::MacCmsCollector> collector(Json config = Json::object()) {
+    config["logging"] = {{"level", "DEBUG"}};
+    run::CollectorOptions options;
+    options.clock = &clock;
+    options.update_url = server.url("/api/update.php");
+    options.ad_url = server.url("/api/");
+    options.update_pubkey = public_key_text(publisher);
+    options.program_path = program_path();
+    options.arguments = arguments;
+    options.launch = [this](const std::string& program, const std::vector<std::string>& args,
+                            std::string& error) {
+      launches.push_back({program, args});
+      error = launch_error;
+      return launch_error.empty();
+    };
+    options.exit_process = [](int status) { throw ProcessExit{status}; };
+    options.out = &out;
+    options.watch_interrupts = false;
+    return std::make_unique<run::MacCmsCollector>(std::move(config), std::move(options));
+  }
+
+  // Offers release 1.1.0 with `package`, signed by the publisher unless told otherwise.
+  void offer_release(const std::string& package, bool signed_package = true) {
+    server.serve("/api/update.php",
+                 reply(200, R"({"code": 200, "data": [{"version": "1.1.0", "msg": "修复分页", "url": ")" +
+                                server.url("/dl/update.zip") + R"("}]})"));
+    server.serve("/dl/update.zip", reply(200, package, "application/zip"));
+    server.serve("/dl/update.zip.minisig", signed_package
+                                               ? reply(200, minisign_file(publisher, package), "text/plain")
+                                               : reply(404, "not found", "text/plain"));
+  }
+
+  std::string update_block() const {
+    return "\n====== 版本更新 ======\n发现新版本: v1.1.0\n更新说明: 修复分页\n下载地址: " +
+           server.url("/dl/update.zip") + "\n正在自动更新...\n";
+  }
+};
+
+std::string release_package() {
+  return make_zip({{"maccms-collector", "new program", S_IFREG | 0755},
+                   {"config.json",
+                    R"({"a": 2, "b": 3, "c": 4, "list": [2, 3], "obj": {"x": 2, "y": 5}})"}});
+}
+
+TEST_F(CollectorServicesTest, ADeployedUpdateRestartsWithTheSameArgumentsAndEndsTheProcess) {
+  offer_release(release_package());
+  auto c = collector();
+  try {
+    c->start();
+    FAIL() << "the process was not ended";
+  } catch (const ProcessExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_EQ(launches, (std::vector<Launch>{{program_path(), arguments}}));
+  EXPECT_EQ(out.str(), update_block() + "更新成功! 程序将重启...\n=====================\n\n");
+  EXPECT_TRUE(logs.has(Level::kInfo, "成功更新到版本 v1.1.0"));
+  EXPECT_EQ(read_file(program_dir / "maccms-collector"), "new program");
+  EXPECT_EQ(Json::parse(read_file(program_dir / "config.json")).dump(),
+            R"({"a":1,"b":3,"list":[1,2,3],"obj":{"x":1,"y":5},"c":4})");
+  // Nothing of start-up follows the restart: no notice request.
+  EXPECT_TRUE(server.requests_to("/api/").empty());
+}
+
+TEST_F(CollectorServicesTest, AFailedLaunchIsReportedAndStartUpGoesOn) {
+  offer_release(release_package());
+  launch_error = "No such file or directory: '" + program_path() + "'";
+  auto c = collector();
+  c->check_version_and_update();
+  EXPECT_EQ(launches.size(), 1u);
+  EXPECT_TRUE(logs.has(Level::kError, "重启程序失败: " + launch_error));
+  EXPECT_EQ(out.str(), update_block() + "更新成功! 程序将重启...\n=====================\n\n" +
+                           "重启失败，请手动重启程序: " + launch_error + "\n");
+}
+
+TEST_F(CollectorServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
+  offer_release(release_package(), /*signed_package=*/false);
+  const auto before = service_testing::snapshot(program_dir);
+  auto c = collector();
+  c->check_version_and_update();
+  EXPECT_EQ(out.str(), update_block() + "更新失败，将继续使用当前版本。\n=====================\n\n");
+  EXPECT_TRUE(launches.empty());
+  EXPECT_EQ(service_testing::snapshot(program_dir), before);
+  EXPECT_TRUE(logs.has_containing(Level::kError, "更新过程异常: the package has no signature"));
+}
+
+TEST_F(CollectorServicesTest, AnUpToDateProgramPrintsNothingAndDownloadsNothing) {
+  server.serve("/api/update.php",
+               reply(200, R"({"code": 200, "data": [{"version": "1.0", "url": "x"}]})"));
+  auto c = collector();
+  c->check_version_and_update();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(logs.has(Level::kInfo, "当前已是最新版本 v1.0.0"));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(CollectorServicesTest, UpdateOperationsOfTheCollector) {
+  auto c = collector();
+  EXPECT_EQ(c->_compare_versions("1.10", "1.9"), 1);
+  EXPECT_EQ(c->_compare_versions("1.0", "1.0.0"), 0);
+  EXPECT_THROW(c->_compare_versions("1.0", "1.0-rc1"), common::Failure);
+  EXPECT_EQ(c->_merge_configs(Json::parse(R"({"a": null, "k": ""})"),
+                              Json::parse(R"({"k": "v", "a": 1, "n": 2})"))
+                .dump(),
+            R"({"a":1,"k":"","n":2})");
+  write_file(scratch / "from/sub/f.txt", "f", 0600);
+  c->_copy_files((scratch / "from").string(), program_dir.string());
+  EXPECT_EQ(read_file(program_dir / "sub/f.txt"), "f");
+  EXPECT_EQ(service_testing::mode_of(program_dir / "sub/f.txt"), 0600u);
+}
+
+std::string countdown_text() {
+  std::string text;
+  for (int i = 30; i >= 1; --i) text += "\r倒计时: " + std::to_string(i) + "秒 ";
+  return text + "\r广告展示完毕，开始采集任务...     \n";
+}
+
+TEST_F(CollectorServicesTest, TheNoticeBlockIsShownAndCountedDownOneSecondAtATime) {
+  server.serve("/api/", reply(200, R"({"code": 200, "msg": "本周公告", "data": [
+      {"msg": "新资源站上线", "url": "https://example.com/news"},
+      {"msg": "只有文字"}, {"url": "https://only.url"}, {}, {"msg": 5, "url": null}]})"));
+  auto c = collector();
+  std::vector<std::string> seen_at_sleep;
+  clock.on_sleep = [&] {
+    std::string text = out.str();
+    seen_at_sleep.push_back(text.substr(text.rfind('\r')));
+  };
+
+  EXPECT_TRUE(c->fetch_and_show_ad());
+
+  EXPECT_EQ(out.str(),
+            "\n====== 广告信息 ======\n新资源站上线: https://example.com/news\n只有文字: \n"
+            ": https://only.url\n: \n5: None\n=====================\n\n"
+            "广告展示中，将在30秒后开始采集...\n" +
+                countdown_text());
+  EXPECT_EQ(clock.sleeps(), std::vector<double>(30, 1.0));
+  ASSERT_EQ(seen_at_sleep.size(), 30u);
+  EXPECT_EQ(seen_at_sleep.front(), "\r倒计时: 30秒 ");
+  EXPECT_EQ(seen_at_sleep.back(), "\r倒计时: 1秒 ");
+  EXPECT_EQ(logs.messages(Level::kInfo),
+            (std::vector<std::string>{"正在获取广告信息...", "成功获取并显示广告信息: 本周公告",
+                                      "广告展示中，将在30秒后开始采集..."}));
+  auto requests = server.requests_to("/api/");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/");
+}
+
+TEST_F(CollectorServicesTest, AnEmptyNoticeListStillShowsTheFrameAndTheCountdown) {
+  server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
+  auto c = collector();
+  EXPECT_TRUE(c->fetch_and_show_ad());
+  EXPECT_EQ(out.str(), "\n====== 广告信息 ======\n=====================\n\n"
+                       "广告展示中，将在30秒后开始采集...\n" +
+                           countdown_text());
+  EXPECT_TRUE(logs.has(Level::kInfo, "成功获取并显示广告信息: 无消息"));
+  EXPECT_EQ(clock.sleeps().size(), 30u);
+}
+
+TEST_F(CollectorServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
+  const std::string long_text(300, 'y');
+  struct Case {
+    const char* label;
+    Reply answer;
+    Level level;
+    std::string message;  // the record's beginning
+  } cases[] = {
+      {"missing endpoint", reply(404, "nope", "text/plain"), Level::kError,
+       "获取广告信息失败: 404 Client Error for url: "},
+      {"not JSON", reply(200, long_text, "text/html"), Level::kError, "无法解析广告JSON数据"},
+      {"not JSON, body shown", reply(200, long_text, "text/html"), Level::kDebug,
+       "广告接口响应内容: " + long_text.substr(0, 200) + "..."},
+      {"code not 200", reply(200, R"({"code": 0, "data": []})"), Level::kWarning,
+       "广告接口返回异常数据: {'code': 0, 'data': []}"},
+      {"no data", reply(200, R"({"code": 200, "msg": "x"})"), Level::kWarning,
+       "广告接口返回异常数据: {'code': 200, 'msg': 'x'}"},
+      {"data not an array", reply(200, R"({"code": 200, "data": {"msg": "x"}})"),
+       Level::kWarning, "广告接口返回异常数据: "},
+      {"reply not an object", reply(200, R"(["x"])"), Level::kError, "处理广告信息异常: "},
+  };
+  for (const auto& c : cases) {
+    LogCapture case_logs;
+    server.serve("/api/", c.answer);
+    out.str("");
+    EXPECT_FALSE(collector()->fetch_and_show_ad()) << c.label;
+    EXPECT_EQ(out.str(), "") << c.label;
+    bool found = false;
+    for (const auto& message : case_logs.messages(c.level)) {
+      found = found || message.rfind(c.message, 0) == 0;
+    }
+    EXPECT_TRUE(found) << c.label << ": no record beginning with " << c.message;
+  }
+  EXPECT_TRUE(clock.sleeps().empty());
+}
+
+TEST_F(CollectorServicesTest, AnEntryThatIsNotAnObjectEndsTheBlockWhereItStands) {
+  server.serve("/api/", reply(200, R"({"code": 200, "data": [{"msg": "A", "url": "u"}, "B"]})"));
+  EXPECT_FALSE(collector()->fetch_and_show_ad());
+  EXPECT_EQ(out.str(), "\n====== 广告信息 ======\nA: u\n");
+  EXPECT_TRUE(logs.has_containing(Level::kError, "处理广告信息异常: "));
+  EXPECT_TRUE(clock.sleeps().empty());
+}
+
+TEST_F(CollectorServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
+  server.serve("/api/update.php", reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})"));
+  server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
+  struct Case {
+    std::optional<Json> check_update;  // none: the key is missing
+    std::optional<Json> show_ad;
+    std::vector<std::string> paths;    // the services asked, in order
+  } cases[] = {
+      {std::nullopt, std::nullopt, {"/api/update.php", "/api/"}},
+      {true, "false", {"/api/update.php", "/api/"}},
+      {false, true, {"/api/"}},
+      {1, 0, {"/api/update.php"}},
+      {"", nullptr, {}},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    Json config = Json::object();
+    if (c.check_update) config["check_update"] = *c.check_update;
+    if (c.show_ad) config["show_ad"] = *c.show_ad;
+    collector(config)->start();
+    std::vector<std::string> paths;
+    auto requests = server.requests();
+    for (std::size_t i = seen; i < requests.size(); ++i) paths.push_back(requests[i].path);
+    seen = requests.size();
+    EXPECT_EQ(paths, c.paths) << config.dump();
+  }
+}
+
+}  // namespace

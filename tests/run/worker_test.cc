@@ -1,0 +1,171 @@
+// The task worker inside a whole run: feeds and a receive API served on
+// 127.0.0.1, time through a fake clock.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "common/json.h"
+#include "run/collector.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/test_server.h"
+
+namespace {
+
+using common::Json;
+using common::Level;
+using testing_support::FakeClock;
+using testing_support::LogCapture;
+using testing_support::Reply;
+using testing_support::TestServer;
+
+Json item(int n, bool playable = true) {
+  Json it = {{"vod_id", n},
+             {"vod_name", "影片" + std::to_string(n)},
+             {"type_name", "电影"},
+             {"vod_remarks", "HD"}};
+  it["vod_play_url"] = playable ? "第01集$http://v.example/" + std::to_string(n) + ".m3u8" : "";
+  return it;
+}
+
+Reply json_reply(const Json& body) {
+  Reply reply;
+  reply.content_type = "application/json; charset=utf-8";
+  reply.body = body.dump();
+  return reply;
+}
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  WorkerTest() {
+    Reply inserted = json_reply({{"code", 1}, {"msg", "新加入库，成功ok。"}});
+    server.serve("/api.php/receive/vod", inserted);
+  }
+
+  Json config(const Json& sources) {
+    return {{"maccms_url", server.url("/")},
+            {"api_key", "0123456789abcdef"},
+            {"collect_urls", sources},
+            {"category_mapping", {{"电影", 1}}},
+            {"check_update", false},
+            {"show_ad", false},
+            {"threads", 2},
+            {"min_request_delay", 0},
+            {"max_request_delay", 0},
+            {"logging", {{"level", "DEBUG"}}}};
+  }
+
+  std::unique_ptr<run::MacCmsCollector> make(const Json& document) {
+    run::CollectorOptions options;
+    options.clock = &clock;
+    options.out = &out;
+    options.watch_interrupts = false;
+    return std::make_unique<run::MacCmsCollector>(document, options);
+  }
+
+  std::size_t posts() { return server.requests_to("/api.php/receive/vod").size(); }
+
+  FakeClock clock;
+  std::ostringstream out;
+  TestServer server;
+  LogCapture capture;
+};
+
+TEST_F(WorkerTest, CountsCollectedAndRefusedItemsOncePerPage) {
+  Json list = Json::array();
+  for (int i = 1; i <= 12; ++i) list.push_back(item(i, i > 3));
+  server.serve("/feed", json_reply({{"list", list}}));
+  auto collector = make(config({{{"url", server.url("/feed?ac=list")}, {"remark", "站A"}}}));
+  collector->run();
+
+  EXPECT_EQ(collector->total_collected, 12);
+  EXPECT_EQ(collector->total_filtered, 3);
+  EXPECT_EQ(collector->total_success, 9);
+  EXPECT_EQ(collector->total_inserted, 9);
+  EXPECT_EQ(collector->total_failed, 0);
+  EXPECT_EQ(posts(), 9u);
+  EXPECT_TRUE(capture.has(Level::kInfo, "当前已采集 12 条数据"));
+  EXPECT_TRUE(capture.has(Level::kInfo, "数据验证: 通过 9/12 条，过滤 3 条"));
+  // The remark reaches the site once, although the fetch and the worker both prepare.
+  auto first = server.requests_to("/api.php/receive/vod").at(0);
+  EXPECT_EQ(first.param("vod_remarks"), "HD - 站A");
+}
+
+TEST_F(WorkerTest, SmallPagesAndFullyRefusedPages) {
+  Json nine = Json::array();
+  for (int i = 1; i <= 9; ++i) nine.push_back(item(i));
+  server.serve("/nine", json_reply({{"list", nine}}));
+  server.serve("/refused", json_reply({{"list", {item(20, false), item(21, false)}}}));
+  auto collector = make(config({{{"url", server.url("/nine")}}, {{"url", server.url("/refused")}}}));
+  collector->run();
+
+  EXPECT_EQ(collector->total_collected, 11);
+  EXPECT_EQ(collector->total_filtered, 2);
+  EXPECT_FALSE(capture.has_containing(Level::kInfo, "当前已采集"));
+  EXPECT_TRUE(capture.has(Level::kWarning, "采集到的 2 条数据全部验证未通过"));
+  EXPECT_EQ(posts(), 9u);
+}
+
+TEST_F(WorkerTest, EmptyPageWarnsWithTheWindowedUrl) {
+  server.serve("/empty", json_reply({{"list", Json::array()}}));
+  auto collector = make(config({{{"url", server.url("/empty?ac=list")}, {"hours", 24}}}));
+  collector->run();
+  EXPECT_TRUE(capture.has(Level::kWarning,
+                          "从 " + server.url("/empty?ac=list&h=24") + " 没有采集到有效数据"));
+  EXPECT_EQ(collector->total_collected, 0);
+}
+
+TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
+  server.serve("/a", json_reply({{"list", {item(1)}}}));
+  server.serve("/b", json_reply({{"list", {item(2)}}}));
+  auto collector = make(config({{{"url", server.url("/a")}, {"hours", "24"}},
+                                {{"url", server.url("/b")}}}));
+  collector->run();
+  EXPECT_TRUE(capture.has_containing(Level::kError, "处理任务异常: "));
+  EXPECT_TRUE(server.requests_to("/a").empty());
+  EXPECT_EQ(server.requests_to("/b").size(), 1u);
+  EXPECT_EQ(collector->total_success, 1);
+}
+
+TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
+  server.serve("/empty", json_reply({{"list", Json::array()}}));
+  Json document = config({{{"url", server.url("/empty?x=1")}}, {{"url", server.url("/empty?x=2")}}});
+  document["min_request_delay"] = 3;
+  document["max_request_delay"] = 1;
+  auto collector = make(document);
+  collector->run();
+  collector.reset();  // joins the workers, so both pauses were taken
+  auto sleeps = clock.sleeps();
+  ASSERT_EQ(sleeps.size(), 2u);
+  for (double s : sleeps) {
+    EXPECT_GE(s, 1.0);
+    EXPECT_LE(s, 3.0);
+  }
+}
+
+TEST_F(WorkerTest, PauseBoundsThatAreTextsSkipThePause) {
+  server.serve("/empty", json_reply({{"list", Json::array()}}));
+  Json document = config({{{"url", server.url("/empty")}}});
+  document["min_request_delay"] = "0.5";
+  auto collector = make(document);
+  collector->run();
+  collector.reset();
+  EXPECT_TRUE(capture.has_containing(Level::kError, "工作线程异常: "));
+  EXPECT_TRUE(clock.sleeps().empty());
+}
+
+TEST_F(WorkerTest, TasksOfOtherShapes) {
+  server.serve("/typeless", json_reply({{"list", {item(7)}}}));
+  auto collector = make(config(Json::array({Json::object()})));
+  collector->task_queue.put(5);
+  collector->task_queue.put({{"url", server.url("/typeless")}, {"data", {{"hours", 0}}}});
+  collector->task_queue.put({{"url", "http://127.0.0.1:9/"}, {"type", "refresh"}});
+  collector->run();
+  EXPECT_TRUE(capture.has(Level::kWarning, "跳过无效任务: 5"));
+  EXPECT_TRUE(capture.has(Level::kWarning, "未知任务类型: refresh"));
+  EXPECT_EQ(collector->total_success, 1);
+  EXPECT_EQ(collector->task_queue.unfinished(), 0u);
+}
+
+}  // namespace

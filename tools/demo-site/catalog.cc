@@ -1,0 +1,50 @@
+#include "catalog.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace demo {
+
+namespace {
+
+Json read_json(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  try {
+    return Json::parse(file);
+  } catch (const Json::exception& failure) {
+    throw std::runtime_error(path.string() + ": " + failure.what());
+  }
+}
+
+}  // namespace
+
+std::map<std::string, Feed> load_feeds(const std::string& data_dir) {
+  std::map<std::string, Feed> feeds;
+  std::filesystem::path folder = std::filesystem::path(data_dir) / "feeds";
+  if (!std::filesystem::is_directory(folder)) throw std::runtime_error("no folder " + folder.string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    Json document = read_json(entry.path());
+    Feed feed;
+    feed.classes = document.value("class", Json::array());
+    feed.records = document.value("list", Json::array());
+    feed.page_size = document.value("page_size", 20);
+    if (!feed.records.is_array() || feed.page_size < 1) {
+      throw std::runtime_error(entry.path().string() + ": needs a list and a page_size above 0");
+    }
+    feeds[entry.path().stem().string()] = std::move(feed);
+  }
+  return feeds;
+}
+
+std::map<std::string, long> load_types(const std::string& data_dir) {
+  std::map<std::string, long> types;
+  for (const auto& [name, id] : read_json(std::filesystem::path(data_dir) / "types.json").items()) {
+    types[name] = id.get<long>();
+  }
+  return types;
+}
+
+}  // namespace demo

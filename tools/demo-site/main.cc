@@ -1,0 +1,63 @@
+// A stand-in MacCMS v10 site on 127.0.0.1 for trying the collector: sample
+// collection feeds and a receive API that stores records in memory.
+#include <httplib.h>
+#include <signal.h>
+
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "catalog.h"
+#include "options.h"
+#include "receive_api.h"
+#include "routes.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = demo::parse_options(argc, argv, error);
+  if (!options) {
+    bool help = error == demo::kUsage;
+    (help ? std::cout : std::cerr) << error;
+    return help ? 0 : 2;
+  }
+
+  std::map<std::string, demo::Feed> feeds;
+  std::map<std::string, long> types;
+  try {
+    feeds = demo::load_feeds(options->data_dir);
+    types = demo::load_types(options->data_dir);
+  } catch (const std::exception& failure) {
+    std::cerr << "demo-site: " << failure.what() << "\n";
+    return 1;
+  }
+  demo::ReceiveApi receive({options->pass, options->data_replies, types});
+
+  // The server's threads inherit this mask, so only sigwait below sees the signals.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  httplib::Server server;
+  demo::add_routes(server, feeds, receive);
+  int port = options->port;
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";
+    return 1;
+  }
+  std::cout << "listening on http://127.0.0.1:" << port << std::endl;
+
+  std::thread listener([&server] { server.listen_after_bind(); });
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  server.stop();
+  listener.join();
+  std::cerr << "demo-site: stopped\n";
+  return 0;
+}

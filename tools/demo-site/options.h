@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace demo {
+
+struct Options {
+  int port = 8080;
+  std::string pass = "demo-receive-pass-2024";
+  bool data_replies = false;
+  std::string data_dir = DEMO_SITE_DATA_DIR;
+};
+
+/// Reads the command line; nullopt (after writing `error`) when it is not
+/// accepted, and also for --help (with the usage in `error`).
+std::optional<Options> parse_options(int argc, char** argv, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace demo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+
+namespace demo {
+
+/// The receive API of a MacCMS v10 site (api.php/receive/vod), kept in
+/// memory: records by name, the same checks and the same reply bodies as a
+/// live v10 site. Play groups are what a post can change on a known record
+/// (the site's default update rule); other fields keep their first values.
+/// Safe for several threads.
+class ReceiveApi {
+ public:
+  struct Settings {
+    std::string pass;                    // the site's receive password
+    bool data_replies = false;           // add the {total, insert, update} counts
+    std::map<std::string, long> types;  // category name → type id
+  };
+
+  explicit ReceiveApi(Settings settings) : settings_(std::move(settings)) {}
+
+  /// The reply to one post whose fields the site has decoded.
+  Json receive(const std::map<std::string, std::string>& fields);
+
+  /// Every stored record, in the order they were first added.
+  Json records() const;
+
+ private:
+  Json store(const std::map<std::string, std::string>& fields);
+
+  Settings settings_;
+  mutable std::mutex mutex_;
+  std::vector<Json> records_;                // guarded by mutex_
+  std::map<std::string, std::size_t> by_name_;  // guarded by mutex_
+};
+
+}  // namespace demo

@@ -1,0 +1,63 @@
+#include "routes.h"
+
+#include <cstdlib>
+
+#include "feed_pages.h"
+#include "site_decoding.h"
+
+namespace demo {
+
+namespace {
+
+// Both feeds and replies go out as the real site sends them.
+constexpr const char* kSiteType = "text/html; charset=utf-8";
+
+long number_param(const httplib::Request& request, const char* name, long fallback) {
+  if (!request.has_param(name)) return fallback;
+  const std::string value = request.get_param_value(name);
+  char* end = nullptr;
+  long number = std::strtol(value.c_str(), &end, 10);
+  return end && *end == '\0' && !value.empty() ? number : fallback;
+}
+
+}  // namespace
+
+void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
+                ReceiveApi& receive) {
+  server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
+             [&feeds](const httplib::Request& request, httplib::Response& response) {
+               auto feed = feeds.find(request.matches[1]);
+               if (feed == feeds.end()) {
+                 response.status = 404;
+                 response.set_content("no such feed", "text/plain; charset=utf-8");
+                 return;
+               }
+               std::string action = request.get_param_value("ac");
+               PageRequest page;
+               page.whole_records = action == "videolist" || action == "detail";
+               page.page = number_param(request, "pg", 1);
+               page.page_size = number_param(request, "pagesize", 0);
+               page.xml = request.get_param_value("at") == "xml";
+               response.set_content(render_page(feed->second, page), kSiteType);
+             });
+
+  // The body is read here rather than by the server's form parser, which
+  // refuses forms above 8 KB (a long play list is more).
+  server.Post("/api.php/receive/vod",
+              [&receive](const httplib::Request&, httplib::Response& response,
+                         const httplib::ContentReader& read) {
+                std::string body;
+                read([&body](const char* data, std::size_t size) {
+                  body.append(data, size);
+                  return true;
+                });
+                Json answer = receive.receive(received_fields(body));
+                response.set_content(answer.dump(-1, ' ', false), kSiteType);
+              });
+
+  server.Get("/demo/records", [&receive](const httplib::Request&, httplib::Response& response) {
+    response.set_content(receive.records().dump(-1, ' ', false), "application/json; charset=utf-8");
+  });
+}
+
+}  // namespace demo
