@@ -25,7 +25,8 @@ std::string play_list(int id, const char* ext) {
 // One record as a MacCMS site sends it in a full list (ac=videolist).
 common::Json item(int id) {
   std::string content = "<p>";
-  for (int i = 0; i < 12; ++i) content += "第" + std::to_string(id) + "部影片的剧情简介，含“引号”&符号。";
+  for (int i = 0; i < 12; ++i)
+    content += "第" + std::to_string(id) + "部影片的剧情简介，含“引号”&符号。";
   content += "</p>";
   return {{"vod_id", id},
           {"type_id", 6 + id % 10},
@@ -63,11 +64,12 @@ std::string xml_video(int id) {
   auto text = [&](const char* key) { return record[key].get<std::string>(); };
   std::string from = "m3u8";
   return "<video><last>" + text("vod_time") + "</last><id>" + std::to_string(id) + "</id><tid>" +
-         std::to_string(record["type_id"].get<int>()) + "</tid><name><![CDATA[" +
-         text("vod_name") + "]]></name><type>" + text("type_name") + "</type><pic>" +
-         text("vod_pic") + "</pic><lang>国语</lang><area>大陆</area><year>2024</year>"
-         "<state>24</state><note><![CDATA[" + text("vod_remarks") + "]]></note><actor><![CDATA[" +
-         text("vod_actor") + "]]></actor><director><![CDATA[" + text("vod_director") +
+         std::to_string(record["type_id"].get<int>()) + "</tid><name><![CDATA[" + text("vod_name") +
+         "]]></name><type>" + text("type_name") + "</type><pic>" + text("vod_pic") +
+         "</pic><lang>国语</lang><area>大陆</area><year>2024</year>"
+         "<state>24</state><note><![CDATA[" +
+         text("vod_remarks") + "]]></note><actor><![CDATA[" + text("vod_actor") +
+         "]]></actor><director><![CDATA[" + text("vod_director") +
          "]]></director><dl><dd flag=\"m3u8\"><![CDATA[" + play_list(id, "m3u8") +
          "]]></dd><dd flag=\"dplayer\">" + play_list(id, "mp4") + "</dd></dl><des><![CDATA[" +
          text("vod_content") + "]]></des></video>";
@@ -76,9 +78,11 @@ std::string xml_video(int id) {
 std::string xml_page(std::size_t min_bytes, std::size_t min_items) {
   std::string videos;
   std::size_t count = 0;
-  while (count < min_items || videos.size() < min_bytes) videos += xml_video(static_cast<int>(++count));
+  while (count < min_items || videos.size() < min_bytes)
+    videos += xml_video(static_cast<int>(++count));
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"5.1\"><list page=\"1\" "
-         "pagecount=\"90\">" + videos + "</list></rss>";
+         "pagecount=\"90\">" +
+         videos + "</list></rss>";
 }
 
 void decode(benchmark::State& state, const std::string& page) {

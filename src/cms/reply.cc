@@ -43,8 +43,8 @@ void succeed(ReplyOutcome& outcome, std::int64_t total, std::int64_t insert, std
 
 std::string counts_text(std::int64_t total, const ReplyOutcome& outcome) {
   return "总计: " + std::to_string(total) + ", 新增: " + std::to_string(outcome.inserted) +
-         ", 更新: " + std::to_string(outcome.updated) + ", 无需更新: " +
-         std::to_string(outcome.unchanged);
+         ", 更新: " + std::to_string(outcome.updated) +
+         ", 无需更新: " + std::to_string(outcome.unchanged);
 }
 
 // One of the numbers of `data`: 0 when missing, nullopt when not a number.
@@ -73,8 +73,8 @@ Counts counts_by_message(const Json& msg) {
 
 void classify_json(const Json& reply, const std::string& title, ReplyOutcome& outcome) {
   if (!reply.is_object()) {
-    return malformed(outcome, std::string("the reply is a JSON ") + reply.type_name() +
-                                  ", not an object");
+    return malformed(outcome,
+                     std::string("the reply is a JSON ") + reply.type_name() + ", not an object");
   }
   Json code = common::member_or(reply, "code", Json(-1));
   Json msg = common::member_or(reply, "msg", Json(""));
@@ -88,8 +88,8 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
     if (data == reply.end()) {
       counts = counts_by_message(msg);
     } else if (!data->is_object()) {
-      return malformed(outcome, std::string("'data' of the reply must be an object, not ") +
-                                    data->type_name());
+      return malformed(
+          outcome, std::string("'data' of the reply must be an object, not ") + data->type_name());
     } else {
       auto total_value = data_count(*data, "total");
       auto insert = data_count(*data, "insert");
@@ -108,8 +108,8 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
 
   auto unchanged = mentions(msg, "无需更新");
   if (!unchanged) {
-    return malformed(outcome, std::string("'msg' of the reply must be a text, not ") +
-                                  msg.type_name());
+    return malformed(outcome,
+                     std::string("'msg' of the reply must be a text, not ") + msg.type_name());
   }
   if (*unchanged) {
     succeed(outcome, 1, 0, 0);
@@ -135,8 +135,8 @@ void classify_text(std::string_view content, const std::string& title, std::size
   succeed(outcome, counts.total, counts.inserted, counts.updated);
   outcome.log.push_back(
       {Level::kInfo, "'" + title + "' 导入成功(HTML响应)，" + counts_text(counts.total, outcome)});
-  outcome.log.push_back({Level::kInfo, "第 " + std::to_string(position) +
-                                           " 条数据接口返回消息(HTML): " + shown});
+  outcome.log.push_back(
+      {Level::kInfo, "第 " + std::to_string(position) + " 条数据接口返回消息(HTML): " + shown});
 }
 
 }  // namespace

@@ -20,10 +20,9 @@ SecretMask::SecretMask(const common::Json& api_key, bool double_encode) {
   if (key.empty()) return;
   std::string sent = double_encode ? escape_for_second_decoding(key) : key;
   forms_ = {key, sent, net::form_encode(sent)};
-  std::sort(forms_.begin(), forms_.end(),
-            [](const std::string& a, const std::string& b) {
-              return a.size() != b.size() ? a.size() > b.size() : a < b;
-            });
+  std::sort(forms_.begin(), forms_.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
   forms_.erase(std::unique(forms_.begin(), forms_.end()), forms_.end());
 }
 

@@ -34,8 +34,8 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
     request.connect_timeout = kFeedTimeoutSeconds;
     request.read_timeout = kFeedTimeoutSeconds;
 
-    source::SourceSettings settings = source::find_source_settings(
-        common::member_or(config, "collect_urls", Json::array()), url);
+    source::SourceSettings settings =
+        source::find_source_settings(common::member_or(config, "collect_urls", Json::array()), url);
     request.proxy = source::choose_proxy(use_proxy, settings.use_proxy, *proxy_pool);
     common::log_debug("请求URL: " + url);
 
@@ -89,8 +89,6 @@ void MacCmsCollector::_handle_pagination(const std::string& url, const Json& dat
 
 std::string MacCmsCollector::_get_random_ua() { return source::random_user_agent(); }
 
-std::string MacCmsCollector::_get_base_url(const std::string& url) {
-  return source::base_url(url);
-}
+std::string MacCmsCollector::_get_base_url(const std::string& url) { return source::base_url(url); }
 
 }  // namespace run

@@ -96,15 +96,15 @@ struct ItemImport {
                           ", 使用默认值0");
     }
     Json type_name = common::member_or(item, "type_name", Json(""));
-    common::log_info("最终使用的分类ID: 《" + title_text + "》, ID: " +
-                     std::to_string(type_id.value_or(0)) +
+    common::log_info("最终使用的分类ID: 《" + title_text +
+                     "》, ID: " + std::to_string(type_id.value_or(0)) +
                      ", 分类名称: " + common::text_form(type_name));
 
     cms::Form form = cms::build_form(item, title, common::member_or(config, "api_key", Json("")),
                                      type_id.value_or(0));
     common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
-                      " 条数据: 《" + title_text + "》, 分类ID: " +
-                      std::to_string(type_id.value_or(0)) +
+                      " 条数据: 《" + title_text +
+                      "》, 分类ID: " + std::to_string(type_id.value_or(0)) +
                       ", 分类名称: " + cms::form_text(type_name));
 
     cms::ReceivePost post;
@@ -156,8 +156,9 @@ void MacCmsCollector::import_to_maccms(Json& data_list) {
 
   bool double_encode = common::is_set(common::member_or(config, "form_double_encode", Json(true)));
   cms::SecretMask mask(common::member_or(config, "api_key", Json("")), double_encode);
-  ItemImport import_item{*this, mask, double_encode, count,
-                         [this](const std::string& name) -> std::mutex& { return title_lock(name); }};
+  ItemImport import_item{
+      *this, mask, double_encode, count,
+      [this](const std::string& name) -> std::mutex& { return title_lock(name); }};
 
   std::int64_t success_count = 0;
   std::int64_t fail_count = 0;

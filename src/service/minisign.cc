@@ -58,7 +58,6 @@ std::string_view without_line_end(std::string_view line) {
   return line;
 }
 
-
 std::array<unsigned char, crypto_generichash_BYTES_MAX> blake2b_of_file(const std::string& path) {
   UniqueFd file = open_for_reading(path);
   crypto_generichash_state state;
@@ -159,7 +158,9 @@ void verify_file_signature(const std::string& path, const Signature& signature,
   } else {
     valid = legacy_signature_valid(path, signature, key);
   }
-  if (!valid) throw common::Failure("signature verification failed: the package does not match its signature");
+  if (!valid)
+    throw common::Failure(
+        "signature verification failed: the package does not match its signature");
 
   std::string signed_comment(signature.signature.begin(), signature.signature.end());
   signed_comment += signature.trusted_comment;

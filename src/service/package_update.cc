@@ -20,8 +20,7 @@ void deploy(const Deployment& deployment, const std::string& url) {
   // A missing or malformed key fails before anything is downloaded.
   PublicKey key = parse_public_key(deployment.public_key);
 
-  TempDir work(deployment.temp_parent.empty() ? fs::temp_directory_path()
-                                              : deployment.temp_parent);
+  TempDir work(deployment.temp_parent.empty() ? fs::temp_directory_path() : deployment.temp_parent);
   const fs::path zip_path = work.path() / "update.zip";
   const fs::path extract_dir = work.path() / "extracted";
   download_package(*deployment.session, url, zip_path);

@@ -122,7 +122,8 @@ void extract_file(zip_t* archive, const Entry& entry, const fs::path& target) {
   if (!member) throw InvalidArchive(zip_strerror(archive));
 
   fs::create_directories(target.parent_path());
-  UniqueFd file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd file(
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.valid()) throw common::Failure(system_error_text(target));
 
   std::vector<char> buffer(64 * 1024);

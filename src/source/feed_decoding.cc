@@ -83,8 +83,8 @@ void apply_class(const Json& decoded, const FoundList& found) {
     }
     if (common::member_set(item, "type_name") || !category.is_string()) continue;
     item["type_name"] = category;
-    common::log_debug("为项目 '" + item_title(item) + "' 设置分类名称: " +
-                      category.get<std::string>());
+    common::log_debug("为项目 '" + item_title(item) +
+                      "' 设置分类名称: " + category.get<std::string>());
   }
 }
 

@@ -23,8 +23,11 @@ std::size_t invalid_utf8_at(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3
-                                       : (byte >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = byte < 0x80           ? 1
+                         : (byte >> 5) == 0x6  ? 2
+                         : (byte >> 4) == 0xE  ? 3
+                         : (byte >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || i + length > text.size()) return i;
     std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -46,8 +49,8 @@ struct FileCloser {
 };
 
 [[noreturn]] void fail_with(int error, const std::string& path) {
-  throw std::runtime_error("[Errno " + std::to_string(error) + "] " + std::strerror(error) +
-                           ": '" + path + "'");
+  throw std::runtime_error("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" +
+                           path + "'");
 }
 
 }  // namespace
@@ -76,7 +79,8 @@ std::string read_proxy_file(const std::string& path) {
   std::string content;
   char buffer[8192];
   std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, count);
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    content.append(buffer, count);
   if (std::ferror(file.get())) fail_with(errno, path);
 
   std::size_t bad = invalid_utf8_at(content);

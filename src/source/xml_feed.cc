@@ -19,11 +19,11 @@ namespace {
 
 const std::string& member_name(const std::string& tag) {
   static const std::unordered_map<std::string, std::string> kMapping = {
-      {"id", "vod_id"},         {"name", "vod_name"},     {"type", "type_name"},
-      {"pic", "vod_pic"},       {"lang", "vod_lang"},     {"area", "vod_area"},
-      {"year", "vod_year"},     {"state", "vod_state"},   {"note", "vod_remarks"},
-      {"remarks", "vod_remarks"}, {"actor", "vod_actor"}, {"director", "vod_director"},
-      {"des", "vod_content"},   {"content", "vod_content"}, {"last", "vod_time"},
+      {"id", "vod_id"},           {"name", "vod_name"},       {"type", "type_name"},
+      {"pic", "vod_pic"},         {"lang", "vod_lang"},       {"area", "vod_area"},
+      {"year", "vod_year"},       {"state", "vod_state"},     {"note", "vod_remarks"},
+      {"remarks", "vod_remarks"}, {"actor", "vod_actor"},     {"director", "vod_director"},
+      {"des", "vod_content"},     {"content", "vod_content"}, {"last", "vod_time"},
   };
   auto it = kMapping.find(tag);
   return it == kMapping.end() ? tag : it->second;
@@ -107,7 +107,8 @@ struct Decoder {
   void characters(const char* data, int length) {
     if (stack.empty()) return;
     Frame& frame = stack.back();
-    if (frame.text_open && frame.keeps_text()) frame.text.append(data, static_cast<std::size_t>(length));
+    if (frame.text_open && frame.keeps_text())
+      frame.text.append(data, static_cast<std::size_t>(length));
   }
 };
 
@@ -165,9 +166,9 @@ Json decode_xml_feed(std::string_view text) {
     rest.remove_prefix(chunk.size());
     if (XML_Parse(parser.get(), chunk.data(), static_cast<int>(chunk.size()), rest.empty()) ==
         XML_STATUS_ERROR) {
-      throw XmlFeedError(std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) +
-                         ": line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) +
-                         ", column " + std::to_string(XML_GetCurrentColumnNumber(parser.get())));
+      throw XmlFeedError(std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + ": line " +
+                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
+                         std::to_string(XML_GetCurrentColumnNumber(parser.get())));
     }
   } while (!rest.empty());
 

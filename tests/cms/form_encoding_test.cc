@@ -27,7 +27,8 @@ TEST(FormEncodingTest, PlainEncodingIsCorruptedAsTheCapturedSiteStoredIt) {
   // The stored row of the capture (its emoji lost to the site's 3-byte tables).
   std::string row = maccms_fixtures::read_fixture("receive_encoding_plus_percent_emoji.db");
   EXPECT_NE(row.find("vod_play_url: " + field(stored, "vod_play_url") + "\n"), std::string::npos);
-  EXPECT_EQ(field(stored, "vod_play_url"), "正片$https://example.test/rg/a b.m3u8?x=1 2&y=中&z=50%");
+  EXPECT_EQ(field(stored, "vod_play_url"),
+            "正片$https://example.test/rg/a b.m3u8?x=1 2&y=中&z=50%");
   EXPECT_EQ(field(stored, "vod_name"), "C  入门 100%好看 😀");
 }
 

@@ -95,7 +95,8 @@ TEST(ItemFormTest, TagsAndClassesJoinedWithEnumerationComma) {
       {R"({"vod_class": "\u3000动作\u3000, 科幻 "})", "动作、科幻"},
       {R"({"vod_tag": ","})", "、"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cms::joined_tags(Json::parse(c.item)), c.expected) << c.item;
+  for (const auto& c : cases)
+    EXPECT_EQ(cms::joined_tags(Json::parse(c.item)), c.expected) << c.item;
 
   for (const char* bad : {R"({"vod_tag": 5})", R"({"vod_class": ["a"]})", R"({"vod_tag": true})"}) {
     EXPECT_THROW(cms::joined_tags(Json::parse(bad)), common::Failure) << bad;
@@ -120,7 +121,8 @@ TEST(ItemFormTest, ValueKindsTakeTheirFormTexts) {
       {"[]", ""},
       {R"({"k": "值", "n": 1})", R"({"k":"值","n":1})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cms::form_text(Json::parse(c.value)), c.expected) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(cms::form_text(Json::parse(c.value)), c.expected) << c.value;
 }
 
 }  // namespace

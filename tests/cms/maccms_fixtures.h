@@ -65,7 +65,8 @@ inline cms::Form decode_body(std::string_view body) {
     if (end == std::string_view::npos) end = body.size();
     std::string_view pair = body.substr(start, end - start);
     std::size_t equals = pair.find('=');
-    form.emplace_back(php_urldecode(pair.substr(0, equals)), php_urldecode(pair.substr(equals + 1)));
+    form.emplace_back(php_urldecode(pair.substr(0, equals)),
+                      php_urldecode(pair.substr(equals + 1)));
     start = end + 1;
   }
   return form;

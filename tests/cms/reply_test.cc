@@ -71,19 +71,27 @@ TEST(ReplyTest, RepliesOfEveryShape) {
     Expected expected;
     std::optional<std::string> echo;
   } cases[] = {
-      {200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})",
-       {Kind::kSuccess, 1, 1, 1}, "ok"},
-      {200, R"({"code":1,"msg":"ok","data":{"total":1,"insert":0,"update":0}})",
-       {Kind::kSuccess, 0, 0, 1}, "ok"},
+      {200,
+       R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})",
+       {Kind::kSuccess, 1, 1, 1},
+       "ok"},
+      {200,
+       R"({"code":1,"msg":"ok","data":{"total":1,"insert":0,"update":0}})",
+       {Kind::kSuccess, 0, 0, 1},
+       "ok"},
       // A data object wins over the message.
       {200, R"({"code":1,"msg":"新加入库","data":{}})", {Kind::kSuccess}, "新加入库"},
       {200, R"({"code":1.0,"msg":"操作完成"})", {Kind::kSuccess}, "操作完成"},
       {200, R"({"code":1})", {Kind::kSuccess}, ""},
-      {200, R"({"code":1,"msg":"播放地址相同，跳过。播放组(dplayer)，新增ok。"})",
-       {Kind::kSuccess, 0, 1, 0}, "播放地址相同，跳过。播放组(dplayer)，新增ok。"},
+      {200,
+       R"({"code":1,"msg":"播放地址相同，跳过。播放组(dplayer)，新增ok。"})",
+       {Kind::kSuccess, 0, 1, 0},
+       "播放地址相同，跳过。播放组(dplayer)，新增ok。"},
       // Counters only grow, whatever the site claims.
-      {200, R"({"code":1,"msg":"","data":{"total":1,"insert":2,"update":-1}})",
-       {Kind::kSuccess, 2, 0, 0}, ""},
+      {200,
+       R"({"code":1,"msg":"","data":{"total":1,"insert":2,"update":-1}})",
+       {Kind::kSuccess, 2, 0, 0},
+       ""},
       {200, R"({"code":1001,"msg":"数据无需更新"})", {Kind::kSuccess, 0, 0, 1}, "数据无需更新"},
       {200, R"({"msg":"无需更新"})", {Kind::kSuccess, 0, 0, 1}, "无需更新"},
       {200, R"({"code":0,"msg":["无需更新"]})", {Kind::kSuccess, 0, 0, 1}, "['无需更新']"},
@@ -116,9 +124,10 @@ TEST(ReplyTest, RepliesOfEveryShape) {
 }
 
 TEST(ReplyTest, SuccessLinesCarryTheCounts) {
-  auto data = cms::classify_reply(200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})",
-                                  "片名", 2);
-  EXPECT_TRUE(logged(data, Level::kInfo, " '片名' 导入成功，总计: 3, 新增: 1, 更新: 1, 无需更新: 1"));
+  auto data = cms::classify_reply(
+      200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})", "片名", 2);
+  EXPECT_TRUE(
+      logged(data, Level::kInfo, " '片名' 导入成功，总计: 3, 新增: 1, 更新: 1, 无需更新: 1"));
 
   auto by_message = cms::classify_reply(200, R"({"code":1,"msg":"新加入库，成功ok。"})", "片名", 2);
   EXPECT_TRUE(
@@ -129,7 +138,8 @@ TEST(ReplyTest, SuccessLinesCarryTheCounts) {
 
   std::string html = "入库成功，共 3 条数据，插入 1 条，更新 1 条";
   auto text = cms::classify_reply(200, html, "片名", 2);
-  EXPECT_TRUE(logged(text, Level::kInfo, "'片名' 导入成功(HTML响应)，总计: 3, 新增: 1, 更新: 1, 无需更新: 1"));
+  EXPECT_TRUE(logged(text, Level::kInfo,
+                     "'片名' 导入成功(HTML响应)，总计: 3, 新增: 1, 更新: 1, 无需更新: 1"));
   EXPECT_TRUE(logged(text, Level::kInfo, "第 2 条数据接口返回消息(HTML): " + html));
 }
 

@@ -38,8 +38,8 @@ TEST(TypeIdTest, RemappingByCategoryName) {
        R"({"type_name": "movie", "type_id": 3})", 7, "未找到分类映射，使用默认ID: 7"},
       {R"({"enable_name_mapping": true, "default_type_id": 7})",
        R"({"type_name": " 电影", "type_id": 3})", 7, "未找到分类映射，使用默认ID: 7"},
-      {R"({"enable_name_mapping": true, "default_type_id": 7})", R"({"type_name": "", "type_id": 3})",
-       3, ""},
+      {R"({"enable_name_mapping": true, "default_type_id": 7})",
+       R"({"type_name": "", "type_id": 3})", 3, ""},
   };
   for (const auto& c : cases) {
     Json item = Json::parse(c.item);
@@ -64,11 +64,17 @@ TEST(TypeIdTest, FinalTypeIdIsTheIntegerConversion) {
     const char* item;
     std::optional<std::int64_t> expected;
   } cases[] = {
-      {R"({})", 0},           {R"({"type_id": 13})", 13},   {R"({"type_id": "12"})", 12},
-      {R"({"type_id": 3.9})", 3}, {R"({"type_id": true})", 1}, {R"({"type_id": "abc"})", {}},
-      {R"({"type_id": null})", {}}, {R"({"type_id": [1]})", {}},
+      {R"({})", 0},
+      {R"({"type_id": 13})", 13},
+      {R"({"type_id": "12"})", 12},
+      {R"({"type_id": 3.9})", 3},
+      {R"({"type_id": true})", 1},
+      {R"({"type_id": "abc"})", {}},
+      {R"({"type_id": null})", {}},
+      {R"({"type_id": [1]})", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(cms::final_type_id(Json::parse(c.item)), c.expected) << c.item;
+  for (const auto& c : cases)
+    EXPECT_EQ(cms::final_type_id(Json::parse(c.item)), c.expected) << c.item;
 }
 
 }  // namespace

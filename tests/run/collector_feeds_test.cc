@@ -30,12 +30,9 @@ class CollectorFeedsTest : public ::testing::Test {
  protected:
   // Builds the collector; `sources` and `pool` go into the configuration.
   run::MacCmsCollector& collector(Json sources = Json::array(), Json pool = Json::object()) {
-    Json config = {{"maccms_url", "http://127.0.0.1:9/"},
-                   {"api_key", "key"},
-                   {"collect_urls", std::move(sources)},
-                   {"enable_name_mapping", false},
-                   {"logging", {{"level", "DEBUG"}}},
-                   {"proxy_pool", std::move(pool)}};
+    Json config = {{"maccms_url", "http://127.0.0.1:9/"}, {"api_key", "key"},
+                   {"collect_urls", std::move(sources)},  {"enable_name_mapping", false},
+                   {"logging", {{"level", "DEBUG"}}},     {"proxy_pool", std::move(pool)}};
     run::CollectorOptions options;
     options.watch_interrupts = false;
     options.out = &out;
@@ -74,6 +71,7 @@ class CollectorFeedsTest : public ::testing::Test {
   testing_support::LogCapture log;
   testing_support::FakeClock clock;
   testing_support::TestServer server;
+  testing_support::TestServer proxy;  // outlives the collector's open connections
   std::ostringstream out;
 
  private:
@@ -109,11 +107,11 @@ TEST_F(CollectorFeedsTest, CapturedPageGivesItsItemsAndQueuesTheNextPage) {
   std::string next_url = url + "&pg=2";
   std::vector<Json> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
-  EXPECT_EQ(tasks[0].dump(), Json({{"url", next_url},
-                                   {"type", "collect"},
-                                   {"data", {{"remark", nullptr}, {"hours", 24},
-                                             {"use_proxy", false}}}})
-                                 .dump());
+  EXPECT_EQ(tasks[0].dump(),
+            Json({{"url", next_url},
+                  {"type", "collect"},
+                  {"data", {{"remark", nullptr}, {"hours", 24}, {"use_proxy", false}}}})
+                .dump());
 
   std::vector<std::string> info = collection_messages(Level::kInfo);
   EXPECT_EQ(info, (std::vector<std::string>{"开始采集: " + url, "检测到分类名称: 喜剧片",
@@ -137,9 +135,12 @@ TEST_F(CollectorFeedsTest, FailedPagesGiveNoItemsAndNoNextPage) {
   server.serve("/blank-xml", json_reply("\n<?xml version=\"1.0\"?><rss><list/></rss>"));
   server.serve("/past-end", feed_fixture::reply("provide_list_pg99"));
   server.serve("/data-null", json_reply(R"({"data": null, "pagecount": 3})"));
-  server.serve("/list-then-data-null", json_reply(R"({"list": [{"vod_name": "甲"}], "data": null})"));
-  server.serve("/both", json_reply(R"({"list": [], "videos": [{"vod_name": "甲"}], "pagecount": 3})"));
-  server.serve("/page-text", json_reply(R"({"list": [{"vod_name": "甲"}], "page": "一", "pagecount": 10})"));
+  server.serve("/list-then-data-null",
+               json_reply(R"({"list": [{"vod_name": "甲", "type_id": 1}], "data": null})"));
+  server.serve("/both",
+               json_reply(R"({"list": [], "videos": [{"vod_name": "甲"}], "pagecount": 3})"));
+  server.serve("/page-text",
+               json_reply(R"({"list": [{"type_id": 1}], "page": "一", "pagecount": 10})"));
   struct Case {
     const char* path;
     Level level;
@@ -174,8 +175,7 @@ TEST_F(CollectorFeedsTest, NextPageUrlsFollowTheFeedsPageNumbers) {
     const char* body;
     const char* next_query;  // nullptr: nothing queued
   } cases[] = {
-      {"?ac=list&pg=1#pg=1", R"({"list": [{}], "page": 1, "pagecount": 3})",
-       "?ac=list&pg=2#pg=2"},
+      {"?ac=list&pg=1#pg=1", R"({"list": [{}], "page": 1, "pagecount": 3})", "?ac=list&pg=2#pg=2"},
       {"?ac=list&xpg=3", R"({"list": [{}], "page": 3, "pagecount": 5})", "?ac=list&xpg=4"},
       {"?ac=videolist", R"({"data": {"list": [{}], "page": "3", "pagecount": "10"}})",
        "?ac=videolist&pg=4"},
@@ -211,7 +211,8 @@ TEST_F(CollectorFeedsTest, XmlFeedsAreOnePageEach) {
 
 TEST_F(CollectorFeedsTest, APageIsNeverQueuedTwiceInARun) {
   // The feed ignores `pg` and always reports its first page.
-  server.serve(kFeedPath, json_reply(R"({"list": [{"vod_name": "甲"}], "page": 1, "pagecount": 9})"));
+  server.serve(kFeedPath,
+               json_reply(R"({"list": [{"vod_name": "甲"}], "page": 1, "pagecount": 9})"));
   run::MacCmsCollector& subject = collector();
   std::string second = feed_url("?ac=list&pg=2");
 
@@ -222,8 +223,8 @@ TEST_F(CollectorFeedsTest, APageIsNeverQueuedTwiceInARun) {
   std::vector<Json> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0]["url"], second);
-  EXPECT_EQ(log.messages(Level::kWarning),
-            (std::vector<std::string>(2, "下一页任务已在本次运行中添加过，不再重复添加: " + second)));
+  EXPECT_EQ(log.count(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + second),
+            2);
 }
 
 TEST_F(CollectorFeedsTest, PgWithoutDigitsDoesNotLoop) {
@@ -249,27 +250,30 @@ TEST_F(CollectorFeedsTest, NextPageTakesTheFirstFittingSourcesSettings) {
 }
 
 TEST_F(CollectorFeedsTest, SourcesThatUseTheProxyGoThroughThePool) {
-  testing_support::TestServer proxy;
-  proxy.serve(server.url(kFeedPath), json_reply(R"({"list": [{"vod_name": "经代理"}]})"));
-  server.serve(kFeedPath, json_reply(R"({"list": [{"vod_name": "直连"}]})"));
-  std::string proxied = feed_url("?ac=proxied");
-  std::string direct = feed_url("?ac=direct");
+  proxy.serve(server.url("/proxied/feed"), json_reply(R"({"list": [{"vod_name": "经代理"}]})"));
+  server.serve("/direct/feed", json_reply(R"({"list": [{"vod_name": "直连"}]})"));
+  std::string proxied = server.url("/proxied/feed?ac=list");
+  std::string direct = server.url("/direct/feed?ac=list");
   Json sources = Json::array({{{"url", proxied}, {"use_proxy", true}}, {{"url", direct}}});
-  Json pool = {{"enabled", true},
-               {"proxies", Json::array({"http://user:pw@127.0.0.1:" + std::to_string(proxy.port())})}};
+  Json pool = {
+      {"enabled", true},
+      {"proxies", Json::array({"http://user:pw@127.0.0.1:" + std::to_string(proxy.port())})}};
   run::MacCmsCollector& subject = collector(sources, pool);
 
   EXPECT_EQ(subject.collect_data(proxied, Json())[0]["vod_name"], "经代理");
   EXPECT_EQ(subject.collect_data(direct, Json())[0]["vod_name"], "直连");
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, proxied);
-  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].header("Proxy-Authorization"), "Basic dXNlcjpwdw==");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].path, "/direct/feed");
   EXPECT_TRUE(log.has(Level::kDebug,
                       "使用代理: http://user:***@127.0.0.1:" + std::to_string(proxy.port())));
+  EXPECT_TRUE(log.has(Level::kDebug, "不使用代理"));
 }
 
 TEST_F(CollectorFeedsTest, EmptyPoolSendsTheRequestDirect) {
-  server.serve(kFeedPath, json_reply(R"({"list": [{"vod_name": "直连"}]})"));
+  server.serve(kFeedPath, json_reply(R"({"list": [{"vod_name": "直连", "type_id": 1}]})"));
   std::string url = feed_url("?ac=list");
   run::MacCmsCollector& subject =
       collector(Json::array({{{"url", url}, {"use_proxy", true}}}), Json({{"enabled", true}}));

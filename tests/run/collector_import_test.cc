@@ -1,6 +1,10 @@
 // The receive-API import of a collector against a receive API served on
 // 127.0.0.1; pauses go through a fake clock.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,21 +63,69 @@ struct Totals {
 };
 
 std::ostream& operator<<(std::ostream& os, const Totals& t) {
-  return os << "{success " << t.success << ", inserted " << t.inserted << ", updated "
-            << t.updated << ", unchanged " << t.unchanged << ", failed " << t.failed << "}";
+  return os << "{success " << t.success << ", inserted " << t.inserted << ", updated " << t.updated
+            << ", unchanged " << t.unchanged << ", failed " << t.failed << "}";
 }
+
+// The bundled demo site, started on a free port for one test.
+class DemoSite {
+ public:
+  explicit DemoSite(std::vector<std::string> options) {
+    std::string program = std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site";
+    options.insert(options.begin(), {program, "--port", "0"});
+    std::vector<char*> argv;
+    for (auto& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (rc == 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    if (rc != 0 || line.rfind("listening on ", 0) != 0)
+      throw std::runtime_error("demo site: " + line);
+    url_ = line.substr(13);
+  }
+  ~DemoSite() {
+    if (pid_ > 0) stop();
+  }
+
+  const std::string& url() const { return url_; }
+
+  Json records() const {
+    net::Request request;
+    request.url = url_ + "/demo/records";
+    return Json::parse(net::fetch_once(request).body);
+  }
+
+  /// Stops the site as an interrupt would; its exit status.
+  int stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string url_;
+};
 
 class ImportTest : public ::testing::Test {
  protected:
   Json config(const Json& changes = Json::object()) {
-    Json document = {{"maccms_url", server.url("/")},
-                     {"api_key", kApiKey},
-                     {"check_update", false},
-                     {"show_ad", false},
-                     {"min_request_delay", 1.5},
-                     {"max_request_delay", 1.5},
-                     {"request_timeout", 5},
-                     {"logging", {{"level", "DEBUG"}}}};
+    Json document = {{"maccms_url", server.url("/")}, {"api_key", kApiKey},
+                     {"check_update", false},         {"show_ad", false},
+                     {"min_request_delay", 1.5},      {"max_request_delay", 1.5},
+                     {"request_timeout", 5},          {"logging", {{"level", "DEBUG"}}}};
     document.update(changes);
     return document;
   }
@@ -102,9 +154,10 @@ class ImportTest : public ::testing::Test {
 };
 
 TEST_F(ImportTest, CountsEveryReplyEchoesItsMessageAndPausesAfterEach) {
-  server.script(kEndpoint, {fixture_reply("receive_insert"),
-                            fixture_reply("receive_update_new_episode_and_remarks"),
-                            fixture_reply("receive_same_again"), fixture_reply("receive_wrong_pass")});
+  server.script(
+      kEndpoint,
+      {fixture_reply("receive_insert"), fixture_reply("receive_update_new_episode_and_remarks"),
+       fixture_reply("receive_same_again"), fixture_reply("receive_wrong_pass")});
   auto& c = make(config());
   Json items = {movie("甲"), movie("乙"), movie("丙"), movie("丁")};
   c.import_to_maccms(items);
@@ -114,8 +167,8 @@ TEST_F(ImportTest, CountsEveryReplyEchoesItsMessageAndPausesAfterEach) {
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{1.5, 1.5, 1.5, 1.5}));
   EXPECT_TRUE(capture.has(Level::kInfo, "开始导入 4 条数据到苹果CMS"));
   EXPECT_TRUE(capture.has(Level::kError, "'丁' 导入失败: 非法使用err"));
-  EXPECT_TRUE(capture.has(Level::kInfo,
-                          "导入完成: 总计 4 条数据，成功 3 条，失败 1 条(全局失败: 1 条)，过滤 0 条"));
+  EXPECT_TRUE(capture.has(
+      Level::kInfo, "导入完成: 总计 4 条数据，成功 3 条，失败 1 条(全局失败: 1 条)，过滤 0 条"));
 }
 
 TEST_F(ImportTest, DataCountsAddUpAndTheSummaryShowsRunTotals) {
@@ -131,8 +184,8 @@ TEST_F(ImportTest, DataCountsAddUpAndTheSummaryShowsRunTotals) {
   EXPECT_EQ(totals(), (Totals{2, 3, 1, 1, 5}));
   EXPECT_EQ(out.str(), "ok\n");
   EXPECT_EQ(clock.sleeps().size(), 3u);
-  EXPECT_TRUE(capture.has(Level::kInfo,
-                          "导入完成: 总计 3 条数据，成功 2 条，失败 1 条(全局失败: 5 条)，过滤 2 条"));
+  EXPECT_TRUE(capture.has(
+      Level::kInfo, "导入完成: 总计 3 条数据，成功 2 条，失败 1 条(全局失败: 5 条)，过滤 2 条"));
 }
 
 TEST_F(ImportTest, FormCarriesTheCapturedFieldsInOrder) {
@@ -205,10 +258,11 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
       {"msg null", reply(200, R"({"code":3,"msg":null})"), false, "第 1 条数据导入异常: ", false,
        "None\n"},
       {"empty body", reply(200, ""), false, "'片名' 导入失败: ", true, ""},
-      {"HTML error page", reply(200, "<h1>系统错误</h1>"), false, "'片名' 导入失败: <h1>系统错误</h1>",
-       true, ""},
-      {"GBK declared", reply(200, "{\"code\":1,\"msg\":\"\xd0\xc2\xbc\xd3\xc8\xeb\xbf\xe2\"}",
-                             "text/html; charset=gbk"),
+      {"HTML error page", reply(200, "<h1>系统错误</h1>"), false,
+       "'片名' 导入失败: <h1>系统错误</h1>", true, ""},
+      {"GBK declared",
+       reply(200, "{\"code\":1,\"msg\":\"\xd0\xc2\xbc\xd3\xc8\xeb\xbf\xe2\"}",
+             "text/html; charset=gbk"),
        true, "", true, "新加入库\n"},
       {"GBK undeclared", reply(200, "\xd0\xc2\xbc\xd3\xc8\xeb\xbf\xe2", "text/html"), false,
        "'片名' 导入失败: ", true, ""},
@@ -240,8 +294,8 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
     }
     EXPECT_EQ(case_clock.sleeps().size(), c.paused ? 1u : 0u) << c.label;
     EXPECT_EQ(case_out.str(), c.echoed) << c.label;
-    EXPECT_TRUE(records.has_containing(Level::kInfo, c.success ? "成功 1 条，失败 0 条"
-                                                               : "成功 0 条，失败 1 条"))
+    EXPECT_TRUE(records.has_containing(Level::kInfo,
+                                       c.success ? "成功 1 条，失败 0 条" : "成功 0 条，失败 1 条"))
         << c.label;
   }
 }
@@ -275,8 +329,8 @@ TEST_F(ImportTest, RefusedConnectionFailsEveryItemWithoutPausing) {
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 2}));
   EXPECT_TRUE(clock.sleeps().empty());
   EXPECT_TRUE(capture.has_containing(Level::kError, "第 2 条数据导入请求异常: "));
-  EXPECT_TRUE(capture.has(Level::kInfo,
-                          "导入完成: 总计 2 条数据，成功 0 条，失败 2 条(全局失败: 2 条)，过滤 0 条"));
+  EXPECT_TRUE(capture.has(
+      Level::kInfo, "导入完成: 总计 2 条数据，成功 0 条，失败 2 条(全局失败: 2 条)，过滤 0 条"));
 }
 
 TEST_F(ImportTest, MissingSiteUrlStopsTheCallAtOnce) {
@@ -336,7 +390,8 @@ TEST_F(ImportTest, ItemFailuresOfItsOwnAreCountedAndTheNextItemFollows) {
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(totals(), (Totals{1, 1, 0, 0, 3}));
   EXPECT_EQ(clock.sleeps().size(), 1u);
-  for (const char* failed : {"第 1 条数据导入异常: ", "第 2 条数据导入异常: ", "第 3 条数据导入异常: "}) {
+  for (const char* failed :
+       {"第 1 条数据导入异常: ", "第 2 条数据导入异常: ", "第 3 条数据导入异常: "}) {
     EXPECT_TRUE(capture.has_containing(Level::kError, failed)) << failed;
   }
 }
@@ -378,7 +433,8 @@ TEST_F(ImportTest, ReceivePasswordNeverReachesLogsOrOutput) {
   server.on(kEndpoint, [](const RecordedRequest& request) {
     std::string echo = request.body + " pass=" + request.param("pass");
     if (request.param("vod_name") == "甲") return reply(500, echo);
-    if (request.param("vod_name") == "乙") return reply(200, Json({{"code", 2}, {"msg", echo}}).dump());
+    if (request.param("vod_name") == "乙")
+      return reply(200, Json({{"code", 2}, {"msg", echo}}).dump());
     if (request.param("vod_name") == "丙") return reply(200, "成功 " + echo);
     return reply(200, Json({{"code", 1}, {"msg", "ok"}, {"data", {{"total", echo}}}}).dump());
   });
@@ -438,7 +494,9 @@ TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
   Json pool = {{"enabled", true}, {"proxies", {proxy.url("")}}};
   Json items = {movie("甲")};
 
-  make(config({{"maccms_url", "http://cms.example.invalid/"}, {"use_proxy", true}, {"proxy_pool", pool}}))
+  make(config({{"maccms_url", "http://cms.example.invalid/"},
+               {"use_proxy", true},
+               {"proxy_pool", pool}}))
       .import_to_maccms(items);
   EXPECT_EQ(proxy.requests_to(target).size(), 1u);
   EXPECT_EQ(collector->total_inserted, 1);
@@ -446,6 +504,54 @@ TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
   make(config({{"proxy_pool", pool}})).import_to_maccms(items);
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
+  for (const std::vector<std::string>& style : {std::vector<std::string>{}, {"--data-replies"}}) {
+    DemoSite site(style);
+    std::ostringstream site_out;
+    run::CollectorOptions options;
+    options.clock = &clock;
+    options.out = &site_out;
+    options.watch_interrupts = false;
+    run::MacCmsCollector importer(config({{"maccms_url", site.url()},
+                                          {"api_key", "demo-receive-pass-2024"},
+                                          {"min_request_delay", 0},
+                                          {"max_request_delay", 0}}),
+                                  options);
+    Json newer = movie("山海长歌");
+    newer["vod_play_url"] =
+        "第01集$https://v.example.test/1.m3u8#第02集$https://v.example.test/2.m3u8";
+    Json plus = movie("C++入门 100%好看");
+    plus["vod_play_url"] = "正片$https://v.example.test/a%20b.m3u8?x=1+2";
+    Json items = {movie("山海长歌"), movie("山海长歌"), newer, plus};
+    importer.import_to_maccms(items);
+
+    std::string label = style.empty() ? "message replies" : "data replies";
+    EXPECT_EQ(importer.total_success, 4) << label;
+    EXPECT_EQ(importer.total_inserted, 2) << label;
+    EXPECT_EQ(importer.total_updated, 1) << label;
+    EXPECT_EQ(importer.total_no_update, 1) << label;
+    EXPECT_EQ(site_out.str(),
+              "新加入库，成功ok。\n无需更新。\n播放组(m3u8)，更新ok。\n新加入库，成功ok。\n")
+        << label;
+    Json stored = site.records();
+    ASSERT_EQ(stored["count"], 2) << label;
+    EXPECT_EQ(stored["records"][0]["vod_play_url"], newer["vod_play_url"]) << label;
+    EXPECT_EQ(stored["records"][1]["vod_name"], "C++入门 100%好看") << label;
+    EXPECT_EQ(stored["records"][1]["vod_play_url"], plus["vod_play_url"]) << label;
+    EXPECT_EQ(site.stop(), 0) << label;
+  }
+}
+
+TEST_F(ImportTest, DemoSiteRefusesAWrongPassword) {
+  DemoSite site({});
+  auto& c = make(config({{"maccms_url", site.url()}, {"api_key", "wrong-password-1234"}}));
+  Json items = {movie("甲")};
+  c.import_to_maccms(items);
+  EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 1}));
+  EXPECT_EQ(out.str(), "非法使用err\n");
+  EXPECT_EQ(site.records()["count"], 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/failure.h"
 #include "run/collector.h"
 #include "service/dir_snapshot.h"
 #include "service/minisign_signer.h"
@@ -77,7 +78,8 @@ class CollectorServicesTest : public ::testing::Test {
 
   void SetUp() override {
     write_file(program_dir / "maccms-collector", "old program", 0755);
-    write_file(program_dir / "config.json", R"({"a": 1, "b": null, "list": [1, 2], "obj": {"x": 1}})");
+    write_file(program_dir / "config.json",
+               R"({"a": 1, "b": null, "list": [1, 2], "obj": {"x": 1}})");
   }
 
   std::string program_path() const { return (program_dir / "maccms-collector").string(); }
@@ -105,13 +107,14 @@ class CollectorServicesTest : public ::testing::Test {
 
   // Offers release 1.1.0 with `package`, signed by the publisher unless told otherwise.
   void offer_release(const std::string& package, bool signed_package = true) {
-    server.serve("/api/update.php",
-                 reply(200, R"({"code": 200, "data": [{"version": "1.1.0", "msg": "修复分页", "url": ")" +
-                                server.url("/dl/update.zip") + R"("}]})"));
+    server.serve(
+        "/api/update.php",
+        reply(200, R"({"code": 200, "data": [{"version": "1.1.0", "msg": "修复分页", "url": ")" +
+                       server.url("/dl/update.zip") + R"("}]})"));
     server.serve("/dl/update.zip", reply(200, package, "application/zip"));
-    server.serve("/dl/update.zip.minisig", signed_package
-                                               ? reply(200, minisign_file(publisher, package), "text/plain")
-                                               : reply(404, "not found", "text/plain"));
+    server.serve("/dl/update.zip.minisig",
+                 signed_package ? reply(200, minisign_file(publisher, package), "text/plain")
+                                : reply(404, "not found", "text/plain"));
   }
 
   std::string update_block() const {
@@ -121,9 +124,9 @@ class CollectorServicesTest : public ::testing::Test {
 };
 
 std::string release_package() {
-  return make_zip({{"maccms-collector", "new program", S_IFREG | 0755},
-                   {"config.json",
-                    R"({"a": 2, "b": 3, "c": 4, "list": [2, 3], "obj": {"x": 2, "y": 5}})"}});
+  return make_zip(
+      {{"maccms-collector", "new program", S_IFREG | 0755},
+       {"config.json", R"({"a": 2, "b": 3, "c": 4, "list": [2, 3], "obj": {"x": 2, "y": 5}})"}});
 }
 
 TEST_F(CollectorServicesTest, ADeployedUpdateRestartsWithTheSameArgumentsAndEndsTheProcess) {
@@ -161,7 +164,8 @@ TEST_F(CollectorServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
   const auto before = service_testing::snapshot(program_dir);
   auto c = collector();
   c->check_version_and_update();
-  EXPECT_EQ(out.str(), update_block() + "更新失败，将继续使用当前版本。\n=====================\n\n");
+  EXPECT_EQ(out.str(),
+            update_block() + "更新失败，将继续使用当前版本。\n=====================\n\n");
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(service_testing::snapshot(program_dir), before);
   EXPECT_TRUE(logs.has_containing(Level::kError, "更新过程异常: the package has no signature"));
@@ -232,9 +236,10 @@ TEST_F(CollectorServicesTest, AnEmptyNoticeListStillShowsTheFrameAndTheCountdown
   server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
   auto c = collector();
   EXPECT_TRUE(c->fetch_and_show_ad());
-  EXPECT_EQ(out.str(), "\n====== 广告信息 ======\n=====================\n\n"
-                       "广告展示中，将在30秒后开始采集...\n" +
-                           countdown_text());
+  EXPECT_EQ(out.str(),
+            "\n====== 广告信息 ======\n=====================\n\n"
+            "广告展示中，将在30秒后开始采集...\n" +
+                countdown_text());
   EXPECT_TRUE(logs.has(Level::kInfo, "成功获取并显示广告信息: 无消息"));
   EXPECT_EQ(clock.sleeps().size(), 30u);
 }
@@ -256,8 +261,8 @@ TEST_F(CollectorServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
        "广告接口返回异常数据: {'code': 0, 'data': []}"},
       {"no data", reply(200, R"({"code": 200, "msg": "x"})"), Level::kWarning,
        "广告接口返回异常数据: {'code': 200, 'msg': 'x'}"},
-      {"data not an array", reply(200, R"({"code": 200, "data": {"msg": "x"}})"),
-       Level::kWarning, "广告接口返回异常数据: "},
+      {"data not an array", reply(200, R"({"code": 200, "data": {"msg": "x"}})"), Level::kWarning,
+       "广告接口返回异常数据: "},
       {"reply not an object", reply(200, R"(["x"])"), Level::kError, "处理广告信息异常: "},
   };
   for (const auto& c : cases) {
@@ -289,7 +294,7 @@ TEST_F(CollectorServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
   struct Case {
     std::optional<Json> check_update;  // none: the key is missing
     std::optional<Json> show_ad;
-    std::vector<std::string> paths;    // the services asked, in order
+    std::vector<std::string> paths;  // the services asked, in order
   } cases[] = {
       {std::nullopt, std::nullopt, {"/api/update.php", "/api/"}},
       {true, "false", {"/api/update.php", "/api/"}},

@@ -45,10 +45,10 @@ TEST(MergeConfigsTest, TopLevelValuesOfAnyKind) {
     const char* incoming;
     const char* expected;
   } cases[] = {
-      {"null", R"({"a": 1})", R"({"a":1})"},    {"{}", R"({"a": 1})", R"({"a":1})"},
-      {"[1]", R"({"a": 1})", "[1]"},            {"[]", R"({"a": 1})", R"({"a":1})"},
-      {R"({"a": 1})", "[2]", R"({"a":1})"},     {"0", "5", "5"},
-      {R"("keep")", "null", R"("keep")"},       {R"({"a": 1})", "{}", R"({"a":1})"},
+      {"null", R"({"a": 1})", R"({"a":1})"}, {"{}", R"({"a": 1})", R"({"a":1})"},
+      {"[1]", R"({"a": 1})", "[1]"},         {"[]", R"({"a": 1})", R"({"a":1})"},
+      {R"({"a": 1})", "[2]", R"({"a":1})"},  {"0", "5", "5"},
+      {R"("keep")", "null", R"("keep")"},    {R"({"a": 1})", "{}", R"({"a":1})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(service::merge_configs(Json::parse(c.current), Json::parse(c.incoming)).dump(),

@@ -39,8 +39,8 @@ inline std::map<std::string, EntryState> snapshot(const fs::path& root) {
     ::lstat(entry.path().c_str(), &info);
     EntryState state;
     state.mode = info.st_mode & 07777;
-    state.mtime_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                     info.st_mtim.tv_nsec;
+    state.mtime_ns =
+        static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     if (S_ISDIR(info.st_mode)) {
       state.kind = 'd';
     } else if (S_ISLNK(info.st_mode)) {

@@ -34,9 +34,9 @@ TEST(ReadJsonUtf8OrGbkTest, ReadsEitherEncoding) {
 TEST(ReadJsonUtf8OrGbkTest, UnreadableInBothFails) {
   ScratchDir dir;
   for (std::string bytes : {
-           std::string("{\"a\": \"\xFF\xFF\"}"),     // neither UTF-8 nor GBK
-           std::string("\xEF\xBB\xBF{\"a\": 1}"),     // a byte-order mark
-           std::string("{\"a\": 1"),                  // not JSON
+           std::string("{\"a\": \"\xFF\xFF\"}"),   // neither UTF-8 nor GBK
+           std::string("\xEF\xBB\xBF{\"a\": 1}"),  // a byte-order mark
+           std::string("{\"a\": 1"),               // not JSON
            std::string(""),
        }) {
     write_file(dir / "config.json", bytes);

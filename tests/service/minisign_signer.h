@@ -50,8 +50,8 @@ inline std::string public_key_text(const PublisherKey& key) {
 enum class SignatureForm { kPrehashed, kLegacy };
 
 inline std::array<unsigned char, crypto_sign_BYTES> sign_bytes(const PublisherKey& key,
-                                                              const unsigned char* data,
-                                                              std::size_t size) {
+                                                               const unsigned char* data,
+                                                               std::size_t size) {
   std::array<unsigned char, crypto_sign_BYTES> signature{};
   crypto_sign_detached(signature.data(), nullptr, data, size, key.secret_key.data());
   return signature;
@@ -59,10 +59,10 @@ inline std::array<unsigned char, crypto_sign_BYTES> sign_bytes(const PublisherKe
 
 /// A .minisig file for `content` signed by `key`, in the prehashed ("ED")
 /// form minisign writes by default or the legacy ("Ed") one of `minisign -l`.
-inline std::string minisign_file(const PublisherKey& key, std::string_view content,
-                                 SignatureForm form = SignatureForm::kPrehashed,
-                                 const std::string& trusted_comment =
-                                     "timestamp:1700000000\tfile:update.zip\thashed") {
+inline std::string minisign_file(
+    const PublisherKey& key, std::string_view content,
+    SignatureForm form = SignatureForm::kPrehashed,
+    const std::string& trusted_comment = "timestamp:1700000000\tfile:update.zip\thashed") {
   const auto* data = reinterpret_cast<const unsigned char*>(content.data());
   std::array<unsigned char, crypto_sign_BYTES> signature{};
   std::vector<unsigned char> line{'E', 'd'};

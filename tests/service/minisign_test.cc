@@ -119,19 +119,20 @@ TEST(MinisignTest, MalformedSignatureFilesAndKeysAreRefused) {
   for (const std::string& signature : {
            std::string(),
            std::string("<html>404 Not Found</html>"),
-           join({lines[0], lines[1], lines[2]}),                       // no global signature
-           join({"comment: x", lines[1], lines[2], lines[3]}),         // wrong prefix
-           join({lines[0], lines[1], "comment: x", lines[3]}),         // no trusted comment
-           join({lines[0], lines[1].substr(0, 40), lines[2], lines[3]}),  // cut short
-           join({lines[0], lines[1] + "AAAA", lines[2], lines[3]}),    // too long
+           join({lines[0], lines[1], lines[2]}),                             // no global signature
+           join({"comment: x", lines[1], lines[2], lines[3]}),               // wrong prefix
+           join({lines[0], lines[1], "comment: x", lines[3]}),               // no trusted comment
+           join({lines[0], lines[1].substr(0, 40), lines[2], lines[3]}),     // cut short
+           join({lines[0], lines[1] + "AAAA", lines[2], lines[3]}),          // too long
            join({lines[0], "!!" + lines[1].substr(2), lines[2], lines[3]}),  // not base64
            join({lines[0], lines[1], lines[2], lines[3].substr(4)}),
        }) {
     EXPECT_THROW(service::parse_signature(signature), common::Failure) << signature;
   }
   std::string key = public_key_text(publisher);
-  for (const std::string& bad_key : {std::string(), std::string("   "), key.substr(0, 20),
-                                     "RU" + key.substr(2), key + "AAAA", std::string("RWnotakey")}) {
+  for (const std::string& bad_key :
+       {std::string(), std::string("   "), key.substr(0, 20), "RU" + key.substr(2), key + "AAAA",
+        std::string("RWnotakey")}) {
     EXPECT_THROW(service::parse_public_key(bad_key), common::Failure) << bad_key;
   }
 }
@@ -145,10 +146,10 @@ TEST(MinisignTest, VerifiesFilesMadeByTheMinisignTool) {
   ScratchDir dir;
   write_file(dir / "update.zip", kPackage);
   std::string d = dir.path().string();
-  std::string commands =
-      "cd '" + d + "' && minisign -G -W -p k.pub -s k.key >/dev/null 2>&1 && "
-      "minisign -S -s k.key -m update.zip >/dev/null 2>&1 && "
-      "minisign -S -l -s k.key -x legacy.minisig -m update.zip >/dev/null 2>&1";
+  std::string commands = "cd '" + d +
+                         "' && minisign -G -W -p k.pub -s k.key >/dev/null 2>&1 && "
+                         "minisign -S -s k.key -m update.zip >/dev/null 2>&1 && "
+                         "minisign -S -l -s k.key -x legacy.minisig -m update.zip >/dev/null 2>&1";
   ASSERT_EQ(std::system(commands.c_str()), 0);
   std::string key_text = common::split(read_file(dir / "k.pub"), "\n").at(1);
   for (const char* signature_file : {"update.zip.minisig", "legacy.minisig"}) {

@@ -38,7 +38,8 @@ Reply bytes_reply(int status, const std::string& body) {
   return reply;
 }
 
-// The operator's settings in GBK: {"name": "电影站", "a": 1, "b": null, "list": [1, 2], "obj": {"x": 1}}
+// The operator's settings in GBK: {"name": "电影站", "a": 1, "b": null, "list": [1, 2], "obj":
+// {"x": 1}}
 const std::string kOperatorConfigGbk =
     "{\"name\": \"\xB5\xE7\xD3\xB0\xD5\xBE\", \"a\": 1, \"b\": null, \"list\": [1, 2], "
     "\"obj\": {\"x\": 1}}";
@@ -66,8 +67,9 @@ class PackageUpdateTest : public ::testing::Test {
   // Serves the package and, unless empty, its signature file beside it.
   void publish(const std::string& package, const std::string& signature) {
     server.serve("/releases/update.zip", bytes_reply(200, package));
-    server.serve("/releases/update.zip.minisig",
-                 signature.empty() ? bytes_reply(404, "no such file") : bytes_reply(200, signature));
+    server.serve("/releases/update.zip.minisig", signature.empty()
+                                                     ? bytes_reply(404, "no such file")
+                                                     : bytes_reply(200, signature));
   }
 
   bool update(const std::string& key) {
@@ -222,7 +224,8 @@ TEST_F(PackageUpdateTest, DownloadFailuresChangeNothing) {
     Reply reply;
   } cases[] = {
       {"missing package", bytes_reply(404, "gone")},
-      {"broken transfer", [] {
+      {"broken transfer",
+       [] {
          Reply reply = bytes_reply(200, "");
          reply.drop = true;
          return reply;

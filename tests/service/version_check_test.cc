@@ -56,8 +56,8 @@ TEST_F(FindNewerReleaseTest, AsksWithThePlatformAndReturnsTheNewerRelease) {
   EXPECT_EQ(logs.messages(Level::kInfo),
             (std::vector<std::string>{"正在检查版本更新，当前版本: v1.0.0...",
                                       "获取到最新版本: v1.10.0, 说明: 修复"}));
-  EXPECT_TRUE(logs.has(Level::kDebug, "请求更新的URL: " + server.url("/api/update.php") +
-                                          "?platform=linux"));
+  EXPECT_TRUE(logs.has(Level::kDebug,
+                       "请求更新的URL: " + server.url("/api/update.php") + "?platform=linux"));
 }
 
 TEST_F(FindNewerReleaseTest, NoUpdateWhenTheNewestIsNotHigher) {
@@ -85,8 +85,8 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
       {"not JSON", json_reply("<html>" + long_text), Level::kError, "无法解析版本信息JSON数据"},
       {"not JSON, body shown", json_reply("<html>" + long_text), Level::kDebug,
        "版本检查接口响应内容: <html>" + long_text.substr(0, 194) + "..."},
-      {"code not 200", json_reply(R"({"code": 500, "data": [{"version": "9"}]})"),
-       Level::kWarning, "版本检查接口返回异常数据: {'code': 500, 'data': [{'version': '9'}]}"},
+      {"code not 200", json_reply(R"({"code": 500, "data": [{"version": "9"}]})"), Level::kWarning,
+       "版本检查接口返回异常数据: {'code': 500, 'data': [{'version': '9'}]}"},
       {"code as text", json_reply(R"({"code": "200", "data": [{"version": "9"}]})"),
        Level::kWarning, "版本检查接口返回异常数据: {'code': '200'"},
       {"empty data", json_reply(R"({"code": 200, "data": []})"), Level::kWarning,
@@ -99,14 +99,16 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
        "处理版本信息异常: "},
       {"entry not an object", json_reply(R"({"code": 200, "data": ["9.0"]})"), Level::kError,
        "处理版本信息异常: "},
-      {"suffix", json_reply(R"({"code": 200, "data": [{"version": "9"}, {"version": "1.2-beta"}]})"),
+      {"suffix",
+       json_reply(R"({"code": 200, "data": [{"version": "9"}, {"version": "1.2-beta"}]})"),
        Level::kError, "处理版本信息异常: invalid literal for int() with base 10: '2-beta'"},
       {"empty version", json_reply(R"({"code": 200, "data": [{"version": ""}]})"), Level::kError,
        "处理版本信息异常: invalid literal for int() with base 10: ''"},
-      {"number version", json_reply(R"({"code": 200, "data": [{"version": 1.2}]})"),
-       Level::kError, "处理版本信息异常: "},
-      {"newest without version", json_reply(R"({"code": 200, "data": [{"msg": "m"}, {"version": "0"}]})"),
-       Level::kError, "处理版本信息异常: invalid literal for int() with base 10: ''"},
+      {"number version", json_reply(R"({"code": 200, "data": [{"version": 1.2}]})"), Level::kError,
+       "处理版本信息异常: "},
+      {"newest without version",
+       json_reply(R"({"code": 200, "data": [{"msg": "m"}, {"version": "0"}]})"), Level::kError,
+       "处理版本信息异常: invalid literal for int() with base 10: ''"},
   };
   for (const auto& c : cases) {
     LogCapture case_logs;

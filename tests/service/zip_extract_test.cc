@@ -56,8 +56,8 @@ TEST_F(ZipExtractTest, SpecialBitsOfMembersAreDropped) {
 }
 
 TEST_F(ZipExtractTest, MembersLeavingTheDirectoryAreRefusedBeforeAnythingIsWritten) {
-  for (const char* name : {"../evil.txt", "docs/../../evil.txt", "/tmp/evil.txt",
-                           "..\\evil.txt", "C:/evil.txt", "c:evil.txt"}) {
+  for (const char* name : {"../evil.txt", "docs/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt",
+                           "C:/evil.txt", "c:evil.txt"}) {
     std::string bytes = make_zip({{"first.txt", "harmless"}, {name, "evil"}});
     EXPECT_THROW(extract(bytes), common::Failure) << name;
     EXPECT_TRUE(fs::is_empty(target)) << name;
@@ -95,14 +95,15 @@ std::string patched(std::string bytes, const std::string& from, const std::strin
 std::string with_field(std::string bytes, const std::string& header, std::size_t offset,
                        std::uint32_t value) {
   for (auto at = bytes.find(header); at != std::string::npos; at = bytes.find(header, at + 1)) {
-    for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      bytes[at + offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   }
   return bytes;
 }
 
 TEST_F(ZipExtractTest, DamagedArchivesAreInvalid) {
-  const std::string stored = make_zip({{"data.txt", "stored contents", S_IFREG | 0644,
-                                        1'600'000'000, false}});
+  const std::string stored =
+      make_zip({{"data.txt", "stored contents", S_IFREG | 0644, 1'600'000'000, false}});
   const std::string deflated = make_zip({{"data.txt", std::string(4096, 'z')}});
   const std::string local_header("PK\x03\x04", 4);
   const std::string central_header("PK\x01\x02", 4);
@@ -115,9 +116,8 @@ TEST_F(ZipExtractTest, DamagedArchivesAreInvalid) {
       {"truncated", stored.substr(0, stored.size() / 2)},
       {"truncated deflated", deflated.substr(0, deflated.size() - 30)},
       {"bad CRC", patched(stored, "stored contents", "STORED contents")},
-      {"2 GB claimed size",
-       with_field(with_field(stored, local_header, 22, 0x80000000u), central_header, 24,
-                  0x80000000u)},
+      {"2 GB claimed size", with_field(with_field(stored, local_header, 22, 0x80000000u),
+                                       central_header, 24, 0x80000000u)},
   };
   for (const auto& c : cases) {
     EXPECT_THROW(extract(c.bytes), service::InvalidArchive) << c.label;

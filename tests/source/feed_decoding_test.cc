@@ -17,9 +17,8 @@ TEST(FeedDecodingTest, MembershipDependsOnTheKindOfValue) {
     const char* value;
     bool expected;
   } cases[] = {
-      {R"({"list": null})", true},      {R"({"lists": 1})", false},
-      {R"(["a", "list"])", true},       {R"(["lists", {"list": 1}])", false},
-      {R"("playlist")", true},          {R"("items")", false},
+      {R"({"list": null})", true},          {R"({"lists": 1})", false}, {R"(["a", "list"])", true},
+      {R"(["lists", {"list": 1}])", false}, {R"("playlist")", true},    {R"("items")", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(source::has_member(Json::parse(c.value), "list"), c.expected) << c.value;
@@ -97,11 +96,10 @@ TEST(FeedDecodingTest, ClassFillsEmptyTypeNamesOnly) {
   for (const auto& item : *found.items) names.push_back(item["type_name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"电影", "动作片", "电影", "电影", "电影"}));
   EXPECT_EQ(log.messages(Level::kDebug),
-            (std::vector<std::string>{"从API响应中提取到分类信息: 电影",
-                                      "为项目 '甲' 设置分类名称: 电影",
-                                      "为项目 '丙' 设置分类名称: 电影",
-                                      "为项目 'None' 设置分类名称: 电影",
-                                      "为项目 '未知' 设置分类名称: 电影"}));
+            (std::vector<std::string>{
+                "从API响应中提取到分类信息: 电影", "为项目 '甲' 设置分类名称: 电影",
+                "为项目 '丙' 设置分类名称: 电影", "为项目 'None' 设置分类名称: 电影",
+                "为项目 '未知' 设置分类名称: 电影"}));
 }
 
 TEST(FeedDecodingTest, ClassOfTheDataObjectServesItsList) {

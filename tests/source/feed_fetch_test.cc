@@ -49,9 +49,9 @@ TEST_F(FeedFetchTest, CapturedJsonPageDecodes) {
   EXPECT_EQ((*decoded)["list"].size(), 20u);
   EXPECT_EQ((*decoded)["pagecount"], 3);
   EXPECT_EQ(log.messages(Level::kDebug),
-            (std::vector<std::string>{"获取到响应，内容长度: " +
-                                          std::to_string(captured.body.size()) + " 字节",
-                                      "检测到JSON格式响应"}));
+            (std::vector<std::string>{
+                "获取到响应，内容长度: " + std::to_string(captured.body.size()) + " 字节",
+                "检测到JSON格式响应"}));
 }
 
 TEST_F(FeedFetchTest, CapturedXmlPageDecodes) {
@@ -85,7 +85,8 @@ TEST_F(FeedFetchTest, TransportFailureIsARequestError) {
 
 TEST_F(FeedFetchTest, GbkDeclaredJsonIsDecodedByItsCharset) {
   // {"list":[{"vod_name":"星河","type_name":"电影"}]} in GBK.
-  std::string body = "{\"list\":[{\"vod_name\":\"\xD0\xC7\xBA\xD3\",\"type_name\":\"\xB5\xE7\xD3\xB0\"}]}";
+  std::string body =
+      "{\"list\":[{\"vod_name\":\"\xD0\xC7\xBA\xD3\",\"type_name\":\"\xB5\xE7\xD3\xB0\"}]}";
   server.serve("/gbk", reply(body, "application/json; charset=GBK"));
   std::optional<Json> decoded = fetch("/gbk");
   ASSERT_TRUE(decoded);
@@ -141,8 +142,7 @@ TEST(FeedTextTest, WhiteSpaceBeforeTheDeclarationMakesAFailedXmlFeed) {
     EXPECT_TRUE(log.has(Level::kDebug, "检测到XML格式响应"));
     std::vector<std::string> errors = log.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("XML解析失败: XML or text declaration not at start of entity", 0),
-              0u)
+    EXPECT_EQ(errors[0].rfind("XML解析失败: XML or text declaration not at start of entity", 0), 0u)
         << errors[0];
   }
 }

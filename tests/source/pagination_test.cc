@@ -67,10 +67,10 @@ TEST(PaginationTest, NextPageFollowsPageAndPagecount) {
 }
 
 TEST(PaginationTest, PageThatCannotBeComparedFails) {
-  for (const char* page : {R"({"page": null, "pagecount": 10})", R"({"page": [], "pagecount": 10})",
-                           R"({"page": {}, "pagecount": 10})", R"({"page": "2.0", "pagecount": 10})",
-                           R"({"page": "", "pagecount": 10})", R"(["pagecount"])",
-                           R"("pagecount: 3")"}) {
+  for (const char* page :
+       {R"({"page": null, "pagecount": 10})", R"({"page": [], "pagecount": 10})",
+        R"({"page": {}, "pagecount": 10})", R"({"page": "2.0", "pagecount": 10})",
+        R"({"page": "", "pagecount": 10})", R"(["pagecount"])", R"("pagecount: 3")"}) {
     EXPECT_THROW(source::next_page(Json::parse(page)), common::Failure) << page;
   }
 }
@@ -89,7 +89,8 @@ TEST(PaginationTest, NextPageUrlReplacesEveryNumberedPgOrAppendsOne) {
       {"http://f.test/?pg=12abc", 13, "http://f.test/?pg=13abc"},
       {"http://f.test/?ac=list&h=24&pg=1", 2.0, "http://f.test/?ac=list&h=24&pg=2.0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(source::next_page_url(c.url, c.number), c.expected) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(source::next_page_url(c.url, c.number), c.expected) << c.url;
 }
 
 TEST(PaginationTest, NextPageTaskHasItsMembersInOrder) {

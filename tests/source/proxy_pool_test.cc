@@ -48,7 +48,9 @@ class TempDir {
 };
 
 Json file_settings(const std::string& path, Json proxies = Json::array()) {
-  return {{"enabled", true}, {"proxies", std::move(proxies)}, {"proxy_source", "txt"},
+  return {{"enabled", true},
+          {"proxies", std::move(proxies)},
+          {"proxy_source", "txt"},
           {"proxy_txt_path", path}};
 }
 
@@ -81,17 +83,18 @@ TEST_F(ProxyPoolTest, MissingSettingsMeanASwitchedOffPool) {
 
 TEST_F(ProxyPoolTest, EnabledWithoutSourcesStaysEmpty) {
   source::ProxyPool pool(Json{{"enabled", true}}, clock);
-  EXPECT_EQ(log.messages(Level::kInfo), std::vector<std::string>{"代理池更新完成，当前有 0 个代理"});
+  EXPECT_EQ(log.messages(Level::kInfo),
+            std::vector<std::string>{"代理池更新完成，当前有 0 个代理"});
   clock.advance(7200);
   EXPECT_FALSE(pool.get_proxy());
   EXPECT_EQ(log.records().size(), 1u);
 }
 
 TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
-  std::string path = dir.file(
-      "proxies.txt",
-      "http://1.1.1.1:80\r\n\r\n# comment\n   # indented comment\n  2.2.2.2:3128  \r"
-      "socks5://u:p@3.3.3.3:1080\n\n");
+  std::string path =
+      dir.file("proxies.txt",
+               "http://1.1.1.1:80\r\n\r\n# comment\n   # indented comment\n  2.2.2.2:3128  \r"
+               "socks5://u:p@3.3.3.3:1080\n\n");
   source::ProxyPool pool(file_settings(path), clock);
   EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "2.2.2.2:3128",
                                                       "socks5://u:p@3.3.3.3:1080"}));
@@ -102,10 +105,9 @@ TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
 
 TEST_F(ProxyPoolTest, ConfiguredProxiesComeFirstWithoutDuplicates) {
   std::string path = dir.file("proxies.txt", "http://3.3.3.3:80\nhttp://1.1.1.1:80\n3.3.3.3:80\n");
-  source::ProxyPool pool(
-      file_settings(path, Json::array({"http://1.1.1.1:80", "http://2.2.2.2:80", 5, nullptr,
-                                       "http://1.1.1.1:80"})),
-      clock);
+  source::ProxyPool pool(file_settings(path, Json::array({"http://1.1.1.1:80", "http://2.2.2.2:80",
+                                                          5, nullptr, "http://1.1.1.1:80"})),
+                         clock);
   EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80",
                                                       "http://3.3.3.3:80", "3.3.3.3:80"}));
   EXPECT_TRUE(log.has(Level::kInfo, "从文件 " + path + " 成功加载 3 个代理"));
@@ -124,7 +126,8 @@ TEST_F(ProxyPoolTest, MissingFileLeavesTheConfiguredProxies) {
   EXPECT_EQ(pool.proxies().size(), 2u);
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"代理文件 " + path + " 不存在"});
-  EXPECT_EQ(log.messages(Level::kInfo), std::vector<std::string>{"代理池更新完成，当前有 2 个代理"});
+  EXPECT_EQ(log.messages(Level::kInfo),
+            std::vector<std::string>{"代理池更新完成，当前有 2 个代理"});
 }
 
 TEST_F(ProxyPoolTest, UnreadableFilesGiveNoneOfTheirLines) {
@@ -179,8 +182,7 @@ TEST_F(ProxyPoolTest, OldListIsGatheredAgainOnTheNextDraw) {
 
   clock.advance(0.5);
   pool.get_proxy();
-  EXPECT_EQ(pool.proxies(),
-            (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80"}));
+  EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80"}));
   EXPECT_EQ(log.count(Level::kInfo, "代理池更新完成，当前有 2 个代理"), 1);
 }
 
@@ -252,8 +254,8 @@ TEST_F(ProxyEndpointTest, BodyLinesAreSplitAtLineFeeds) {
   server.serve("/proxies", list);
   std::string url = server.url("/proxies?count=3");
   source::ProxyPool pool(endpoint_settings(url), clock);
-  EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80",
-                                                      "3.3.3.3:8080"}));
+  EXPECT_EQ(pool.proxies(),
+            (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80", "3.3.3.3:8080"}));
   EXPECT_EQ(log.messages(Level::kInfo),
             (std::vector<std::string>{"从API " + url + " 成功加载 3 个代理",
                                       "代理池更新完成，当前有 3 个代理"}));

@@ -12,8 +12,8 @@ using testing_support::LogCapture;
 
 // The items of a feed whose <list> holds `videos`.
 Json items_of(const std::string& videos) {
-  Json decoded = source::decode_xml_feed(
-      R"(<?xml version="1.0" encoding="utf-8"?><rss><list>)" + videos + "</list></rss>");
+  Json decoded = source::decode_xml_feed(R"(<?xml version="1.0" encoding="utf-8"?><rss><list>)" +
+                                         videos + "</list></rss>");
   EXPECT_EQ(decoded.size(), 1u);
   return decoded.at("list");
 }
@@ -47,7 +47,8 @@ TEST(XmlFeedTest, VideosBecomeItemsInDocumentOrderWithTheTagMapping) {
       "vod_id": "1", "vod_name": "甲", "type_name": "电影", "vod_pic": "p", "vod_lang": "国语",
       "vod_area": "大陆", "vod_year": "2001", "vod_state": "1", "vod_remarks": "HD",
       "vod_actor": "演员", "vod_director": "导演", "vod_content": "简介",
-      "vod_time": "2026-01-01", "tid": "7", "Name": "大写"})").dump());
+      "vod_time": "2026-01-01", "tid": "7", "Name": "大写"})")
+                                 .dump());
   EXPECT_EQ(items[1], Json::parse(R"({"vod_name": "乙"})"));
   EXPECT_TRUE(log.has(common::Level::kDebug, "XML解析结果: 2 条数据"));
 }
@@ -56,8 +57,9 @@ TEST(XmlFeedTest, LaterMembersOverwriteEarlierOnesInPlace) {
   Json items = items_of(
       "<video><note>旧</note><name>甲</name><remarks>新</remarks>"
       "<content>内容</content><des>简介</des><name>乙</name></video>");
-  EXPECT_EQ(items[0].dump(),
-            Json::parse(R"({"vod_remarks": "新", "vod_name": "乙", "vod_content": "简介"})").dump());
+  EXPECT_EQ(
+      items[0].dump(),
+      Json::parse(R"({"vod_remarks": "新", "vod_name": "乙", "vod_content": "简介"})").dump());
 }
 
 TEST(XmlFeedTest, ValueIsTheTextBeforeTheFirstChildUntrimmed) {
@@ -140,7 +142,8 @@ TEST(XmlFeedTest, DocumentsThatAreNotWellFormedFail) {
       "<?xml version=\"1.0\"?><rss><video><name>甲</name></video>",
       "<?xml version=\"1.0\"?><rss a=\"1\" a=\"2\"/>",
   };
-  for (const char* text : bad) EXPECT_THROW(source::decode_xml_feed(text), source::XmlFeedError) << text;
+  for (const char* text : bad)
+    EXPECT_THROW(source::decode_xml_feed(text), source::XmlFeedError) << text;
 }
 
 TEST(XmlFeedTest, ParserMessageNamesThePlace) {
@@ -158,8 +161,8 @@ TEST(XmlFeedTest, EntityExpansionIsNeverMultiplied) {
   for (char name = 'b'; name <= 'j'; ++name) {
     std::string reference = "&" + previous + ";";
     doctype += std::string("<!ENTITY ") + name + " \"" + reference + reference + reference +
-               reference + reference + reference + reference + reference + reference +
-               reference + "\">";
+               reference + reference + reference + reference + reference + reference + reference +
+               "\">";
     previous = std::string(1, name);
   }
   doctype += "]>";
@@ -173,7 +176,8 @@ TEST(XmlFeedTest, CapturedFeedsDecode) {
   ASSERT_EQ(list_page["list"].size(), 20u);
   EXPECT_EQ(list_page["list"][0].dump(), Json::parse(R"({
       "vod_time": "2026-12-17 07:39:26", "vod_id": "1", "tid": "7", "vod_name": "星河奇缘",
-      "type_name": "喜剧片", "dt": "m3u8", "vod_remarks": "更新至第4集"})").dump());
+      "type_name": "喜剧片", "dt": "m3u8", "vod_remarks": "更新至第4集"})")
+                                             .dump());
 
   Json full = source::decode_xml_feed(feed_fixture::read("provide_videolist_xml_pg2.body"));
   ASSERT_EQ(full["list"].size(), 3u);

@@ -23,7 +23,8 @@ Json read_json(const std::filesystem::path& path) {
 std::map<std::string, Feed> load_feeds(const std::string& data_dir) {
   std::map<std::string, Feed> feeds;
   std::filesystem::path folder = std::filesystem::path(data_dir) / "feeds";
-  if (!std::filesystem::is_directory(folder)) throw std::runtime_error("no folder " + folder.string());
+  if (!std::filesystem::is_directory(folder))
+    throw std::runtime_error("no folder " + folder.string());
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".json") continue;
     Json document = read_json(entry.path());
@@ -41,7 +42,8 @@ std::map<std::string, Feed> load_feeds(const std::string& data_dir) {
 
 std::map<std::string, long> load_types(const std::string& data_dir) {
   std::map<std::string, long> types;
-  for (const auto& [name, id] : read_json(std::filesystem::path(data_dir) / "types.json").items()) {
+  Json document = read_json(std::filesystem::path(data_dir) / "types.json");
+  for (const auto& [name, id] : document.items()) {
     types[name] = id.get<long>();
   }
   return types;

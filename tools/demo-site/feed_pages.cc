@@ -23,7 +23,9 @@ Window window(const Feed& feed, const PageRequest& request) {
   return w;
 }
 
-std::string text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 std::string member_text(const Json& record, const char* key) {
   auto it = record.find(key);
@@ -34,11 +36,20 @@ std::string escaped(const std::string& value) {
   std::string out;
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -60,7 +71,8 @@ std::string cdata(const std::string& value) {
 std::vector<std::string> split(const std::string& value, const std::string& separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (auto end = value.find(separator); end != std::string::npos; end = value.find(separator, start)) {
+  for (auto end = value.find(separator); end != std::string::npos;
+       end = value.find(separator, start)) {
     parts.push_back(value.substr(start, end - start));
     start = end + separator.size();
   }
@@ -83,8 +95,14 @@ std::string json_page(const Feed& feed, const PageRequest& request) {
   for (std::size_t i = w.first; i < w.last; ++i) {
     list.push_back(request.whole_records ? feed.records[i] : summary(feed.records[i]));
   }
-  Json page = {{"code", 1},       {"msg", "数据列表"}, {"page", w.page},   {"pagecount", w.page_count},
-               {"limit", w.page_size}, {"total", w.total},   {"list", list}, {"class", feed.classes}};
+  Json page = {{"code", 1},
+               {"msg", "数据列表"},
+               {"page", w.page},
+               {"pagecount", w.page_count},
+               {"limit", w.page_size},
+               {"total", w.total},
+               {"list", list},
+               {"class", feed.classes}};
   return page.dump(-1, ' ', false);
 }
 
@@ -130,10 +148,11 @@ void xml_video(const Json& record, bool whole, std::string& out) {
 std::string xml_page(const Feed& feed, const PageRequest& request) {
   Window w = window(feed, request);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"5.1\">";
-  out += "<list page=\"" + std::to_string(w.page) + "\" pagecount=\"" + std::to_string(w.page_count) +
-         "\" pagesize=\"" + std::to_string(w.page_size) + "\" recordcount=\"" +
-         std::to_string(w.total) + "\">";
-  for (std::size_t i = w.first; i < w.last; ++i) xml_video(feed.records[i], request.whole_records, out);
+  out += "<list page=\"" + std::to_string(w.page) + "\" pagecount=\"" +
+         std::to_string(w.page_count) + "\" pagesize=\"" + std::to_string(w.page_size) +
+         "\" recordcount=\"" + std::to_string(w.total) + "\">";
+  for (std::size_t i = w.first; i < w.last; ++i)
+    xml_video(feed.records[i], request.whole_records, out);
   out += "</list><class>";
   for (const auto& category : feed.classes) {
     out += "<ty id=\"" + escaped(member_text(category, "type_id")) + "\">" +

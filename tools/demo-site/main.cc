@@ -58,6 +58,5 @@ int main(int argc, char** argv) {
   sigwait(&stop_signals, &received);
   server.stop();
   listener.join();
-  std::cerr << "demo-site: stopped\n";
   return 0;
 }

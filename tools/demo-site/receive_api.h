@@ -17,8 +17,8 @@ namespace demo {
 class ReceiveApi {
  public:
   struct Settings {
-    std::string pass;                    // the site's receive password
-    bool data_replies = false;           // add the {total, insert, update} counts
+    std::string pass;                   // the site's receive password
+    bool data_replies = false;          // add the {total, insert, update} counts
     std::map<std::string, long> types;  // category name → type id
   };
 
@@ -35,7 +35,7 @@ class ReceiveApi {
 
   Settings settings_;
   mutable std::mutex mutex_;
-  std::vector<Json> records_;                // guarded by mutex_
+  std::vector<Json> records_;                   // guarded by mutex_
   std::map<std::string, std::size_t> by_name_;  // guarded by mutex_
 };
 
