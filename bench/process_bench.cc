@@ -17,7 +17,7 @@ using common::Json;
 constexpr int kPageSize = 100;
 
 Json configuration() {
-  return Json::parse(R"({
+  return Json::parse(R"json({
     "title_replace_rules": {
       "\\[(?:HD|BD|TC|TS)\\]": "",
       "【[^】]*】": "",
@@ -35,7 +35,7 @@ Json configuration() {
     "filter_rules": ["sample", "trailer"],
     "enable_name_mapping": true,
     "default_type_id": 1
-})");
+  })json");
 }
 
 Json mapping() {

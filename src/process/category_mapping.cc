@@ -39,7 +39,11 @@ const std::array<KeywordGroup, 5>& keyword_groups() {
 
 std::string normalised(std::string_view text) { return common::trim(common::to_lower(text)); }
 
-std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string in_quotes(std::string_view text) {
+  std::string out(1, '\'');
+  out.append(text).push_back('\'');
+  return out;
+}
 
 bool either_contains(const std::string& a, const std::string& b) {
   return common::contains(a, b) || common::contains(b, a);
@@ -175,13 +179,13 @@ std::optional<std::int64_t> map_category(const Json& item, const Json& mapping) 
   }
 
   Cascade cascade(mapping);
-  const Json& type_name = common::member_or(item, "type_name", Json());
+  const Json& type_name = member(item, "type_name");
   if (common::is_set(type_name)) {
     common::log_debug("尝试匹配分类名称: " + in_quotes(common::text_form(type_name)));
     if (auto id = cascade.by_type_name(require_text(type_name, "type_name"))) return id;
   }
 
-  const Json& vod_class = common::member_or(item, "vod_class", Json());
+  const Json& vod_class = member(item, "vod_class");
   if (common::is_set(vod_class)) {
     common::log_debug("尝试匹配分类标签: " + in_quotes(common::text_form(vod_class)));
     if (auto id = cascade.by_class_tags(require_text(vod_class, "vod_class"))) return id;

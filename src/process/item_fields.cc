@@ -7,13 +7,21 @@ namespace process {
 
 using common::Json;
 
+const Json& member(const Json& object, std::string_view key, const Json& fallback) {
+  if (!object.is_object()) return fallback;
+  auto found = object.find(std::string(key));
+  return found == object.end() ? fallback : *found;
+}
+
+const Json& member(const Json& object, std::string_view key) {
+  static const Json missing;
+  return member(object, key, missing);
+}
+
 const Json& item_title(const Json& item) {
   static const Json no_title = "";
-  if (!item.is_object()) return no_title;
-  auto name = item.find("vod_name");
-  if (name != item.end() && common::is_set(*name)) return *name;
-  auto title = item.find("title");
-  return title == item.end() ? no_title : *title;
+  const Json& name = member(item, "vod_name");
+  return common::is_set(name) ? name : member(item, "title", no_title);
 }
 
 void require_object(const Json& item) {

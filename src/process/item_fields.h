@@ -12,6 +12,15 @@ namespace process {
 /// title that is not text means.
 const common::Json& item_title(const common::Json& item);
 
+/// The member `key` of `object`, or `fallback` (null when not given) when it
+/// is missing or `object` is not an object. Unlike common::member_or this
+/// copies nothing, so `fallback` must outlive the result: temporaries are refused.
+const common::Json& member(const common::Json& object, std::string_view key);
+const common::Json& member(const common::Json& object, std::string_view key,
+                           const common::Json& fallback);
+const common::Json& member(const common::Json& object, std::string_view key,
+                           const common::Json&& fallback) = delete;
+
 /// Throws common::Failure unless `item` is a JSON object.
 void require_object(const common::Json& item);
 

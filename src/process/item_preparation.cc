@@ -16,18 +16,19 @@ using common::Json;
 
 namespace {
 
+// `enable_name_mapping` counts as on when it is missing.
+const Json kMappingOn = true;
+
 void assign_type_id(Json& item, const Json& config, const Json& mapping, std::int64_t default_id) {
-  static const Json mapping_on = true;
   static const Json no_text = "";
-  const Json original_type_name = common::member_or(item, "type_name", no_text);
+  // A copy: storing `type_id` may move the item's members.
+  const Json original_type_name = member(item, "type_name", no_text);
   if (common::debug_enabled()) {
-    common::log_debug(
-        "处理数据: 标题=" + common::text_form(common::member_or(item, "vod_name", no_text)) +
-        ", 原始分类=" + common::text_form(original_type_name));
+    common::log_debug("处理数据: 标题=" + common::text_form(member(item, "vod_name", no_text)) +
+                      ", 原始分类=" + common::text_form(original_type_name));
   }
 
-  bool mapping_enabled =
-      common::is_set(common::member_or(config, "enable_name_mapping", mapping_on));
+  bool mapping_enabled = common::is_set(member(config, "enable_name_mapping", kMappingOn));
   if (mapping_enabled &&
       (common::is_set(original_type_name) || common::member_set(item, "vod_name"))) {
     std::optional<std::int64_t> id = map_category(item, mapping);
@@ -74,12 +75,10 @@ Json& process_collected_data(Json& data_list, const Json& remark, const Json& co
   const std::string count = std::to_string(data_list.size());
   common::log_debug("开始处理 " + count + " 条数据");
   common::log_debug(
-      "分类映射状态: 启用=" +
-      common::text_form(common::member_or(config, "enable_name_mapping", Json(true))) +
+      "分类映射状态: 启用=" + common::text_form(member(config, "enable_name_mapping", kMappingOn)) +
       ", 规则数量=" + std::to_string(mapping.size()));
 
-  const std::int64_t default_id =
-      common::to_integer(common::member_or(config, "default_type_id", Json())).value_or(0);
+  const std::int64_t default_id = common::to_integer(member(config, "default_type_id")).value_or(0);
   const bool has_remark = common::is_set(remark);
   const std::string remark_text = has_remark ? common::text_form(remark) : std::string();
 

@@ -47,7 +47,7 @@ bool check_item(Json& item, const Json& config) {
   std::string title = apply_title_replacements(original_title, config);
   const std::string quoted = "《" + title + "》 ";
 
-  const Json& keywords = common::member_or(config, "filter_keywords", Json());
+  const Json& keywords = member(config, "filter_keywords");
   if (common::is_set(keywords)) {
     for (const Json* keyword : list_entries(keywords, "filter_keywords")) {
       if (common::contains(title, require_text(*keyword, "a filter keyword"))) {
@@ -63,15 +63,15 @@ bool check_item(Json& item, const Json& config) {
   }
 
   static const Json no_type_id = 0;
-  if (common::is_numeric_zero(common::member_or(item, "type_id", no_type_id))) {
-    const Json& type_name = common::member_or(item, "type_name", Json());
+  if (common::is_numeric_zero(member(item, "type_id", no_type_id))) {
+    const Json& type_name = member(item, "type_name");
     if (!common::is_set(type_name) ||
         common::trim_view(require_text(type_name, "type_name")).empty()) {
       return refuse(quoted + "缺少分类信息");
     }
   }
 
-  const Json& play_url = common::member_or(item, "vod_play_url", Json());
+  const Json& play_url = member(item, "vod_play_url");
   if (!common::is_set(play_url) ||
       common::trim_view(require_text(play_url, "vod_play_url")).empty()) {
     return refuse(quoted + "缺少播放链接");
@@ -79,7 +79,7 @@ bool check_item(Json& item, const Json& config) {
 
   if (common::member_set(config, "enable_filter")) {
     static const Json no_rules = Json::array();
-    const Json& rules = common::member_or(config, "filter_rules", no_rules);
+    const Json& rules = member(config, "filter_rules", no_rules);
     std::string lower_title = common::to_lower(title);
     for (const Json* rule : list_entries(rules, "filter_rules")) {
       if (!common::is_set(*rule)) continue;

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
+#include "process/item_fields.h"
 #include "process/title_rule_cache.h"
 
 namespace process {
@@ -11,8 +12,7 @@ using common::Json;
 
 std::string apply_title_replacements(const std::string& title, const Json& config) {
   if (title.empty()) return title;
-  static const Json no_rules = Json::object();
-  const Json& rules = common::member_or(config, "title_replace_rules", no_rules);
+  const Json& rules = member(config, "title_replace_rules");
   if (!rules.is_object() || rules.empty()) return title;
 
   std::string current = title;

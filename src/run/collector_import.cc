@@ -92,7 +92,7 @@ struct ItemImport {
     }
     auto type_id = cms::final_type_id(item);
     if (!type_id) {
-      common::log_warning("最终type_id无法转换为整数: " + common::text_form(item["type_id"]) +
+      common::log_warning("最终type_id无法转换为整数: " + common::text_form(item.at("type_id")) +
                           ", 使用默认值0");
     }
     Json type_name = common::member_or(item, "type_name", Json(""));
