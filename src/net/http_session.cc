@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "common/values.h"
 #include "net/http.h"
 
 namespace net {
@@ -37,7 +39,31 @@ struct Transfer {
   CURL* curl = nullptr;
   Response* response = nullptr;
   bool streaming_refused = false;  // on_piece returned false
+  // Read time-out bookkeeping: bytes moved so far and when they last moved.
+  curl_off_t moved = 0;
+  std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+  bool read_timed_out = false;
 };
+
+// Ends the transfer when no byte has moved (either way) for the read time-out.
+int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                curl_off_t ulnow) {
+  (void)dltotal;
+  (void)ultotal;
+  auto* transfer = static_cast<Transfer*>(user);
+  auto now = std::chrono::steady_clock::now();
+  if (dlnow + ulnow != transfer->moved) {
+    transfer->moved = dlnow + ulnow;
+    transfer->last_activity = now;
+    return 0;
+  }
+  double idle = std::chrono::duration<double>(now - transfer->last_activity).count();
+  if (idle > transfer->request->read_timeout) {
+    transfer->read_timed_out = true;
+    return 1;
+  }
+  return 0;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -169,9 +195,12 @@ Response HttpSession::exchange(Handle& handle, const Request& request, bool& ret
       headers.emplace_back(name, value);
     }
   }
+  // No "Expect: 100-continue" wait before a POST body.
+  if (request.method == "POST") headers.emplace_back("Expect", "");
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : headers) {
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    // An empty value removes a header curl would add by itself.
+    std::string line = value.empty() ? name + ":" : name + ": " + value;
     header_list = curl_slist_append(header_list, line.c_str());
   }
 
@@ -186,10 +215,9 @@ Response HttpSession::exchange(Handle& handle, const Request& request, bool& ret
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::max(1.0, request.connect_timeout * 1000)));
-  // A read time-out: the transfer fails when no byte arrives for that long.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                   static_cast<long>(std::max(1.0, std::ceil(request.read_timeout))));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
@@ -209,8 +237,11 @@ Response HttpSession::exchange(Handle& handle, const Request& request, bool& ret
   if (code != CURLE_OK) {
     response.error = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
     if (transfer.streaming_refused) response.error = "transfer stopped while storing the body";
+    if (transfer.read_timed_out) {
+      response.error = "Read timed out. (read timeout=" + common::text_form(request.read_timeout) + ")";
+    }
     response.status = 0;
-    retryable = is_retryable(code);
+    retryable = transfer.read_timed_out || is_retryable(code);
     return response;
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -218,3 +218,21 @@ TEST(FormEncodeTest, EncodesLikeABrowserForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadTimeoutTest, SilentServerEndsTheRequestAfterTheReadTimeout) {
+  TestServer server;
+  Reply slow;
+  slow.delay_ms = 2500;
+  server.serve("/slow", slow);
+  net::Request request = get(server.url("/slow"));
+  request.method = "POST";
+  request.body = std::string(4096, 'x');
+  request.read_timeout = 1;
+  net::Response response = net::fetch_once(request);
+  EXPECT_TRUE(response.failed());
+  EXPECT_NE(response.error.find("Read timed out"), std::string::npos) << response.error;
+}
+
+}  // namespace
