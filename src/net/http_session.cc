@@ -186,13 +186,13 @@ Response HttpSession::exchange(Handle& handle, const Request& request, bool& ret
   char error_buffer[CURL_ERROR_SIZE] = {0};
 
   Headers headers = default_headers_;
-  for (const auto& [name, value] : request.headers) {
+  for (const auto& header : request.headers) {
     auto it = std::find_if(headers.begin(), headers.end(),
-                           [&](const auto& h) { return same_name(h.first, name); });
+                           [&](const auto& h) { return same_name(h.first, header.first); });
     if (it != headers.end()) {
-      it->second = value;
+      it->second = header.second;
     } else {
-      headers.emplace_back(name, value);
+      headers.push_back(header);
     }
   }
   // No "Expect: 100-continue" wait before a POST body.

@@ -10,8 +10,8 @@
 namespace service {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-  std::string pattern =
-      (target_.parent_path() / ("." + target_.filename().string() + ".update-XXXXXX")).string();
+  std::string pattern = target_.parent_path().string();
+  pattern.append("/.").append(target_.filename().string()).append(".update-XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   file_ = UniqueFd(::mkstemp(name.data()));
