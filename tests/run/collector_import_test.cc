@@ -191,7 +191,7 @@ TEST_F(ImportTest, DataCountsAddUpAndTheSummaryShowsRunTotals) {
 TEST_F(ImportTest, FormCarriesTheCapturedFieldsInOrder) {
   server.serve(kEndpoint, fixture_reply("receive_insert"));
   auto& c = make(config());
-  Json items = {movie("新剧甲")};
+  Json items = Json::array({movie("新剧甲")});
   c.import_to_maccms(items);
 
   ASSERT_EQ(posts().size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(ImportTest, ValuesReachTheSiteIntactUnlessDoubleEncodingIsOff) {
     if (!c.setting.is_null()) changes["form_double_encode"] = c.setting;
     Json item = movie(name);
     item["vod_play_url"] = play;
-    Json items = {item};
+    Json items = Json::array({item});
     make(config(changes)).import_to_maccms(items);
 
     auto requests = site.requests_to(kEndpoint);
@@ -280,7 +280,7 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
     options.watch_interrupts = false;
     run::MacCmsCollector importer(config({{"maccms_url", site.url("/")}, {"request_timeout", 1}}),
                                   options);
-    Json items = {movie("片名")};
+    Json items = Json::array({movie("片名")});
     importer.import_to_maccms(items);
 
     EXPECT_EQ(importer.total_success, c.success ? 1 : 0) << c.label;
@@ -301,13 +301,12 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
 }
 
 TEST_F(ImportTest, ReplySlowerThanTheTimeoutIsARequestFailure) {
-  // Long enough for the HTTP client's read time-out, which curl checks as an
-  // average speed over a few seconds that the uploaded form keeps up at first.
+  // Silent for longer than the one-second read time-out.
   Reply slow = reply(200, R"({"code":1,"msg":"新加入库，成功ok。"})");
-  slow.delay_ms = 8000;
+  slow.delay_ms = 2500;
   server.serve(kEndpoint, slow);
   auto& c = make(config({{"request_timeout", 1}}));
-  Json items = {movie("甲")};
+  Json items = Json::array({movie("甲")});
   c.import_to_maccms(items);
 
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 1}));
@@ -492,7 +491,7 @@ TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
   const std::string target = "http://cms.example.invalid/api.php/receive/vod";
   proxy.serve(target, fixture_reply("receive_insert"));
   Json pool = {{"enabled", true}, {"proxies", {proxy.url("")}}};
-  Json items = {movie("甲")};
+  Json items = Json::array({movie("甲")});
 
   make(config({{"maccms_url", "http://cms.example.invalid/"},
                {"use_proxy", true},
@@ -547,7 +546,7 @@ TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
 TEST_F(ImportTest, DemoSiteRefusesAWrongPassword) {
   DemoSite site({});
   auto& c = make(config({{"maccms_url", site.url()}, {"api_key", "wrong-password-1234"}}));
-  Json items = {movie("甲")};
+  Json items = Json::array({movie("甲")});
   c.import_to_maccms(items);
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 1}));
   EXPECT_EQ(out.str(), "非法使用err\n");

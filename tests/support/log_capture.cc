@@ -1,5 +1,8 @@
 #include "support/log_capture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace testing_support {
 
 LogCapture::LogCapture(common::Level threshold)
@@ -8,6 +11,8 @@ LogCapture::LogCapture(common::Level threshold)
   common::Logger::instance().set_sink(
       [this](common::Level level, const std::string& message, const std::string& line) {
         std::lock_guard<std::mutex> guard(mutex_);
+        // COLLECTOR_TEST_ECHO_LOG=1 shows the captured records while debugging a test.
+        if (std::getenv("COLLECTOR_TEST_ECHO_LOG")) std::fputs(line.c_str(), stderr);
         records_.push_back({level, message});
         lines_.push_back(line);
       });
