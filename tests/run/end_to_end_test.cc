@@ -1,0 +1,154 @@
+// Whole runs of the built program against the bundled demo site: feeds with
+// several pages, an XML feed, and a receive API that behaves like MacCMS v10.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "common/json.h"
+#include "support/program_runner.h"
+
+namespace {
+
+using common::Json;
+using testing_support::collector_binary;
+using testing_support::RunningProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+std::string read_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  return buffer.str();
+}
+
+long report_value(const std::string& out, const std::string& label) {
+  std::smatch match;
+  std::regex line(label + ": (\\d+) 条");
+  if (!std::regex_search(out, match, line)) return -1;
+  return std::stol(match[1]);
+}
+
+class DemoSite {
+ public:
+  explicit DemoSite(std::vector<std::string> arguments = {})
+      : program_(std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site",
+                 with_port(std::move(arguments)), dir_.path()) {
+    if (!program_.wait_for("listening on ", 10)) throw std::runtime_error("demo site did not start");
+    std::string out = program_.out();
+    auto start = out.find("http://");
+    url_ = out.substr(start, out.find('\n', start) - start);
+  }
+  ~DemoSite() {
+    program_.send_signal(SIGTERM);
+    program_.wait();
+  }
+  const std::string& url() const { return url_; }
+
+  Json records() const {
+    httplib::Client client(url_);
+    auto reply = client.Get("/demo/records");
+    return Json::parse(reply ? reply->body : "null")["records"];
+  }
+
+ private:
+  static std::vector<std::string> with_port(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--port", "0"});
+    return arguments;
+  }
+  TempDir dir_;
+  RunningProgram program_;
+  std::string url_;
+};
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  RunResult collect(const DemoSite& site, const std::string& extra = "") {
+    std::string config = read_text(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json");
+    config = std::regex_replace(config, std::regex("@DEMO_SITE@"), site.url());
+    if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
+    dir.write("config.json", config);
+    return testing_support::run_program(collector_binary(), {"-c", "config.json"}, dir.path());
+  }
+  TempDir dir;
+};
+
+TEST_F(EndToEndTest, MultiSourceRunIsCountedAndStoredExactly) {
+  DemoSite site;
+  RunResult first = collect(site);
+  ASSERT_EQ(first.status, 0) << first.err;
+
+  long collected = report_value(first.out, "总采集数据");
+  long success = report_value(first.out, "成功处理");
+  long filtered = report_value(first.out, "被过滤");
+  long failed = report_value(first.out, "入库失败");
+  EXPECT_EQ(collected, 15);
+  EXPECT_EQ(collected, filtered + success + failed);
+  EXPECT_EQ(success, 15);
+  EXPECT_EQ(report_value(first.out, "新增"), 11);
+  EXPECT_EQ(report_value(first.out, "更新"), 1);
+  EXPECT_EQ(report_value(first.out, "无需更新"), 3);
+  EXPECT_EQ(failed, 0);
+
+  // Every JSON reply's message is echoed, one line per posted record.
+  std::istringstream lines(first.out.substr(0, first.out.find("\n------- 采集统计")));
+  int echoed = 0;
+  for (std::string line; std::getline(lines, line);) echoed += !line.empty();
+  EXPECT_EQ(echoed, success + failed);
+
+  // Every page of the JSON feed was followed.
+  EXPECT_NE(first.err.find("pg=2"), std::string::npos);
+  EXPECT_NE(first.err.find("pg=3"), std::string::npos);
+  EXPECT_EQ(first.err.find("demo-receive-pass-2024"), std::string::npos);
+  EXPECT_EQ(first.out.find("demo-receive-pass-2024"), std::string::npos);
+
+  Json records = site.records();
+  ASSERT_TRUE(records.is_array());
+  EXPECT_EQ(records.size(), 11u);
+  int with_remark = 0;
+  for (const auto& record : records) {
+    const std::string remarks = record.value("vod_remarks", "");
+    auto at = remarks.find("资源站B");
+    if (at == std::string::npos) continue;
+    ++with_remark;
+    EXPECT_EQ(remarks.find("资源站B", at + 1), std::string::npos) << remarks;
+    EXPECT_EQ(record.value("vod_status", ""), "1");
+    EXPECT_NE(record.value("type_id", "0"), "0") << record.value("vod_name", "");
+  }
+  EXPECT_GT(with_remark, 0);
+
+  // The same feeds again: nothing new.
+  RunResult second = collect(site);
+  EXPECT_EQ(report_value(second.out, "总采集数据"), 15);
+  EXPECT_EQ(report_value(second.out, "新增"), 0);
+  EXPECT_EQ(report_value(second.out, "成功处理"), 15);
+  EXPECT_EQ(site.records().size(), 11u);
+}
+
+TEST_F(EndToEndTest, SitesThatReplyWithCountsAreCountedByThem) {
+  DemoSite site({"--data-replies"});
+  RunResult result = collect(site);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(report_value(result.out, "总采集数据"), 15);
+  EXPECT_EQ(report_value(result.out, "新增"), 11);
+  EXPECT_EQ(report_value(result.out, "成功处理"), 15);
+}
+
+TEST_F(EndToEndTest, WrongPasswordFailsEveryRecordAndFiltersCountOnce) {
+  DemoSite site({"--pass", "another-receive-pass-2024"});
+  RunResult result = collect(site, R"("filter_keywords": ["长安"])");
+  ASSERT_EQ(result.status, 0) << result.err;
+  long collected = report_value(result.out, "总采集数据");
+  long filtered = report_value(result.out, "被过滤");
+  EXPECT_EQ(collected, 15);
+  EXPECT_GE(filtered, 1);
+  EXPECT_EQ(report_value(result.out, "成功处理"), 0);
+  EXPECT_EQ(report_value(result.out, "入库失败"), collected - filtered);
+  EXPECT_TRUE(site.records().empty());
+}
+
+}  // namespace
