@@ -20,7 +20,8 @@ bool validate_config(Json& document, Json& mapping) {
   if (!common::is_set(url)) {
     problems.emplace_back("缺少'maccms_url'配置，无法连接苹果CMS");
   } else {
-    if (!url.is_string()) throw common::Failure("'maccms_url' must be a text, not " + std::string(url.type_name()));
+    if (!url.is_string())
+      throw common::Failure("'maccms_url' must be a text, not " + std::string(url.type_name()));
     std::string normalised = url.get<std::string>();
     if (normalised.rfind("http://", 0) != 0 && normalised.rfind("https://", 0) != 0) {
       normalised = "http://" + normalised;
@@ -42,7 +43,8 @@ bool validate_config(Json& document, Json& mapping) {
     problems.emplace_back("'collect_urls'配置必须是列表类型");
   }
 
-  bool name_mapping = common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
+  bool name_mapping =
+      common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
   const Json& configured = common::member_or(document, "category_mapping", Json::object());
   if (!configured.is_object()) {
     throw common::Failure("'category_mapping' must be an object, not " +

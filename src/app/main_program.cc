@@ -26,7 +26,8 @@ namespace {
 
 void startup_mapping_check(const Json& document) {
   const Json& mapping = common::member_or(document, "category_mapping", Json::object());
-  bool name_mapping = common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
+  bool name_mapping =
+      common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
   if (!name_mapping) {
     common::log_info("【启动检查】分类名称映射功能已禁用");
   } else if (mapping.is_object() && !mapping.empty()) {
@@ -61,12 +62,14 @@ int main_program(int argc, char** argv) {
     std::cout << parser.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << parser.help() << "\n" << "maccms-collector: error: " << error.what() << "\n";
+    std::cerr << parser.help() << "\n"
+              << "maccms-collector: error: " << error.what() << "\n";
     return 2;
   }
 
   if (show_version) {
-    std::cout << "苹果CMS影视资源采集工具 版本: " << run::MacCmsCollector::CURRENT_VERSION << std::endl;
+    std::cout << "苹果CMS影视资源采集工具 版本: " << run::MacCmsCollector::CURRENT_VERSION
+              << std::endl;
     return 0;
   }
 

@@ -26,7 +26,8 @@ std::optional<Level> threshold_for_name(std::string_view name);
 class Logger {
  public:
   /// Receives every record that passes the threshold, with its formatted line.
-  using Sink = std::function<void(Level level, const std::string& message, const std::string& line)>;
+  using Sink =
+      std::function<void(Level level, const std::string& message, const std::string& line)>;
 
   static Logger& instance();
 
@@ -47,12 +48,16 @@ class Logger {
   Sink sink_;
 };
 
-inline void log_debug(std::string_view message) { Logger::instance().write(Level::kDebug, message); }
+inline void log_debug(std::string_view message) {
+  Logger::instance().write(Level::kDebug, message);
+}
 inline void log_info(std::string_view message) { Logger::instance().write(Level::kInfo, message); }
 inline void log_warning(std::string_view message) {
   Logger::instance().write(Level::kWarning, message);
 }
-inline void log_error(std::string_view message) { Logger::instance().write(Level::kError, message); }
+inline void log_error(std::string_view message) {
+  Logger::instance().write(Level::kError, message);
+}
 inline bool debug_enabled() { return Logger::instance().enabled(Level::kDebug); }
 
 }  // namespace common

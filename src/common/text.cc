@@ -1,7 +1,7 @@
 #include "common/text.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <memory>
@@ -57,12 +57,12 @@ std::string to_lower(std::string_view text) {
   }
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                            &ucasemap_close);
+                                                           &ucasemap_close);
   if (U_FAILURE(status)) return out;
   std::string lowered(text.size() * 3 + 4, '\0');
-  int32_t length = ucasemap_utf8ToLower(map.get(), lowered.data(),
-                                        static_cast<int32_t>(lowered.size()), text.data(),
-                                        static_cast<int32_t>(text.size()), &status);
+  int32_t length =
+      ucasemap_utf8ToLower(map.get(), lowered.data(), static_cast<int32_t>(lowered.size()),
+                           text.data(), static_cast<int32_t>(text.size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     lowered.assign(static_cast<std::size_t>(length), '\0');

@@ -115,8 +115,8 @@ std::optional<double> to_real(const Json& value) {
   std::string text(trim_view(value.get_ref<const std::string&>()));
   if (text.empty()) return std::nullopt;
   for (char c : text) {
-    bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' ||
-                   c == 'E';
+    bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
     if (!allowed) return std::nullopt;
   }
   char* end = nullptr;
@@ -133,7 +133,9 @@ double number_value(const Json& value) {
   return value.get<double>();
 }
 
-bool is_numeric_zero(const Json& value) { return is_number_like(value) && number_value(value) == 0; }
+bool is_numeric_zero(const Json& value) {
+  return is_number_like(value) && number_value(value) == 0;
+}
 
 std::string real_text(double value) {
   if (std::isnan(value)) return "nan";
@@ -144,8 +146,8 @@ std::string real_text(double value) {
 namespace {
 
 std::string quote_text(const std::string& text) {
-  char quote = (text.find('\'') != std::string::npos && text.find('"') == std::string::npos) ? '"'
-                                                                                             : '\'';
+  char quote =
+      (text.find('\'') != std::string::npos && text.find('"') == std::string::npos) ? '"' : '\'';
   std::string out(1, quote);
   for (char c : text) {
     switch (c) {

@@ -29,9 +29,11 @@ struct RetryPolicy {
 struct Request {
   std::string method = "GET";  // GET or POST
   std::string url;
-  Headers headers;    // take precedence over the session's defaults (names compared case-insensitively)
-  std::string body;   // POST body, sent as given
-  std::string proxy;  // proxy URL for http and https alike; host:port is an http proxy; empty: direct
+  Headers
+      headers;  // take precedence over the session's defaults (names compared case-insensitively)
+  std::string body;  // POST body, sent as given
+  std::string
+      proxy;  // proxy URL for http and https alike; host:port is an http proxy; empty: direct
   double connect_timeout = 30;
   double read_timeout = 30;  // longest wait for data
   bool follow_redirects = true;

@@ -1,8 +1,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -20,8 +20,7 @@ constexpr std::size_t kPieceSize = 8192;
 constexpr long kMaxRedirects = 30;
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -95,7 +94,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     // An error page is kept (up to a limit) for the caller's message only.
     constexpr std::size_t kErrorBodyLimit = 64 * 1024;
     std::string& body = transfer->response->body;
-    if (body.size() < kErrorBodyLimit) body.append(data, std::min(total, kErrorBodyLimit - body.size()));
+    if (body.size() < kErrorBodyLimit)
+      body.append(data, std::min(total, kErrorBodyLimit - body.size()));
     return total;
   }
   for (size_t offset = 0; offset < total; offset += kPieceSize) {
@@ -226,7 +226,8 @@ Response HttpSession::exchange(Handle& handle, const Request& request, bool& ret
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
   } else if (request.method != "GET") {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
@@ -238,7 +239,8 @@ Response HttpSession::exchange(Handle& handle, const Request& request, bool& ret
     response.error = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
     if (transfer.streaming_refused) response.error = "transfer stopped while storing the body";
     if (transfer.read_timed_out) {
-      response.error = "Read timed out. (read timeout=" + common::text_form(request.read_timeout) + ")";
+      response.error =
+          "Read timed out. (read timeout=" + common::text_form(request.read_timeout) + ")";
     }
     response.status = 0;
     retryable = transfer.read_timed_out || is_retryable(code);
@@ -263,11 +265,12 @@ Response HttpSession::send(const Request& request) {
     response = exchange(*handle, request, retryable_code);
     bool retry_status = false;
     if (!response.failed() && retries_apply) {
-      retry_status = std::find(retry_->statuses.begin(), retry_->statuses.end(),
-                               response.status) != retry_->statuses.end();
+      retry_status = std::find(retry_->statuses.begin(), retry_->statuses.end(), response.status) !=
+                     retry_->statuses.end();
     }
     // A streamed body may already be partly stored: it is never sent again.
-    bool retryable_failure = response.failed() && retries_apply && retryable_code && !request.on_piece;
+    bool retryable_failure =
+        response.failed() && retries_apply && retryable_code && !request.on_piece;
     if (!retry_status && !retryable_failure) break;
     if (retries_left == 0) {
       if (retry_status) {

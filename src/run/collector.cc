@@ -37,8 +37,8 @@ void require_real(const Json& document, const char* key) {
   auto it = document.find(key);
   if (it == document.end()) return;
   if (!common::to_real(*it)) {
-    throw common::Failure(std::string("could not convert '") + key + "' to a number: " +
-                          common::text_form(*it));
+    throw common::Failure(std::string("could not convert '") + key +
+                          "' to a number: " + common::text_form(*it));
   }
 }
 
@@ -60,7 +60,8 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
       std::_Exit(status);
     };
   }
-  if (!config.is_object()) throw common::Failure("the configuration document must be a JSON object");
+  if (!config.is_object())
+    throw common::Failure("the configuration document must be a JSON object");
 
   _validate_config();
 

@@ -38,7 +38,8 @@ TEST(ConfigCheckTest, ProblemsComeAfterTheMappingMessagesInOrder) {
   auto records = capture.records();
   ASSERT_GE(records.size(), 5u);
   std::vector<std::string> tail;
-  for (std::size_t i = records.size() - 3; i < records.size(); ++i) tail.push_back(records[i].message);
+  for (std::size_t i = records.size() - 3; i < records.size(); ++i)
+    tail.push_back(records[i].message);
   EXPECT_EQ(tail, (std::vector<std::string>{"配置问题: 缺少'maccms_url'配置，无法连接苹果CMS",
                                             "配置问题: 缺少'api_key'配置，无法进行入库操作",
                                             "配置问题: 缺少'collect_urls'配置，没有指定采集来源"}));
@@ -58,13 +59,15 @@ TEST(ConfigCheckTest, SourceListProblems) {
   };
   for (const auto& c : cases) {
     LogCapture capture;
-    Json document = {{"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(c.sources)}};
+    Json document = {
+        {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(c.sources)}};
     Json mapping;
     EXPECT_FALSE(app::validate_config(document, mapping));
     EXPECT_TRUE(capture.has(Level::kWarning, c.problem)) << c.sources;
   }
   LogCapture capture;
-  Json good = {{"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(R"([{"url":"u"}])")}};
+  Json good = {
+      {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(R"([{"url":"u"}])")}};
   Json mapping;
   EXPECT_TRUE(app::validate_config(good, mapping));
 }

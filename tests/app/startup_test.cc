@@ -52,9 +52,9 @@ TEST_F(StartupTest, HelpAndRejectedCommandLines) {
   EXPECT_TRUE(contains(help.out, "配置文件路径"));
   EXPECT_TRUE(contains(help.out, "日志级别 (DEBUG, INFO, WARNING, ERROR)"));
   EXPECT_TRUE(contains(help.out, "显示版本信息"));
-  for (std::vector<std::string> bad : {std::vector<std::string>{"extra"},
-                                       std::vector<std::string>{"--unknown"},
-                                       std::vector<std::string>{"-c"}}) {
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"extra"}, std::vector<std::string>{"--unknown"},
+        std::vector<std::string>{"-c"}}) {
     RunResult rejected = run_program(collector_binary(), bad, dir.path());
     EXPECT_EQ(rejected.status, 2) << bad[0];
     EXPECT_EQ(rejected.out, "") << bad[0];
@@ -149,8 +149,10 @@ TEST_F(StartupTest, ThreadCountIsConvertedAndClamped) {
   struct Case {
     const char* value;
     const char* expected;
-  } cases[] = {{"0", "启动 1 个工作线程"},   {"50", "启动 10 个工作线程"},
-               {"\"4\"", "启动 4 个工作线程"}, {"2.9", "启动 2 个工作线程"},
+  } cases[] = {{"0", "启动 1 个工作线程"},
+               {"50", "启动 10 个工作线程"},
+               {"\"4\"", "启动 4 个工作线程"},
+               {"2.9", "启动 2 个工作线程"},
                {"true", "启动 1 个工作线程"}};
   for (const auto& c : cases) {
     RunResult result = run_with(offline_config(std::string("\"threads\": ") + c.value));
@@ -228,7 +230,8 @@ TEST_F(StartupTest, InterruptEndsTheRunWithStatusZero) {
   std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/feed";
 
   dir.write("config.json", R"({"maccms_url": "x", "api_key": "k", "check_update": false,
-      "show_ad": false, "collect_urls": [{"url": ")" + url + R"("}]})");
+      "show_ad": false, "collect_urls": [{"url": ")" +
+                               url + R"("}]})");
   testing_support::RunningProgram program(collector_binary(), {}, dir.path());
   ASSERT_TRUE(program.wait_for("个工作线程"));
   program.send_signal(SIGINT);

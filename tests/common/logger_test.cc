@@ -15,11 +15,11 @@ TEST(LoggerTest, LevelTable) {
   struct Case {
     const char* name;
     std::optional<Level> threshold;
-  } cases[] = {{"debug", Level::kDebug},     {"INFO", Level::kInfo},
-               {"Warn", Level::kWarning},    {"WARNING", Level::kWarning},
-               {"notset", Level::kWarning},  {"error", Level::kError},
-               {"fatal", Level::kCritical},  {"CRITICAL", Level::kCritical},
-               {"verbose", std::nullopt},    {" info", std::nullopt}};
+  } cases[] = {{"debug", Level::kDebug},    {"INFO", Level::kInfo},
+               {"Warn", Level::kWarning},   {"WARNING", Level::kWarning},
+               {"notset", Level::kWarning}, {"error", Level::kError},
+               {"fatal", Level::kCritical}, {"CRITICAL", Level::kCritical},
+               {"verbose", std::nullopt},   {" info", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(common::threshold_for_name(c.name), c.threshold) << c.name;
 }
 
@@ -32,7 +32,8 @@ TEST(LoggerTest, LineFormatAndThreshold) {
   auto lines = capture.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(std::regex_match(
-      lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - INFO - kept\nwith a second line\n)")))
+      lines[0],
+      std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - INFO - kept\nwith a second line\n)")))
       << lines[0];
 }
 

@@ -22,11 +22,24 @@ TEST(ValuesTest, IntegerConversion) {
     const char* json;
     std::optional<std::int64_t> expected;
   } cases[] = {
-      {"7", 7},         {"3.9", 3},        {"-3.9", -3},       {"true", 1},
-      {"false", 0},     {"\" 42 \"", 42},  {"\"+5\"", 5},      {"\"-5\"", -5},
-      {"\"4.0\"", {}},  {"\"abc\"", {}},   {"\"\"", {}},       {"null", {}},
-      {"[1]", {}},      {"{}", {}},        {"\"1 2\"", {}},    {"1e300", {}},
-      {"\"99999999999999999999\"", {}},    {"\"\\u30004\\u3000\"", 4},
+      {"7", 7},
+      {"3.9", 3},
+      {"-3.9", -3},
+      {"true", 1},
+      {"false", 0},
+      {"\" 42 \"", 42},
+      {"\"+5\"", 5},
+      {"\"-5\"", -5},
+      {"\"4.0\"", {}},
+      {"\"abc\"", {}},
+      {"\"\"", {}},
+      {"null", {}},
+      {"[1]", {}},
+      {"{}", {}},
+      {"\"1 2\"", {}},
+      {"1e300", {}},
+      {"\"99999999999999999999\"", {}},
+      {"\"\\u30004\\u3000\"", 4},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(common::to_integer(Json::parse(c.json)), c.expected) << c.json;
@@ -51,7 +64,8 @@ TEST(ValuesTest, TextFormOfMessageValues) {
   EXPECT_EQ(common::text_form(Json(1.0)), "1.0");
   EXPECT_EQ(common::text_form(Json(3.9)), "3.9");
   EXPECT_EQ(common::text_form(Json::parse(R"(["a", 1, null])")), "['a', 1, None]");
-  EXPECT_EQ(common::text_form(Json::parse(R"({"电影": 1, "电视剧": 2})")), "{'电影': 1, '电视剧': 2}");
+  EXPECT_EQ(common::text_form(Json::parse(R"({"电影": 1, "电视剧": 2})")),
+            "{'电影': 1, '电视剧': 2}");
   EXPECT_EQ(common::text_form(Json::parse(R"({"k": "it's"})")), "{'k': \"it's\"}");
 }
 

@@ -33,9 +33,8 @@ class HttpSessionTest : public ::testing::Test {
  protected:
   FakeClock clock;
   TestServer server;
-  net::HttpSession session{{{"User-Agent", "default-agent"}, {"Accept", "application/json"}},
-                           net::RetryPolicy{},
-                           clock};
+  net::HttpSession session{
+      {{"User-Agent", "default-agent"}, {"Accept", "application/json"}}, net::RetryPolicy{}, clock};
 };
 
 TEST_F(HttpSessionTest, RetriesListedStatusesWithBackOffThenFails) {
@@ -203,7 +202,11 @@ TEST(CharsetTest, DecodesCommonFeedCharsets) {
       {"gb2312", "\xB5\xE7\xCA\xD3\xBE\xE7", "电视剧"},
       {"big5", "\xB9\x71\xBC\x76", "電影"},
       {"", "电影", "电影"},
-      {"utf-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"utf-8",
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"gbk", "a\x81", "a\xEF\xBF\xBD"},
       {"no-such-charset", "abc", "abc"},
   };

@@ -33,7 +33,7 @@ class FakeClock : public common::Clock {
 
  private:
   mutable std::mutex mutex_;
-  double now_;                 // guarded by mutex_
+  double now_;                  // guarded by mutex_
   std::vector<double> sleeps_;  // guarded by mutex_
 };
 

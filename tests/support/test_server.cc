@@ -17,7 +17,7 @@ std::string RecordedRequest::param(const std::string& name) const {
   return it == params.end() ? "" : it->second;
 }
 
-TestServer::TestServer() {
+TestServer::TestServer(int port) {
   auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
     handle(request, response);
   };
@@ -27,7 +27,11 @@ TestServer::TestServer() {
   server_.Delete(".*", dispatch);
   // Idle keep-alive connections would hold up stop() for the default 5 s.
   server_.set_keep_alive_timeout(1);
-  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port == 0) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  } else if (server_.bind_to_port("127.0.0.1", port)) {
+    port_ = port;
+  }
   if (port_ <= 0) throw std::runtime_error("test server could not bind 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -104,8 +108,8 @@ void TestServer::handle(const httplib::Request& request, httplib::Response& resp
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.set_header(name, value);
   if (reply.drop) {
-    response.set_chunked_content_provider(
-        reply.content_type, [](size_t, httplib::DataSink&) { return false; });
+    response.set_chunked_content_provider(reply.content_type,
+                                          [](size_t, httplib::DataSink&) { return false; });
     return;
   }
   response.set_content(reply.body, reply.content_type);

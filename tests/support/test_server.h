@@ -42,7 +42,8 @@ class TestServer {
  public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
-  TestServer();
+  /// Listens on `port` of 127.0.0.1; 0 picks a free port.
+  explicit TestServer(int port = 0);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
