@@ -14,6 +14,7 @@
 #include "common/random.h"
 #include "common/values.h"
 #include "run/collector.h"
+#include "run/request_pause.h"
 
 namespace run {
 
@@ -41,23 +42,11 @@ void count_outcome(MacCmsCollector& collector, const cms::ReplyOutcome& outcome)
   collector.total_no_update += outcome.unchanged;
 }
 
-// A pause bound as the document holds it: only numbers serve.
-double pause_bound(const Json& config, const char* key, double fallback) {
-  Json value = common::member_or(config, key, Json(fallback));
-  if (!common::is_number_like(value)) {
-    throw common::Failure(std::string("'") + key + "' must be a number of seconds, not " +
-                          common::repr_form(value));
-  }
-  return common::number_value(value);
-}
-
 // The pause after a replied item. The reply is already counted, so a pause
 // that cannot be taken is reported and skipped rather than failing the item.
 void pause_after_reply(MacCmsCollector& collector, std::size_t position) {
   try {
-    double low = pause_bound(collector.config, "min_request_delay", 0.5);
-    double high = pause_bound(collector.config, "max_request_delay", 2.0);
-    common::random_delay(*collector.options.clock, low, high);
+    request_pause(collector.config, *collector.options.clock);
   } catch (const std::exception& failure) {
     common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure));
   }

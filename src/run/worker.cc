@@ -5,25 +5,12 @@
 #include "common/random.h"
 #include "common/values.h"
 #include "run/collector.h"
+#include "run/request_pause.h"
 #include "source/url_rules.h"
 
 namespace run {
 
 using common::Json;
-
-namespace {
-
-// The pause bounds as they stand in the document; texts are not numbers here.
-double pause_bound(const Json& config, const char* key, double fallback) {
-  const Json& value = common::member_or(config, key, Json(fallback));
-  if (!common::is_number_like(value)) {
-    throw common::Failure("unsupported operand type(s) for -: '" + std::string(value.type_name()) +
-                          "' and a number");
-  }
-  return common::number_value(value);
-}
-
-}  // namespace
 
 void MacCmsCollector::worker() {
   while (!task_queue.closed()) {
@@ -46,9 +33,7 @@ void MacCmsCollector::worker() {
 
     try {
       task_queue.task_done();
-      double low = pause_bound(config, "min_request_delay", 0.5);
-      double high = pause_bound(config, "max_request_delay", 2.0);
-      common::random_delay(*options.clock, low, high);
+      request_pause(config, *options.clock);
     } catch (const std::exception& failure) {
       common::log_error("工作线程异常: " + common::describe(failure));
       common::log_debug(common::stack_trace(failure));
