@@ -2,7 +2,6 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
-#include "common/random.h"
 #include "common/values.h"
 #include "run/collector.h"
 #include "run/request_pause.h"
