@@ -38,7 +38,8 @@ class DemoSite {
   explicit DemoSite(std::vector<std::string> arguments = {})
       : program_(std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site",
                  with_port(std::move(arguments)), dir_.path()) {
-    if (!program_.wait_for("listening on ", 10)) throw std::runtime_error("demo site did not start");
+    if (!program_.wait_for("listening on ", 10))
+      throw std::runtime_error("demo site did not start");
     std::string out = program_.out();
     auto start = out.find("http://");
     url_ = out.substr(start, out.find('\n', start) - start);

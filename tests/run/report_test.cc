@@ -12,9 +12,10 @@ TEST(ReportTest, MinutesHaveExactlyOneDecimal) {
 
 TEST(ReportTest, ReportAndSummaryShowEveryCounter) {
   run::Totals totals{12, 7, 3, 2, 2, 4, 1};
-  EXPECT_EQ(run::statistics_report(totals, 1.55),
-            "\n------- 采集统计 -------\n总采集数据: 12 条\n成功处理: 7 条\n新增: 3 条\n更新: 2 条\n"
-            "无需更新: 2 条\n被过滤: 4 条\n入库失败: 1 条\n耗时: 1.6分钟\n------------------------\n\n");
+  EXPECT_EQ(
+      run::statistics_report(totals, 1.55),
+      "\n------- 采集统计 -------\n总采集数据: 12 条\n成功处理: 7 条\n新增: 3 条\n更新: 2 条\n"
+      "无需更新: 2 条\n被过滤: 4 条\n入库失败: 1 条\n耗时: 1.6分钟\n------------------------\n\n");
   EXPECT_EQ(run::summary_line(totals, 0.04),
             "采集完成! 总采集: 12条, 成功: 7条 (新增:3, 更新:2, 无需更新:2), 过滤: 4条, 失败: 1条, "
             "耗时: 0.0分钟");

@@ -97,7 +97,8 @@ TEST_F(WorkerTest, SmallPagesAndFullyRefusedPages) {
   for (int i = 1; i <= 9; ++i) nine.push_back(item(i));
   server.serve("/nine", json_reply({{"list", nine}}));
   server.serve("/refused", json_reply({{"list", {item(20, false), item(21, false)}}}));
-  auto collector = make(config({{{"url", server.url("/nine")}}, {{"url", server.url("/refused")}}}));
+  auto collector =
+      make(config({{{"url", server.url("/nine")}}, {{"url", server.url("/refused")}}}));
   collector->run();
 
   EXPECT_EQ(collector->total_collected, 11);
@@ -119,8 +120,8 @@ TEST_F(WorkerTest, EmptyPageWarnsWithTheWindowedUrl) {
 TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
   server.serve("/a", json_reply({{"list", {item(1)}}}));
   server.serve("/b", json_reply({{"list", {item(2)}}}));
-  auto collector = make(config({{{"url", server.url("/a")}, {"hours", "24"}},
-                                {{"url", server.url("/b")}}}));
+  auto collector =
+      make(config({{{"url", server.url("/a")}, {"hours", "24"}}, {{"url", server.url("/b")}}}));
   collector->run();
   EXPECT_TRUE(capture.has_containing(Level::kError, "处理任务异常: "));
   EXPECT_TRUE(server.requests_to("/a").empty());
@@ -130,7 +131,8 @@ TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
 
 TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
   server.serve("/empty", json_reply({{"list", Json::array()}}));
-  Json document = config({{{"url", server.url("/empty?x=1")}}, {{"url", server.url("/empty?x=2")}}});
+  Json document =
+      config({{{"url", server.url("/empty?x=1")}}, {{"url", server.url("/empty?x=2")}}});
   document["min_request_delay"] = 3;
   document["max_request_delay"] = 1;
   auto collector = make(document);
