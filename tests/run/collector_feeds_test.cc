@@ -7,6 +7,7 @@
 #include "run/collector.h"
 #include "source/browser_identity.h"
 #include "source/feed_fixture.h"
+#include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
@@ -33,11 +34,8 @@ class CollectorFeedsTest : public ::testing::Test {
     Json config = {{"maccms_url", "http://127.0.0.1:9/"}, {"api_key", "key"},
                    {"collect_urls", std::move(sources)},  {"enable_name_mapping", false},
                    {"logging", {{"level", "DEBUG"}}},     {"proxy_pool", std::move(pool)}};
-    run::CollectorOptions options;
-    options.watch_interrupts = false;
-    options.out = &out;
-    options.clock = &clock;
-    collector_ = std::make_unique<run::MacCmsCollector>(config, options);
+    collector_ =
+        std::make_unique<run::MacCmsCollector>(config, testing_support::test_options(out, &clock));
     return *collector_;
   }
 

@@ -18,6 +18,7 @@
 #include "common/json.h"
 #include "net/http.h"
 #include "run/collector.h"
+#include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
@@ -131,11 +132,8 @@ class ImportTest : public ::testing::Test {
   }
 
   run::MacCmsCollector& make(const Json& document) {
-    run::CollectorOptions options;
-    options.clock = &clock;
-    options.out = &out;
-    options.watch_interrupts = false;
-    collector = std::make_unique<run::MacCmsCollector>(document, options);
+    collector = std::make_unique<run::MacCmsCollector>(document,
+                                                       testing_support::test_options(out, &clock));
     return *collector;
   }
 
@@ -274,12 +272,8 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
     LogCapture records;
     FakeClock case_clock;
     std::ostringstream case_out;
-    run::CollectorOptions options;
-    options.clock = &case_clock;
-    options.out = &case_out;
-    options.watch_interrupts = false;
     run::MacCmsCollector importer(config({{"maccms_url", site.url("/")}, {"request_timeout", 1}}),
-                                  options);
+                                  testing_support::test_options(case_out, &case_clock));
     Json items = Json::array({movie("片名")});
     importer.import_to_maccms(items);
 
@@ -405,14 +399,10 @@ TEST_F(ImportTest, PauseThatCannotBeTakenIsReportedOnceAndTheItemStaysCounted) {
     LogCapture records;
     FakeClock case_clock;
     std::ostringstream case_out;
-    run::CollectorOptions options;
-    options.clock = &case_clock;
-    options.out = &case_out;
-    options.watch_interrupts = false;
     run::MacCmsCollector importer(config({{"maccms_url", site.url("/")},
                                           {"min_request_delay", c.low},
                                           {"max_request_delay", c.high}}),
-                                  options);
+                                  testing_support::test_options(case_out, &case_clock));
     Json items = {movie("甲"), movie("乙")};
     importer.import_to_maccms(items);
 
@@ -509,15 +499,11 @@ TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
   for (const std::vector<std::string>& style : {std::vector<std::string>{}, {"--data-replies"}}) {
     DemoSite site(style);
     std::ostringstream site_out;
-    run::CollectorOptions options;
-    options.clock = &clock;
-    options.out = &site_out;
-    options.watch_interrupts = false;
     run::MacCmsCollector importer(config({{"maccms_url", site.url()},
                                           {"api_key", "demo-receive-pass-2024"},
                                           {"min_request_delay", 0},
                                           {"max_request_delay", 0}}),
-                                  options);
+                                  testing_support::test_options(site_out, &clock));
     Json newer = movie("山海长歌");
     newer["vod_play_url"] =
         "第01集$https://v.example.test/1.m3u8#第02集$https://v.example.test/2.m3u8";

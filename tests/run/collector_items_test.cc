@@ -6,6 +6,7 @@
 
 #include "common/json.h"
 #include "run/collector.h"
+#include "support/collector_options.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -27,12 +28,7 @@ class CollectorItemsTest : public ::testing::Test {
             {"default_type_id", "9"}};
   }
 
-  run::CollectorOptions options() {
-    run::CollectorOptions settings;
-    settings.watch_interrupts = false;
-    settings.out = &out;
-    return settings;
-  }
+  run::CollectorOptions options() { return testing_support::test_options(out); }
 
   LogCapture logs;
   std::ostringstream out;

@@ -11,6 +11,7 @@
 #include "service/minisign_signer.h"
 #include "service/scratch_dir.h"
 #include "service/zip_builder.h"
+#include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
@@ -86,8 +87,7 @@ class CollectorServicesTest : public ::testing::Test {
 
   std::unique_ptr<run::MacCmsCollector> collector(Json config = Json::object()) {
     config["logging"] = {{"level", "DEBUG"}};
-    run::CollectorOptions options;
-    options.clock = &clock;
+    run::CollectorOptions options = testing_support::test_options(out, &clock);
     options.update_url = server.url("/api/update.php");
     options.ad_url = server.url("/api/");
     options.update_pubkey = public_key_text(publisher);
@@ -100,8 +100,6 @@ class CollectorServicesTest : public ::testing::Test {
       return launch_error.empty();
     };
     options.exit_process = [](int status) { throw ProcessExit{status}; };
-    options.out = &out;
-    options.watch_interrupts = false;
     return std::make_unique<run::MacCmsCollector>(std::move(config), std::move(options));
   }
 

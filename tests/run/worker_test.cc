@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "run/collector.h"
+#include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
@@ -57,11 +58,8 @@ class WorkerTest : public ::testing::Test {
   }
 
   std::unique_ptr<run::MacCmsCollector> make(const Json& document) {
-    run::CollectorOptions options;
-    options.clock = &clock;
-    options.out = &out;
-    options.watch_interrupts = false;
-    return std::make_unique<run::MacCmsCollector>(document, options);
+    return std::make_unique<run::MacCmsCollector>(document,
+                                                  testing_support::test_options(out, &clock));
   }
 
   std::size_t posts() { return server.requests_to("/api.php/receive/vod").size(); }
