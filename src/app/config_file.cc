@@ -1,12 +1,11 @@
 #include "app/config_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <vector>
 
 #include "common/failure.h"
 #include "common/text.h"
@@ -15,47 +14,69 @@ namespace app {
 
 namespace {
 
-constexpr std::size_t kMaxDepth = 1000;
+std::string system_failure(const std::string& path) {
+  return std::string(std::strerror(errno)) + ": '" + path + "'";
+}
 
-std::size_t nesting_depth(const common::Json& root) {
-  std::size_t deepest = 0;
-  std::vector<std::pair<const common::Json*, std::size_t>> stack{{&root, 1}};
-  while (!stack.empty()) {
-    auto [value, depth] = stack.back();
-    stack.pop_back();
-    if (!value->is_structured()) continue;
-    deepest = std::max(deepest, depth);
-    for (const auto& child : *value) stack.emplace_back(&child, depth + 1);
+common::Failure too_large(const std::string& path) {
+  return common::Failure("File too large (over " + std::to_string(kMaxConfigBytes >> 20) +
+                         " MiB): '" + path + "'");
+}
+
+// Closes the descriptor on every path out of the reader.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole content of a regular file of at most kMaxConfigBytes. The file is
+// opened without blocking, so that a FIFO or a device is refused at once
+// instead of being waited on or read for ever.
+std::string regular_file_content(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) throw ConfigMissing("No such file or directory: '" + path + "'");
+    throw common::Failure(system_failure(path));
   }
-  return deepest;
+  FileDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throw common::Failure(system_failure(path));
+  if (S_ISDIR(info.st_mode)) throw common::Failure("Is a directory: '" + path + "'");
+  if (!S_ISREG(info.st_mode)) throw common::Failure("Not a regular file: '" + path + "'");
+  if (info.st_size > static_cast<off_t>(kMaxConfigBytes)) throw too_large(path);
+  std::string content;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw common::Failure(system_failure(path));
+    if (count == 0) break;
+    content.append(buffer, static_cast<std::size_t>(count));
+    // The file may grow while it is read.
+    if (content.size() > kMaxConfigBytes) throw too_large(path);
+  }
+  return content;
 }
 
 }  // namespace
 
 common::Json read_config_file(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    throw ConfigMissing("No such file or directory: '" + path + "'");
-  }
-  if (S_ISDIR(info.st_mode)) throw common::Failure("Is a directory: '" + path + "'");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw common::Failure(std::string(std::strerror(errno)) + ": '" + path + "'");
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  std::string text = buffer.str();
-  if (common::valid_utf8(text) != text) {
+  std::string text = regular_file_content(path);
+  if (!common::is_valid_utf8(text)) {
     throw common::Failure("'utf-8' codec can't decode the configuration file '" + path + "'");
   }
-  common::Json document;
   try {
-    document = common::parse_json(text);
+    return common::parse_json(text);
   } catch (const common::Json::parse_error& error) {
     throw ConfigSyntax(error.what());
   }
-  if (nesting_depth(document) > kMaxDepth) {
-    throw common::Failure("maximum recursion depth exceeded while decoding a JSON document");
-  }
-  return document;
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -19,10 +20,16 @@ class ConfigSyntax : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The largest configuration file read; real ones have a few kilobytes.
+inline constexpr std::size_t kMaxConfigBytes = std::size_t{16} << 20;
+
 /// Reads the configuration document: the file decoded as UTF-8 and parsed as
-/// JSON with the key order kept. Throws ConfigMissing, ConfigSyntax, or
-/// common::Failure for any other fault (a directory, no permission, bytes
-/// that are not UTF-8, nesting deeper than the reader accepts).
+/// JSON with the key order kept. Throws ConfigMissing, ConfigSyntax (an object
+/// with more members than the JSON reader accepts included), or
+/// common::Failure for any other fault (a directory, a FIFO, a device or
+/// anything else that is not a regular file, a file over kMaxConfigBytes, no
+/// permission, bytes that are not UTF-8, nesting deeper than the reader
+/// accepts).
 common::Json read_config_file(const std::string& path);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "common/values.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
+#include "service/build_settings.h"
 
 namespace app {
 
@@ -48,6 +50,9 @@ std::string own_executable(const char* argv0) {
 }  // namespace
 
 int main_program(int argc, char** argv) {
+  // A closed standard output is reported by the run itself, not by the
+  // signal's silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App parser("苹果CMS影视资源采集工具", "maccms-collector");
   std::string config_path = "config.json";
   std::string log_level;
@@ -68,8 +73,7 @@ int main_program(int argc, char** argv) {
   }
 
   if (show_version) {
-    std::cout << "苹果CMS影视资源采集工具 版本: " << run::MacCmsCollector::CURRENT_VERSION
-              << std::endl;
+    std::cout << "苹果CMS影视资源采集工具 版本: " << service::current_version() << std::endl;
     return 0;
   }
 
@@ -96,6 +100,7 @@ int main_program(int argc, char** argv) {
     options.program_path = own_executable(argc > 0 ? argv[0] : nullptr);
     for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
     options.launch = run::launch_detached;
+    options.countdown_tick = service::countdown_tick_seconds();
     run::MacCmsCollector collector(std::move(document), std::move(options));
     collector.start();
     // The run is over: end now, without waiting for workers still pausing

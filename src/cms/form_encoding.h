@@ -7,6 +7,9 @@
 
 namespace cms {
 
+/// Standard form encoding (application/x-www-form-urlencoded) of UTF-8 text.
+std::string form_encode(std::string_view text);
+
 /// A MacCMS v10 site URL-decodes every received value once more after the
 /// form decoding, which turns "+" into a blank and "%xx" into a byte. Escaping
 /// "%" as "%25" and "+" as "%2B" beforehand makes the value arrive unchanged.

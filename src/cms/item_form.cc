@@ -1,5 +1,6 @@
 #include "cms/item_form.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/failure.h"
@@ -31,7 +32,40 @@ void append_pieces(const Json& item, const char* key, std::vector<std::string>& 
   }
 }
 
+constexpr std::string_view kBaseFields[] = {
+    "pass",      "vod_id",     "type_id",       "type_name",    "vod_status",   "vod_lock",
+    "vod_isend", "vod_name",   "vod_sub",       "vod_en",       "vod_tag",      "vod_total",
+    "vod_class", "vod_serial", "vod_remarks",   "vod_actor",    "vod_director", "vod_year",
+    "vod_area",  "vod_pic",    "vod_play_from", "vod_play_url", "vod_content",
+};
+
 }  // namespace
+
+bool is_base_field(std::string_view name) {
+  return std::find(std::begin(kBaseFields), std::end(kBaseFields), name) != std::end(kBaseFields);
+}
+
+const std::vector<std::string>& default_extra_fields() {
+  static const std::vector<std::string> kFields = {
+      "vod_lang",        "vod_blurb",          "vod_pubdate",     "vod_writer",    "vod_behind",
+      "vod_state",       "vod_version",        "vod_weekday",     "vod_tv",        "vod_duration",
+      "vod_letter",      "vod_color",          "vod_score",       "vod_score_all", "vod_score_num",
+      "vod_douban_id",   "vod_douban_score",   "vod_reurl",       "vod_author",    "vod_pic_thumb",
+      "vod_pic_slide",   "vod_pic_screenshot", "vod_play_server", "vod_play_note", "vod_down_from",
+      "vod_down_server", "vod_down_note",      "vod_down_url",
+  };
+  return kFields;
+}
+
+std::vector<std::string> configured_extra_fields(const Json& config) {
+  Json configured = member(config, "extra_fields");
+  if (!configured.is_array()) return default_extra_fields();
+  std::vector<std::string> fields;
+  for (const Json& name : configured) {
+    if (name.is_string()) fields.push_back(name.get<std::string>());
+  }
+  return fields;
+}
 
 Json posted_title(const Json& item, std::size_t position) {
   Json name = member(item, "vod_name");
@@ -84,9 +118,10 @@ std::string joined_tags(const Json& item) {
   return common::join(tags, "、");
 }
 
-Form build_form(const Json& item, const Json& title, const Json& api_key, std::int64_t type_id) {
+Form build_form(const Json& item, const Json& title, const Json& api_key, std::int64_t type_id,
+                const std::vector<std::string>& extra_fields) {
   auto field = [&](const char* key) { return form_text(member(item, key)); };
-  return Form{
+  Form form{
       {"pass", form_text(api_key)},
       {"vod_id", form_text(set_or(item, "vod_id", member(item, "id")))},
       {"type_id", std::to_string(type_id)},
@@ -111,6 +146,12 @@ Form build_form(const Json& item, const Json& title, const Json& api_key, std::i
       {"vod_play_url", field("vod_play_url")},
       {"vod_content", form_text(set_or(item, "vod_content", title))},
   };
+  for (const auto& name : extra_fields) {
+    if (is_base_field(name) || !item.is_object()) continue;
+    auto value = item.find(name);
+    if (value != item.end()) form.emplace_back(name, form_text(*value));
+  }
+  return form;
 }
 
 }  // namespace cms

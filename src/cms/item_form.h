@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,24 @@ std::string form_text(const common::Json& value);
 /// common::Failure when either is set but is not text.
 std::string joined_tags(const common::Json& item);
 
-/// The 23 fields for `item`. `title` is its posted title, `api_key` the
-/// configured receive password and `type_id` the final type id.
+/// Whether `name` is one of the 23 fields that every post carries.
+bool is_base_field(std::string_view name);
+
+/// The standard MacCMS video fields sent after the 23 when the item has them:
+/// descriptive texts and numbers, then the play and download groups. Never
+/// the site's own counters and settings (hits, points, level, lock, ...).
+const std::vector<std::string>& default_extra_fields();
+
+/// The extra fields a configuration asks for: the text entries of its
+/// `extra_fields` list ([] sends the 23 only); the default list when the key
+/// is missing or not a list.
+std::vector<std::string> configured_extra_fields(const common::Json& config);
+
+/// The 23 fields for `item`, then each of `extra_fields` (in that order)
+/// that the item has, written like the 23; names of the 23 are not sent a
+/// second time. `title` is its posted title, `api_key` the configured
+/// receive password and `type_id` the final type id.
 Form build_form(const common::Json& item, const common::Json& title, const common::Json& api_key,
-                std::int64_t type_id);
+                std::int64_t type_id, const std::vector<std::string>& extra_fields);
 
 }  // namespace cms

@@ -22,7 +22,7 @@ double request_timeout(const Json& config) {
   return common::number_value(value);
 }
 
-net::Response send_post(const ReceivePost& post) {
+net::Response send_post(net::Transport& transport, const ReceivePost& post) {
   net::Request request;
   request.method = "POST";
   request.url = post.endpoint;
@@ -33,7 +33,9 @@ net::Response send_post(const ReceivePost& post) {
   request.connect_timeout = post.timeout;
   request.read_timeout = post.timeout;
   request.follow_redirects = false;
-  return net::fetch_once(request);
+  request.accept_compressed = false;
+  request.max_body_bytes = net::kReplyBodyLimit;
+  return net::HttpSession(transport).send(request);
 }
 
 }  // namespace cms

@@ -24,10 +24,12 @@ struct ReceivePost {
   double timeout = 30;     // for connecting and for each wait for data
 };
 
-/// Sends the post on a connection of its own, outside any shared session and
-/// without retries: a record is never posted twice by the transport. A
-/// redirect is not followed (it would turn the post into a GET and lose the
-/// form); its status is the reply.
-net::Response send_post(const ReceivePost& post);
+/// Sends the post over `transport`, outside any shared session and without
+/// retries: a record is never posted twice by the transport. A redirect is
+/// not followed (it would turn the post into a GET and lose the form); its
+/// status is the reply. The post asks for no compression (the site would
+/// spend more on compressing its short reply than the transfer saves), and
+/// a reply longer than net::kReplyBodyLimit fails the request.
+net::Response send_post(net::Transport& transport, const ReceivePost& post);
 
 }  // namespace cms

@@ -15,7 +15,11 @@ using common::Level;
 
 namespace {
 
+// Failure lines show the start of what the site said; its message on the
+// standard output and the other logged reply texts may show more, but a
+// site's reply is never copied whole, whatever its size.
 constexpr std::size_t kShownChars = 200;
+constexpr std::size_t kEchoChars = 1000;
 
 void malformed(ReplyOutcome& outcome, std::string problem) {
   outcome.kind = ReplyOutcome::Kind::kMalformed;
@@ -38,7 +42,8 @@ void succeed(ReplyOutcome& outcome, std::int64_t total, std::int64_t insert, std
   // Counters only grow: a reply claiming more changes than records counts none.
   outcome.inserted = std::max<std::int64_t>(0, insert);
   outcome.updated = std::max<std::int64_t>(0, update);
-  outcome.unchanged = std::max<std::int64_t>(0, total - insert - update);
+  outcome.unchanged = std::max<std::int64_t>(
+      0, common::saturating_sub(common::saturating_sub(total, insert), update));
 }
 
 std::string counts_text(std::int64_t total, const ReplyOutcome& outcome) {
@@ -71,6 +76,13 @@ Counts counts_by_message(const Json& msg) {
   return {};
 }
 
+// `code` read as a number: some PHP stacks quote it ("1").
+bool code_is_one(const Json& code) {
+  if (code.is_number()) return code.get<double>() == 1;
+  if (code.is_string()) return common::text_to_integer(code.get_ref<const std::string&>()) == 1;
+  return false;
+}
+
 void classify_json(const Json& reply, const std::string& title, ReplyOutcome& outcome) {
   if (!reply.is_object()) {
     return malformed(outcome,
@@ -79,10 +91,11 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
   Json code = common::member_or(reply, "code", Json(-1));
   Json msg = common::member_or(reply, "msg", Json(""));
   std::string msg_text = common::text_form(msg);
-  outcome.log.push_back({Level::kInfo, "'" + title + "' 接口返回消息: " + msg_text});
-  outcome.echo = msg_text;
+  std::string msg_shown = common::first_chars(msg_text, kEchoChars);
+  outcome.log.push_back({Level::kInfo, "'" + title + "' 接口返回消息: " + msg_shown});
+  outcome.echo = msg_shown;
 
-  if (code.is_number() && code.get<double>() == 1) {
+  if (code_is_one(code)) {
     Counts counts;
     auto data = reply.find("data");
     if (data == reply.end()) {
@@ -95,8 +108,9 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
       auto insert = data_count(*data, "insert");
       auto update = data_count(*data, "update");
       if (!total_value || !insert || !update) {
-        return malformed(outcome, "the counts of the reply are not whole numbers: " +
-                                      common::dump_json_line(*data));
+        return malformed(outcome,
+                         "the counts of the reply are not whole numbers: " +
+                             common::first_chars(common::dump_json_line(*data), kShownChars));
       }
       counts = {*total_value, *insert, *update};
     }
@@ -115,7 +129,8 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
     succeed(outcome, 1, 0, 0);
     outcome.log.push_back({Level::kInfo, " '" + title + "' 无需更新"});
   } else {
-    outcome.log.push_back({Level::kError, "'" + title + "' 导入失败: " + msg_text});
+    outcome.log.push_back(
+        {Level::kError, "'" + title + "' 导入失败: " + common::first_chars(msg_text, kShownChars)});
   }
 }
 
@@ -147,13 +162,19 @@ ReplyOutcome classify_reply(long status, std::string_view content, const std::st
   if (status != 200) {
     outcome.log = {
         {Level::kError, "'" + title + "' 导入失败，HTTP状态码: " + std::to_string(status)},
-        {Level::kDebug, "响应内容: " + std::string(content)},
+        {Level::kDebug, "响应内容: " + common::first_chars(content, kEchoChars)},
         {Level::kInfo, "第 " + std::to_string(position) + " 条数据接口返回消息(HTTP错误): " +
                            common::first_chars(content, kShownChars)},
     };
     return outcome;
   }
-  outcome.log.push_back({Level::kDebug, "苹果CMS响应: " + std::string(content)});
+  outcome.log.push_back(
+      {Level::kDebug, "苹果CMS响应: " + common::first_chars(content, kEchoChars)});
+  if (common::trim_view(content).empty()) {
+    outcome.log.push_back({Level::kError, "'" + title + "' 导入失败: 站点返回空内容，HTTP状态码: " +
+                                              std::to_string(status)});
+    return outcome;
+  }
   Json reply;
   if (common::try_parse_json(content, reply)) {
     classify_json(reply, title, outcome);

@@ -42,6 +42,8 @@ struct ReplyOutcome {
 /// `msg` mentions "无需更新" is unchanged, any other fails. A text reply is a
 /// success only when it contains "成功" (with the counts it states), and a
 /// failure otherwise, so that every reply ends in exactly one of the two.
+/// An empty body (or one of white space only) fails with the reason
+/// "站点返回空内容" and the status.
 ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
                             std::size_t position);
 

@@ -5,7 +5,6 @@
 #include "cms/form_encoding.h"
 #include "cms/item_form.h"
 #include "common/text.h"
-#include "net/http.h"
 
 namespace cms {
 
@@ -19,7 +18,7 @@ SecretMask::SecretMask(const common::Json& api_key, bool double_encode) {
   std::string key = form_text(api_key);
   if (key.empty()) return;
   std::string sent = double_encode ? escape_for_second_decoding(key) : key;
-  forms_ = {key, sent, net::form_encode(sent)};
+  forms_ = {key, sent, form_encode(sent)};
   std::sort(forms_.begin(), forms_.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() > b.size() : a < b;
   });

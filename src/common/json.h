@@ -1,20 +1,43 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "common/failure.h"
 
 namespace common {
 
 /// JSON value that keeps the key order of objects, as read from the file.
 using Json = nlohmann::ordered_json;
 
+/// Arrays and objects nested deeper than this are refused: the program walks
+/// values recursively (copies, printing), so depth must stay small.
+inline constexpr std::size_t kMaxJsonDepth = 1000;
+
+/// Members one object may have. Objects keep their key order and look keys up
+/// one by one, so very wide objects would make every lookup slow; real feed
+/// items have about sixty members.
+inline constexpr std::size_t kMaxJsonMembers = 10000;
+
+/// The text nests arrays and objects deeper than kMaxJsonDepth.
+class JsonTooDeep : public Failure {
+ public:
+  JsonTooDeep() : Failure("maximum recursion depth exceeded while decoding a JSON document") {}
+};
+
 /// Parses a whole JSON text. Unlike the library default, a leading UTF-8
-/// byte-order mark is refused. Throws Json::parse_error on any fault.
+/// byte-order mark is refused. Throws JsonTooDeep beyond kMaxJsonDepth,
+/// Json::parse_error for a syntax fault or an object with more than
+/// kMaxJsonMembers members, and Json::out_of_range for a number too large for
+/// a real. The nesting is checked while reading, so no depth of input can
+/// exhaust the stack.
 Json parse_json(std::string_view text);
 
-/// Parses without throwing; false (and `out` untouched) when the text is not JSON.
+/// Parses without throwing; false (and `out` untouched) when parse_json would
+/// throw.
 bool try_parse_json(std::string_view text, Json& out);
 
 /// One-line JSON with ", " and ": " separators, non-ASCII unescaped.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/text.h"
+
 namespace common {
 
 std::string_view level_name(Level level) {
@@ -49,14 +51,17 @@ void Logger::write(Level level, std::string_view message) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  // Messages carry titles and replies from other sites: escaping their
+  // control characters keeps each record one line and the terminal untouched.
+  std::string shown = escape_controls(message);
   std::string line;
-  line.reserve(message.size() + 40);
-  line.append(stamp).append(" - ").append(level_name(level)).append(" - ").append(message);
+  line.reserve(shown.size() + 40);
+  line.append(stamp).append(" - ").append(level_name(level)).append(" - ").append(shown);
   line += '\n';
 
   std::lock_guard<std::mutex> guard(mutex_);
   if (sink_) {
-    sink_(level, std::string(message), line);
+    sink_(level, shown, line);
     return;
   }
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -20,12 +20,14 @@ std::string_view level_name(Level level);
 std::optional<Level> threshold_for_name(std::string_view name);
 
 /// The process-wide console logger `main`: one line per record on the
-/// standard error stream, "%Y-%m-%d %H:%M:%S - LEVEL - message". Records
-/// below the threshold are dropped; each record is written whole, whatever
-/// the number of writing threads.
+/// standard error stream, "%Y-%m-%d %H:%M:%S - LEVEL - message", with the
+/// message's control characters escaped (common::escape_controls), line
+/// breaks included. Records below the threshold are dropped; each record is
+/// written whole, whatever the number of writing threads.
 class Logger {
  public:
-  /// Receives every record that passes the threshold, with its formatted line.
+  /// Receives every record that passes the threshold, one at a time: the
+  /// message as written (escaped) and the formatted line.
   using Sink =
       std::function<void(Level level, const std::string& message, const std::string& line)>;
 

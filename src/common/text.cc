@@ -149,4 +149,62 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  const char* data = text.data();
+  int32_t length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  while (offset < length) {
+    if (static_cast<unsigned char>(data[offset]) < 0x80) {
+      ++offset;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(data, offset, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void append_hex_escape(std::string& out, const char* prefix, unsigned value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += prefix;
+  out += kDigits[(value >> 4) & 0xF];
+  out += kDigits[value & 0xF];
+}
+
+}  // namespace
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const char* data = text.data();
+  int32_t length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  while (offset < length) {
+    int32_t start = offset;
+    UChar32 c;
+    U8_NEXT(data, offset, length, c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if ((c >= 0 && c < 0x20) || c == 0x7F) {
+      append_hex_escape(out, "\\x", static_cast<unsigned>(c));
+    } else if (c >= 0x80 && c <= 0x9F) {
+      append_hex_escape(out, "\\u00", static_cast<unsigned>(c));
+    } else if (c < 0) {
+      for (int32_t i = start; i < offset; ++i) {
+        append_hex_escape(out, "\\x", static_cast<unsigned char>(data[i]));
+      }
+    } else {
+      out.append(data + start, static_cast<std::size_t>(offset - start));
+    }
+  }
+  return out;
+}
+
 }  // namespace common

@@ -59,6 +59,34 @@ const Json& first_set(const Json& object, std::string_view first, std::string_vi
   return b ? *b : null_value;
 }
 
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+namespace {
+
+std::optional<std::int64_t> real_to_integer(double real) {
+  if (std::isnan(real)) return std::nullopt;
+  // 2^63 is the first real above the range; every real below it converts exactly.
+  constexpr double kBeyondRange = 9223372036854775808.0;
+  double whole = std::trunc(real);
+  if (whole >= kBeyondRange) return std::numeric_limits<std::int64_t>::max();
+  if (whole < -kBeyondRange) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(whole);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> text_to_integer(std::string_view text) {
   std::string_view s = trim_view(text);
   if (s.empty()) return std::nullopt;
@@ -97,11 +125,8 @@ std::optional<std::int64_t> to_integer(const Json& value) {
       }
       return static_cast<std::int64_t>(u);
     }
-    case Json::value_t::number_float: {
-      double d = std::trunc(value.get<double>());
-      if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
-      return static_cast<std::int64_t>(d);
-    }
+    case Json::value_t::number_float:
+      return real_to_integer(value.get<double>());
     case Json::value_t::string:
       return text_to_integer(value.get_ref<const std::string&>());
     default:

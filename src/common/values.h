@@ -25,11 +25,18 @@ Json member_or(const Json& object, std::string_view key, Json fallback);
 /// (null when missing).
 const Json& first_set(const Json& object, std::string_view first, std::string_view second);
 
-/// Integer conversion: a JSON integer unchanged, a real truncated toward zero,
-/// true and false as 1 and 0, a text of an optional sign and decimal digits
-/// with optional surrounding white space. Anything else (and a value out of
-/// the 64-bit range) gives nullopt.
+/// Integer conversion: a JSON integer unchanged, a real truncated toward zero
+/// and clamped to the 64-bit range (1e30 gives the largest integer, an
+/// infinity its end of the range), true and false as 1 and 0, a text of an
+/// optional sign and decimal digits with optional surrounding white space.
+/// Anything else gives nullopt: a real that is not a number, an unsigned
+/// integer or a text out of the 64-bit range, and every other kind.
 std::optional<std::int64_t> to_integer(const Json& value);
+
+/// a + b and a - b, held at the ends of the 64-bit range instead of
+/// overflowing: counts taken from outside can be anything.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b);
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b);
 
 /// Integer conversion of a text alone.
 std::optional<std::int64_t> text_to_integer(std::string_view text);

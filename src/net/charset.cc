@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "common/text.h"
-#include "net/http.h"
+#include "net/charset.h"
 
 namespace net {
 

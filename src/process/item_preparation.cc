@@ -59,10 +59,17 @@ void append_remark(Json& item, const std::string& remark) {
   if (item.contains("remark")) item["remark"] = updated;
 }
 
+void prepare_item(Json& item, const Json& config, const Json& mapping, std::int64_t default_id,
+                  bool has_remark, const std::string& remark_text) {
+  require_object(item);
+  assign_type_id(item, config, mapping, default_id);
+  if (has_remark) append_remark(item, remark_text);
+}
+
 }  // namespace
 
 Json& process_collected_data(Json& data_list, const Json& remark, const Json& config,
-                             const Json& mapping) {
+                             const Json& mapping, const ItemFailure& on_failure) {
   if (!common::is_set(data_list)) {
     common::log_warning("没有数据需要处理");
     data_list = Json::array();
@@ -82,10 +89,17 @@ Json& process_collected_data(Json& data_list, const Json& remark, const Json& co
   const bool has_remark = common::is_set(remark);
   const std::string remark_text = has_remark ? common::text_form(remark) : std::string();
 
-  for (Json& item : data_list) {
-    require_object(item);
-    assign_type_id(item, config, mapping, default_id);
-    if (has_remark) append_remark(item, remark_text);
+  for (std::size_t index = 0; index < data_list.size(); ++index) {
+    Json& item = data_list[index];
+    if (!on_failure) {
+      prepare_item(item, config, mapping, default_id, has_remark, remark_text);
+      continue;
+    }
+    try {
+      prepare_item(item, config, mapping, default_id, has_remark, remark_text);
+    } catch (const std::exception& failure) {
+      on_failure(index, failure);
+    }
   }
 
   common::log_info("处理完成 " + count + " 条数据");

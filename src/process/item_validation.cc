@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/values.h"
 #include "process/item_fields.h"
+#include "process/play_sources.h"
 #include "process/title_rules.h"
 
 namespace process {
@@ -34,6 +35,20 @@ std::vector<const Json*> list_entries(const Json& value, const char* key) {
 bool refuse(const std::string& reason) {
   common::log_debug("验证失败: " + reason);
   return false;
+}
+
+// The last step, once every check has passed: the play groups as the site
+// knows them. A record left without one would reach the site empty-handed.
+bool settle_play_sources(Json& item, const Json& config, const std::string& title) {
+  PlaySourceChange change = apply_play_sources(item, config);
+  if (change.removed.empty()) return true;
+  const std::string codes = common::join(change.removed, ", ");
+  if (change.no_play_group_left) {
+    common::log_warning("'" + title + "' 的播放组均不在允许列表中，已过滤: " + codes);
+    return false;
+  }
+  common::log_debug("'" + title + "' 移除不在允许列表中的播放组: " + codes);
+  return true;
 }
 
 bool check_item(Json& item, const Json& config) {
@@ -89,7 +104,7 @@ bool check_item(Json& item, const Json& config) {
       }
     }
   }
-  return true;
+  return settle_play_sources(item, config, title);
 }
 
 }  // namespace

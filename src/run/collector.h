@@ -12,10 +12,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/task_queue.h"
 #include "net/http.h"
+#include "net/transport.h"
+#include "process/item_preparation.h"
+#include "run/collect_task.h"
+#include "run/counters.h"
+#include "run/settings.h"
 #include "source/proxy_pool.h"
 
 namespace run {
@@ -25,9 +31,14 @@ namespace run {
 /// the process.
 struct CollectorOptions {
   common::Clock* clock = &common::system_clock();
+  /// Every HTTP exchange of the run goes through it: feed pages, posts, the
+  /// proxy list endpoint and the maker's services (tests inject faults here).
+  net::Transport* transport = &net::default_transport();
   std::string update_url;     // empty: the build setting
   std::string ad_url;         // empty: the build setting
   std::string update_pubkey;  // empty: the build setting
+  /// Length of one second of the notice countdown (shorter only in test builds).
+  double countdown_tick = 1;
   /// The program's own executable, resolved at start-up, and the arguments it
   /// was started with (without the program name), for the restart.
   std::string program_path;
@@ -44,18 +55,15 @@ struct CollectorOptions {
   bool watch_interrupts = true;
 };
 
-/// The one object of a run: configuration document, statistics counters and
-/// their lock, task queue, proxy pool and shared HTTP session; every stage of
-/// the pipeline is one of its operations.
+/// The one object of a run: configuration, statistics counters, task queue,
+/// proxy pool and shared HTTP session; every stage of the pipeline is one of
+/// its operations, thin wrappers over the areas' functions.
 ///
-/// Thread-safety: `config` and `category_mapping` are written only during
-/// construction and read without a lock afterwards; the counters change only
-/// while `lock` is held; `task_queue`, `session` and `proxy_pool` are safe
-/// for several threads.
+/// Thread-safety: the configuration, its settings and the category mapping
+/// are written only during construction and read without a lock afterwards;
+/// the counters, the queue, the session and the proxy pool guard themselves.
 class MacCmsCollector {
  public:
-  static constexpr const char* CURRENT_VERSION = "1.0.0";
-
   /// Checks and normalises the document; throws on the malformed values
   /// that start-up refuses.
   explicit MacCmsCollector(common::Json config_document, CollectorOptions options = {});
@@ -64,25 +72,21 @@ class MacCmsCollector {
   // Run.
   void start();
   void run();
-  void worker();
-
-  // Configuration check.
-  bool _validate_config();
 
   // Feeds.
   common::Json collect_data(const std::string& url, const common::Json& remark);
   void _handle_pagination(const std::string& url, const common::Json& data,
-                          const common::Json& remark, const common::Json& hours,
-                          const common::Json& use_proxy);
-  std::string _get_random_ua();
-  std::string _get_base_url(const std::string& url);
+                          const common::Json& remark, const common::Json& hours);
 
   // Items.
   bool _validate_item(common::Json& item);
   std::string _apply_title_replacements(const std::string& title);
   std::optional<std::int64_t> _map_category(const common::Json& item);
   std::optional<std::int64_t> get_category_id(const std::string& key);
-  common::Json& _process_collected_data(common::Json& data_list, const common::Json& remark);
+  /// Prepares the items; with `on_failure`, an item that fails is reported
+  /// there and the others are still prepared.
+  common::Json& _process_collected_data(common::Json& data_list, const common::Json& remark,
+                                        const process::ItemFailure& on_failure = {});
 
   // Import.
   void import_to_maccms(common::Json& data_list);
@@ -90,49 +94,52 @@ class MacCmsCollector {
   // Start-up services.
   void check_version_and_update();
   int _compare_versions(const std::string& a, const std::string& b);
-  bool _download_and_update(const std::string& download_url);
   common::Json _merge_configs(common::Json current, const common::Json& incoming);
   void _copy_files(const std::string& source_dir, const std::string& target_dir);
   bool fetch_and_show_ad();
 
+  /// The statistics counters as they stand now.
+  Totals totals() const { return counters_.snapshot(); }
+  /// The run's queue of pages: the run loop and pagination put, workers take.
+  common::TaskQueue<CollectTask>& tasks() { return task_queue_; }
+
+ private:
+  void worker();
+  bool _download_and_update(const std::string& download_url);
+  std::string _get_random_ua();
+  std::string _get_base_url(const std::string& url);
   /// Writes one line (or raw text) to the operator's output, whole.
   void print_line(const std::string& line);
   void print_raw(const std::string& text);
-
-  // State (see the class comment for who guards what).
-  common::Json config;
-  common::Json category_mapping;
-
-  std::mutex lock;
-  std::int64_t total_collected = 0;
-  std::int64_t total_success = 0;
-  std::int64_t total_inserted = 0;
-  std::int64_t total_updated = 0;
-  std::int64_t total_no_update = 0;
-  std::int64_t total_filtered = 0;
-  std::int64_t total_failed = 0;
-
-  common::TaskQueue task_queue;
-  bool use_proxy = false;
-  std::unique_ptr<source::ProxyPool> proxy_pool;
-  std::unique_ptr<net::HttpSession> session;
-  double start_time = 0;
-
-  CollectorOptions options;
-
- private:
-  friend class CollectorTestPeer;
-
   /// Records a URL queued in this run; false when it was queued before.
   bool remember_queued_url(const std::string& url);
   /// Serialises receive-API posts of the same title (picked by its hash).
   std::mutex& title_lock(const std::string& title);
   void end_process(int status);
-  /// One task taken from the queue, and the collection handling of one page.
-  void handle_task(const common::Json& task);
-  void collect_task(const std::string& url, const common::Json& data);
+  /// The collection handling of one task.
+  void handle_task(const CollectTask& task);
+  void collect_task(const std::string& url, const CollectTask& task);
+  void pause_between_requests();
+  void prepare_each(common::Json& items, const common::Json& remark);
+  enum class ItemEnd { kSuccess, kFailure };
+  /// Posts one record and counts the reply; a failure it throws is the
+  /// record's general failure, counted by the caller.
+  ItemEnd import_item(common::Json& item, std::size_t position, std::size_t count,
+                      const std::string& title_text);
+  void pause_after_reply(std::size_t position);
 
-  std::mutex out_mutex_;
+  common::Json config_;
+  Settings settings_;
+  std::optional<cms::SecretMask> secret_mask_;  // hides the receive password in every line
+  common::Json category_mapping_;
+  CollectorOptions options_;
+  Counters counters_;
+  common::TaskQueue<CollectTask> task_queue_;
+  std::unique_ptr<source::ProxyPool> proxy_pool_;
+  std::unique_ptr<net::HttpSession> session_;
+  double start_time_ = 0;  // set by `start`, before any worker exists
+
+  std::mutex out_mutex_;  // serialises writes to the operator's output
   std::mutex queued_mutex_;
   std::unordered_set<std::string> queued_urls_;  // guarded by queued_mutex_
   std::array<std::mutex, 64> title_locks_;

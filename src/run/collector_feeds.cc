@@ -34,12 +34,13 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
     request.connect_timeout = kFeedTimeoutSeconds;
     request.read_timeout = kFeedTimeoutSeconds;
 
-    source::SourceSettings settings =
-        source::find_source_settings(common::member_or(config, "collect_urls", Json::array()), url);
-    request.proxy = source::choose_proxy(use_proxy, settings.use_proxy, *proxy_pool);
+    source::SourceSettings settings = source::find_source_settings(
+        common::member_or(config_, "collect_urls", Json::array()), url);
+    request.proxy =
+        source::choose_proxy(settings_.proxy_pool_enabled, settings.use_proxy, *proxy_pool_);
     common::log_debug("请求URL: " + url);
 
-    std::optional<Json> decoded = source::fetch_feed_page(*session, request);
+    std::optional<Json> decoded = source::fetch_feed_page(*session_, request);
     if (!decoded) return Json::array();
 
     source::FoundList found = source::find_list(*decoded);
@@ -52,10 +53,14 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
     common::log_info("成功采集 " + std::to_string(found.items->size()) + " 条数据");
 
     Json* items = found.items;
-    if (common::is_set(remark)) items = &_process_collected_data(*items, remark);
+    // A record that cannot be prepared stays as it is here; the worker
+    // prepares the page again and counts that record as failed.
+    if (common::is_set(remark)) {
+      items = &_process_collected_data(*items, remark, [](std::size_t, const std::exception&) {});
+    }
 
     if (const Json* page = source::page_object(*decoded)) {
-      _handle_pagination(url, *page, remark, settings.hours, settings.use_proxy);
+      _handle_pagination(url, *page, remark, settings.hours);
     }
     return std::move(*items);
   } catch (const std::exception& failure) {
@@ -66,8 +71,7 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
 }
 
 void MacCmsCollector::_handle_pagination(const std::string& url, const Json& data,
-                                         const Json& remark, const Json& hours,
-                                         const Json& source_use_proxy) {
+                                         const Json& remark, const Json& hours) {
   // Failures of the comparison belong to the page and reach collect_data.
   std::optional<source::NextPage> next = source::next_page(data);
   if (!next) return;
@@ -81,7 +85,7 @@ void MacCmsCollector::_handle_pagination(const std::string& url, const Json& dat
     }
     common::log_debug("添加下一页任务: " + next_url + " (第" + common::text_form(next->number) +
                       "页 / 共" + std::to_string(next->page_count) + "页)");
-    task_queue.put(source::next_page_task(next_url, remark, hours, source_use_proxy));
+    task_queue_.put(CollectTask{next_url, "collect", remark, hours});
   } catch (const std::exception& failure) {
     common::log_error("处理分页失败: " + common::describe(failure));
   }

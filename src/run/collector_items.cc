@@ -11,22 +11,23 @@ namespace run {
 
 using common::Json;
 
-bool MacCmsCollector::_validate_item(Json& item) { return process::validate_item(item, config); }
+bool MacCmsCollector::_validate_item(Json& item) { return process::validate_item(item, config_); }
 
 std::string MacCmsCollector::_apply_title_replacements(const std::string& title) {
-  return process::apply_title_replacements(title, config);
+  return process::apply_title_replacements(title, config_);
 }
 
 std::optional<std::int64_t> MacCmsCollector::_map_category(const Json& item) {
-  return process::map_category(item, category_mapping);
+  return process::map_category(item, category_mapping_);
 }
 
 std::optional<std::int64_t> MacCmsCollector::get_category_id(const std::string& key) {
-  return process::get_category_id(category_mapping, key);
+  return process::get_category_id(category_mapping_, key);
 }
 
-Json& MacCmsCollector::_process_collected_data(Json& data_list, const Json& remark) {
-  return process::process_collected_data(data_list, remark, config, category_mapping);
+Json& MacCmsCollector::_process_collected_data(Json& data_list, const Json& remark,
+                                               const process::ItemFailure& on_failure) {
+  return process::process_collected_data(data_list, remark, config_, category_mapping_, on_failure);
 }
 
 }  // namespace run

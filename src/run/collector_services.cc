@@ -6,6 +6,7 @@
 #include "common/logger.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
+#include "service/build_settings.h"
 #include "service/config_merge.h"
 #include "service/file_copy.h"
 #include "service/notice.h"
@@ -35,7 +36,8 @@ bool relaunch(const CollectorOptions& options, std::string& error) {
 }  // namespace
 
 void MacCmsCollector::check_version_and_update() {
-  auto release = service::find_newer_release(*session, options.update_url, CURRENT_VERSION);
+  auto release =
+      service::find_newer_release(*session_, options_.update_url, service::current_version());
   if (!release) return;
 
   print_line("");
@@ -56,7 +58,7 @@ void MacCmsCollector::check_version_and_update() {
   print_line("");
 
   std::string error;
-  if (relaunch(options, error)) {
+  if (relaunch(options_, error)) {
     end_process(0);
     return;
   }
@@ -70,9 +72,9 @@ int MacCmsCollector::_compare_versions(const std::string& a, const std::string& 
 
 bool MacCmsCollector::_download_and_update(const std::string& download_url) {
   service::Deployment deployment;
-  deployment.session = session.get();
-  deployment.public_key = options.update_pubkey;
-  deployment.program_dir = std::filesystem::path(options.program_path).parent_path();
+  deployment.session = session_.get();
+  deployment.public_key = options_.update_pubkey;
+  deployment.program_dir = std::filesystem::path(options_.program_path).parent_path();
   return service::download_and_update(deployment, download_url);
 }
 
@@ -85,7 +87,7 @@ void MacCmsCollector::_copy_files(const std::string& source_dir, const std::stri
 }
 
 bool MacCmsCollector::fetch_and_show_ad() {
-  return service::show_notice(*session, options.ad_url, *options.clock,
+  return service::show_notice(*session_, options_.ad_url, *options_.clock, options_.countdown_tick,
                               [this](const std::string& text) { print_raw(text); });
 }
 

@@ -1,20 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-namespace run {
+#include "run/counters.h"
 
-/// The seven statistics counters of a run.
-struct Totals {
-  std::int64_t collected = 0;
-  std::int64_t success = 0;
-  std::int64_t inserted = 0;
-  std::int64_t updated = 0;
-  std::int64_t no_update = 0;
-  std::int64_t filtered = 0;
-  std::int64_t failed = 0;
-};
+namespace run {
 
 /// Elapsed minutes to the nearest tenth, with exactly one decimal ("1.6").
 std::string minutes_text(double minutes);

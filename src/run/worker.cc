@@ -1,10 +1,11 @@
 #include <chrono>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/logger.h"
+#include "common/random.h"
 #include "common/values.h"
 #include "run/collector.h"
-#include "run/request_pause.h"
 #include "source/url_rules.h"
 
 namespace run {
@@ -12,15 +13,8 @@ namespace run {
 using common::Json;
 
 void MacCmsCollector::worker() {
-  while (!task_queue.closed()) {
-    std::optional<Json> task;
-    try {
-      task = task_queue.take(std::chrono::seconds(1));
-    } catch (const std::exception& failure) {
-      common::log_error("工作线程异常: " + common::describe(failure));
-      common::log_debug(common::stack_trace(failure));
-      continue;
-    }
+  while (!task_queue_.closed()) {
+    std::optional<CollectTask> task = task_queue_.take(std::chrono::seconds(1));
     if (!task) continue;
 
     try {
@@ -31,8 +25,8 @@ void MacCmsCollector::worker() {
     }
 
     try {
-      task_queue.task_done();
-      request_pause(config, *options.clock);
+      task_queue_.task_done();
+      pause_between_requests();
     } catch (const std::exception& failure) {
       common::log_error("工作线程异常: " + common::describe(failure));
       common::log_debug(common::stack_trace(failure));
@@ -40,42 +34,31 @@ void MacCmsCollector::worker() {
   }
 }
 
-void MacCmsCollector::handle_task(const Json& task) {
-  if (!common::is_set(task) || !task.is_object()) {
-    common::log_warning("跳过无效任务: " + common::text_form(task));
-    return;
-  }
-  const Json& url_value = common::member_or(task, "url", Json(""));
-  std::string url = common::text_form(url_value);
-  std::string task_type = common::text_form(common::member_or(task, "type", Json("collect")));
-  const Json& data = common::member_or(task, "data", Json::object());
-  common::log_debug("处理任务: " + task_type + " - " + url);
-  if (task_type == "collect") {
-    collect_task(url, data);
+void MacCmsCollector::pause_between_requests() {
+  common::random_delay(*options_.clock, settings_.min_request_delay.get(),
+                       settings_.max_request_delay.get());
+}
+
+void MacCmsCollector::handle_task(const CollectTask& task) {
+  common::log_debug("处理任务: " + task.type + " - " + task.url);
+  if (task.type == "collect") {
+    collect_task(source::apply_hour_window(task.url, task.hours), task);
   } else {
-    common::log_warning("未知任务类型: " + task_type);
+    common::log_warning("未知任务类型: " + task.type);
   }
 }
 
-void MacCmsCollector::collect_task(const std::string& task_url, const Json& data) {
-  Json remark = common::member_or(data, "remark", Json());
-  Json hours = common::member_or(data, "hours", Json(0));
-  std::string url = source::apply_hour_window(task_url, hours);
-
-  Json items = collect_data(url, remark);
+void MacCmsCollector::collect_task(const std::string& url, const CollectTask& task) {
+  Json items = collect_data(url, task.remark);
   if (!items.is_array() || items.empty()) {
     common::log_warning("从 " + url + " 没有采集到有效数据");
     return;
   }
 
   std::size_t item_count = items.size();
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    total_collected += static_cast<std::int64_t>(item_count);
-    if (item_count >= 10) {
-      common::log_info("当前已采集 " + std::to_string(total_collected) + " 条数据");
-    }
-  }
+  counters_.add_collected(static_cast<std::int64_t>(item_count), [item_count](std::int64_t total) {
+    if (item_count >= 10) common::log_info("当前已采集 " + std::to_string(total) + " 条数据");
+  });
 
   Json valid = Json::array();
   std::size_t filtered_count = 0;
@@ -84,8 +67,7 @@ void MacCmsCollector::collect_task(const std::string& task_url, const Json& data
       valid.push_back(std::move(item));
     } else {
       ++filtered_count;
-      std::lock_guard<std::mutex> guard(lock);
-      ++total_filtered;
+      counters_.add_filtered();
     }
   }
 
@@ -96,8 +78,24 @@ void MacCmsCollector::collect_task(const std::string& task_url, const Json& data
   common::log_info("数据验证: 通过 " + std::to_string(valid.size()) + "/" +
                    std::to_string(item_count) + " 条，过滤 " + std::to_string(filtered_count) +
                    " 条");
-  _process_collected_data(valid, remark);
-  import_to_maccms(valid);
+  prepare_each(valid, task.remark);
+  if (!valid.empty()) import_to_maccms(valid);
+}
+
+// A record that cannot be prepared is one failure of its own; the rest of
+// the page goes on to the import.
+void MacCmsCollector::prepare_each(Json& items, const Json& remark) {
+  std::vector<std::size_t> failed;
+  _process_collected_data(items, remark, [&](std::size_t index, const std::exception& failure) {
+    std::string title = common::text_form(common::first_set(items[index], "vod_name", "title"));
+    common::log_error("第 " + std::to_string(index + 1) +
+                      " 条数据处理异常: " + common::describe(failure) + " - 《" + title + "》");
+    counters_.add_failed();
+    failed.push_back(index);
+  });
+  for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
+    items.erase(static_cast<Json::size_type>(*it));
+  }
 }
 
 }  // namespace run

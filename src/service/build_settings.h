@@ -10,4 +10,12 @@ std::string default_update_url();
 std::string default_ad_url();
 std::string default_update_pubkey();
 
+/// Length of one second of the notice countdown: 1, except in the test build
+/// of the program, which shows the same countdown in a fraction of the time.
+double countdown_tick_seconds();
+
+/// The program's version (the project version of the build), shown by -v and
+/// compared by the version check.
+std::string current_version();
+
 }  // namespace service

@@ -5,7 +5,7 @@
 namespace service {
 
 std::string request_failure(const net::Response& response, const std::string& url) {
-  if (response.failed()) return response.error;
+  if (response.failed()) return response.error->message;
   if (response.status < 400) return "";
   const char* kind = response.status < 500 ? "Client Error" : "Server Error";
   return std::to_string(response.status) + " " + kind + " for url: " + url;

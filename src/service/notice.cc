@@ -37,11 +37,11 @@ void show_block(const Json& entries, const ConsoleWrite& write) {
   write("=====================\n\n");
 }
 
-void count_down(common::Clock& clock, const ConsoleWrite& write) {
+void count_down(common::Clock& clock, double tick_seconds, const ConsoleWrite& write) {
   // A carriage return brings each step back over the previous one.
   for (int seconds = kCountdownSeconds; seconds >= 1; --seconds) {
     write("\r倒计时: " + std::to_string(seconds) + "秒 ");
-    clock.sleep(1);
+    clock.sleep(tick_seconds);
   }
   write("\r广告展示完毕，开始采集任务...     \n");
 }
@@ -49,13 +49,14 @@ void count_down(common::Clock& clock, const ConsoleWrite& write) {
 }  // namespace
 
 bool show_notice(net::HttpSession& session, const std::string& url, common::Clock& clock,
-                 const ConsoleWrite& write) {
+                 double tick_seconds, const ConsoleWrite& write) {
   common::log_info("正在获取广告信息...");
   try {
     net::Request request;
     request.url = url;
     request.connect_timeout = 5;
     request.read_timeout = 10;
+    request.max_body_bytes = net::kReplyBodyLimit;
     net::Response response = session.send(request);
     if (std::string failure = request_failure(response, url); !failure.empty()) {
       common::log_error("获取广告信息失败: " + failure);
@@ -81,7 +82,7 @@ bool show_notice(net::HttpSession& session, const std::string& url, common::Cloc
                      (note == reply.end() ? std::string("无消息") : common::text_form(*note)));
     common::log_info("广告展示中，将在30秒后开始采集...");
     write("广告展示中，将在30秒后开始采集...\n");
-    count_down(clock, write);
+    count_down(clock, tick_seconds, write);
     return true;
   } catch (const std::exception& failure) {
     common::log_error("处理广告信息异常: " + common::describe(failure));

@@ -28,6 +28,7 @@ std::optional<Release> find_newer_release(net::HttpSession& session, const std::
     request.url = update_url + "?platform=" + platform_name();
     request.connect_timeout = 5;
     request.read_timeout = 10;
+    request.max_body_bytes = net::kReplyBodyLimit;
     common::log_debug("请求更新的URL: " + request.url);
     net::Response response = session.send(request);
     if (std::string failure = request_failure(response, request.url); !failure.empty()) {

@@ -62,7 +62,7 @@ std::optional<Json> decode_feed_text(std::string_view text) {
 std::optional<Json> fetch_feed_page(net::HttpSession& session, const net::Request& request) {
   net::Response response = session.send(request);
   if (response.failed()) {
-    common::log_error("请求异常: " + response.error);
+    common::log_error("请求异常: " + response.error->message);
     return std::nullopt;
   }
   if (response.status != 200) {

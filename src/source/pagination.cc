@@ -1,6 +1,9 @@
 #include "source/pagination.h"
 
+#include <cmath>
+
 #include "common/failure.h"
+#include "common/logger.h"
 #include "common/values.h"
 #include "source/feed_decoding.h"
 #include "source/url_rules.h"
@@ -42,6 +45,12 @@ std::optional<NextPage> next_page(const Json& page) {
   const Json current = page.contains("page") ? page["page"] : Json(1);
   if (current.is_number_float()) {
     double number = current.get<double>();
+    // The next page's URL would carry the fraction ("pg=2.5"), and every
+    // later page another one.
+    if (std::trunc(number) != number) {
+      common::log_warning("页码不是整数，停止翻页: " + common::text_form(current));
+      return std::nullopt;
+    }
     if (number >= static_cast<double>(*count)) return std::nullopt;
     return NextPage{Json(number + 1), *count};
   }
@@ -60,19 +69,6 @@ std::optional<NextPage> next_page(const Json& page) {
 
 std::string next_page_url(std::string_view url, const Json& number) {
   return set_url_number(url, "pg=", common::text_form(number));
-}
-
-Json next_page_task(const std::string& url, const Json& remark, const Json& hours,
-                    const Json& use_proxy) {
-  Json data = Json::object();
-  data["remark"] = remark;
-  data["hours"] = hours;
-  data["use_proxy"] = use_proxy;
-  Json task = Json::object();
-  task["url"] = url;
-  task["type"] = "collect";
-  task["data"] = std::move(data);
-  return task;
 }
 
 }  // namespace source

@@ -16,22 +16,19 @@ namespace source {
 const common::Json* page_object(const common::Json& decoded);
 
 struct NextPage {
-  common::Json number;      // the page after `page`: an integer, or a real for a real `page`
+  common::Json number;      // the page after `page`: an integer, or a real for a whole real `page`
   std::int64_t page_count;  // `pagecount`
 };
 
 /// The page that follows, when `pagecount` (a JSON integer or a text of
 /// digits) is above `page` (1 when missing; a number or a text of digits).
-/// Throws common::Failure when `page` cannot be compared, or when the page
-/// object is not one whose members can be read.
+/// A real `page` with a fraction has no next page (WARNING). Throws
+/// common::Failure when `page` cannot be compared, or when the page object is
+/// not one whose members can be read.
 std::optional<NextPage> next_page(const common::Json& page);
 
 /// The URL of page `number`: every "pg=" followed by digits gets the number
 /// in place of the digits; a URL without "pg=" gets it appended.
 std::string next_page_url(std::string_view url, const common::Json& number);
-
-/// The collection task of a next page; its `data` has no `url`.
-common::Json next_page_task(const std::string& url, const common::Json& remark,
-                            const common::Json& hours, const common::Json& use_proxy);
 
 }  // namespace source

@@ -1,16 +1,11 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "common/json.h"
 #include "source/proxy_pool.h"
 
 namespace source {
-
-/// The proxy URL with the password of its user information, if any, shown
-/// as "***", so that it can go into a log line.
-std::string mask_proxy_password(std::string_view proxy);
 
 /// The proxy of one feed request, or the empty text for a direct request.
 /// The pool is asked only when both the collector's proxy switch and the

@@ -7,7 +7,7 @@
 #include "common/logger.h"
 #include "common/random.h"
 #include "common/values.h"
-#include "net/http.h"
+#include "net/http_session.h"
 #include "source/proxy_lines.h"
 
 namespace source {
@@ -57,9 +57,10 @@ double endpoint_timeout(const Json& value) {
 
 }  // namespace
 
-ProxyPool::ProxyPool(const Json& settings, common::Clock& clock)
+ProxyPool::ProxyPool(const Json& settings, common::Clock& clock, net::Transport& transport)
     : settings_(settings.is_object() ? settings : Json::object()),
       clock_(clock),
+      transport_(transport),
       enabled_(common::member_set(settings_, "enabled")) {
   if (enabled_) refresh_proxies();
 }
@@ -128,13 +129,14 @@ void ProxyPool::append_endpoint_proxies(std::vector<std::string>& list) const {
     request.url = url;
     request.connect_timeout = request.read_timeout =
         endpoint_timeout(common::member_or(settings_, "timeout", Json(10)));
-    response = net::fetch_once(request);
+    request.max_body_bytes = net::kReplyBodyLimit;
+    response = net::HttpSession(transport_).send(request);
   } catch (const std::exception& failure) {
     common::log_error("从API获取代理失败: " + common::describe(failure));
     return;
   }
   if (response.failed()) {
-    common::log_error("从API获取代理失败: " + response.error);
+    common::log_error("从API获取代理失败: " + response.error->message);
     return;
   }
   if (response.status != 200) {

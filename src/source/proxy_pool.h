@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/json.h"
+#include "net/transport.h"
 
 namespace source {
 
@@ -18,9 +19,10 @@ namespace source {
 class ProxyPool {
  public:
   /// `settings` is the configuration's `proxy_pool` object (null or missing
-  /// keys take their defaults). An enabled pool gathers its list at once;
-  /// malformed settings that the gathering meets throw.
-  ProxyPool(const common::Json& settings, common::Clock& clock);
+  /// keys take their defaults). An enabled pool gathers its list at once,
+  /// asking a proxy list endpoint over `transport`; malformed settings that
+  /// the gathering meets throw.
+  ProxyPool(const common::Json& settings, common::Clock& clock, net::Transport& transport);
 
   /// Gathers the list again unless it is young and not empty.
   void refresh_proxies();
@@ -42,6 +44,7 @@ class ProxyPool {
 
   common::Json settings_;
   common::Clock& clock_;
+  net::Transport& transport_;
   bool enabled_ = false;
   mutable std::mutex mutex_;
   std::vector<std::string> proxies_;  // guarded by mutex_

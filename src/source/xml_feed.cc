@@ -3,13 +3,17 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/logger.h"
 #include "common/text.h"
+#include "common/values.h"
 
 namespace source {
 
@@ -21,13 +25,28 @@ const std::string& member_name(const std::string& tag) {
   static const std::unordered_map<std::string, std::string> kMapping = {
       {"id", "vod_id"},           {"name", "vod_name"},       {"type", "type_name"},
       {"pic", "vod_pic"},         {"lang", "vod_lang"},       {"area", "vod_area"},
-      {"year", "vod_year"},       {"state", "vod_state"},     {"note", "vod_remarks"},
+      {"year", "vod_year"},       {"state", "vod_serial"},    {"note", "vod_remarks"},
       {"remarks", "vod_remarks"}, {"actor", "vod_actor"},     {"director", "vod_director"},
       {"des", "vod_content"},     {"content", "vod_content"}, {"last", "vod_time"},
   };
   auto it = kMapping.find(tag);
   return it == kMapping.end() ? tag : it->second;
 }
+
+// The `page` or `pagecount` attribute of a `list` element: a text of digits.
+std::optional<std::int64_t> paging_number(const char* text) {
+  std::string_view digits = text;
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return common::text_to_integer(digits);
+}
+
+struct Paging {
+  std::int64_t page;
+  std::int64_t page_count;
+};
 
 struct ItemDraft {
   Json members = Json::object();
@@ -47,17 +66,22 @@ struct Frame {
   bool play_list = false;
   long play_entry_of = -1;  // a flagged `dd` of that item's play list
   std::string flag;
+  std::optional<Paging> paging;  // a `list` element with both paging attributes
 
   bool keeps_text() const { return member_of >= 0 || play_entry_of >= 0; }
 };
 
 struct Decoder {
+  XML_Parser parser = nullptr;
   std::vector<Frame> stack;
   std::vector<ItemDraft> items;
+  std::optional<Paging> paging;  // of the `list` that holds the first item
+  std::string refusal;           // why the parser was stopped
 
   void start(const char* name, const char** attributes) {
     Frame frame;
     frame.name = name;
+    if (frame.name == "list") frame.paging = list_paging(attributes);
     if (!stack.empty()) {
       Frame& parent = stack.back();
       parent.text_open = false;
@@ -78,6 +102,7 @@ struct Decoder {
       if (frame.name == "video") {
         frame.item = static_cast<long>(items.size());
         items.emplace_back();
+        if (items.size() == 1 && parent.name == "list") paging = parent.paging;
       }
     }
     stack.push_back(std::move(frame));
@@ -110,6 +135,22 @@ struct Decoder {
     if (frame.text_open && frame.keeps_text())
       frame.text.append(data, static_cast<std::size_t>(length));
   }
+
+  void refuse(const char* reason) {
+    refusal = reason;
+    XML_StopParser(parser, XML_FALSE);
+  }
+
+  static std::optional<Paging> list_paging(const char** attributes) {
+    std::optional<std::int64_t> page;
+    std::optional<std::int64_t> page_count;
+    for (const char** attribute = attributes; *attribute; attribute += 2) {
+      if (std::strcmp(attribute[0], "page") == 0) page = paging_number(attribute[1]);
+      if (std::strcmp(attribute[0], "pagecount") == 0) page_count = paging_number(attribute[1]);
+    }
+    if (!page || !page_count) return std::nullopt;
+    return Paging{*page, *page_count};
+  }
 };
 
 void XMLCALL on_start(void* user, const XML_Char* name, const XML_Char** attributes) {
@@ -122,28 +163,100 @@ void XMLCALL on_characters(void* user, const XML_Char* data, int length) {
   static_cast<Decoder*>(user)->characters(data, length);
 }
 
+// A feed has no use for a document type's entities, and an external one
+// would make the parser read files or the network: both end the parse.
+void XMLCALL on_doctype(void* user, const XML_Char*, const XML_Char* system_id, const XML_Char*,
+                        int) {
+  if (system_id) static_cast<Decoder*>(user)->refuse("external document type refused");
+}
+
+void XMLCALL on_entity_declaration(void* user, const XML_Char*, int, const XML_Char*, int,
+                                   const XML_Char*, const XML_Char*, const XML_Char*,
+                                   const XML_Char*) {
+  static_cast<Decoder*>(user)->refuse("entity declaration refused");
+}
+
 struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
+bool is_xml_character(std::uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+int digit_value(char c, std::uint32_t base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "#39;" or "#x27;": a character reference to a character XML allows.
+bool starts_character_reference(std::string_view after) {
+  if (!after.starts_with('#')) return false;
+  after.remove_prefix(1);
+  std::uint32_t base = 10;
+  if (after.starts_with('x')) {
+    base = 16;
+    after.remove_prefix(1);
+  }
+  std::uint32_t code = 0;
+  std::size_t digits = 0;
+  for (char c : after) {
+    if (c == ';') return digits > 0 && is_xml_character(code);
+    int digit = digit_value(c, base);
+    if (digit < 0) return false;
+    code = code * base + static_cast<std::uint32_t>(digit);
+    if (code > 0x10FFFF) return false;
+    ++digits;
+  }
+  return false;
+}
+
+// The text after a "&" begins a reference the parser resolves itself.
+bool starts_reference(std::string_view after) {
+  static constexpr std::string_view kPredefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+  return starts_character_reference(after) ||
+         std::any_of(std::begin(kPredefined), std::end(kPredefined),
+                     [&](std::string_view name) { return after.starts_with(name); });
+}
+
+// The length of the CDATA section or comment that `text` begins with (up to
+// the end of the text when it is not closed); 0 for any other text. Their
+// "&" is plain character data for the parser.
+std::size_t verbatim_length(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> kSections[] = {
+      {"<![CDATA[", "]]>"}, {"<!--", "-->"}};
+  for (const auto& [open, close] : kSections) {
+    if (!text.starts_with(open)) continue;
+    std::size_t end = text.find(close, open.size());
+    return end == std::string_view::npos ? text.size() : end + close.size();
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string repair_ampersands(std::string_view text) {
-  static constexpr std::string_view kReferences[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
   std::string out;
   out.reserve(text.size() + text.size() / 32);
   std::size_t position = 0;
   while (true) {
-    std::size_t amp = text.find('&', position);
-    if (amp == std::string_view::npos) break;
-    out.append(text.substr(position, amp + 1 - position));
-    std::string_view after = text.substr(amp + 1);
-    bool reference = std::any_of(std::begin(kReferences), std::end(kReferences),
-                                 [&](std::string_view name) { return after.starts_with(name); });
-    if (!reference) out.append("amp;");
-    position = amp + 1;
+    std::size_t next = text.find_first_of("&<", position);
+    if (next == std::string_view::npos) break;
+    out.append(text.substr(position, next - position));
+    std::string_view rest = text.substr(next);
+    if (std::size_t verbatim = verbatim_length(rest)) {
+      out.append(rest.substr(0, verbatim));
+      position = next + verbatim;
+      continue;
+    }
+    out += rest.front();
+    if (rest.front() == '&' && !starts_reference(rest.substr(1))) out.append("amp;");
+    position = next + 1;
   }
   out.append(text.substr(position));
   return out;
@@ -156,9 +269,13 @@ Json decode_xml_feed(std::string_view text) {
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
   if (!parser) throw XmlFeedError("out of memory");
   Decoder decoder;
+  decoder.parser = parser.get();
   XML_SetUserData(parser.get(), &decoder);
   XML_SetElementHandler(parser.get(), on_start, on_end);
   XML_SetCharacterDataHandler(parser.get(), on_characters);
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
+  XML_SetEntityDeclHandler(parser.get(), on_entity_declaration);
 
   std::string_view rest = repaired;
   do {
@@ -166,7 +283,9 @@ Json decode_xml_feed(std::string_view text) {
     rest.remove_prefix(chunk.size());
     if (XML_Parse(parser.get(), chunk.data(), static_cast<int>(chunk.size()), rest.empty()) ==
         XML_STATUS_ERROR) {
-      throw XmlFeedError(std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + ": line " +
+      std::string reason = decoder.refusal.empty() ? XML_ErrorString(XML_GetErrorCode(parser.get()))
+                                                   : decoder.refusal;
+      throw XmlFeedError(reason + ": line " +
                          std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
                          std::to_string(XML_GetCurrentColumnNumber(parser.get())));
     }
@@ -177,6 +296,10 @@ Json decode_xml_feed(std::string_view text) {
   common::log_debug("XML解析结果: " + std::to_string(list.size()) + " 条数据");
   Json result = Json::object();
   result["list"] = std::move(list);
+  if (decoder.paging) {
+    result["page"] = decoder.paging->page;
+    result["pagecount"] = decoder.paging->page_count;
+  }
   return result;
 }
 

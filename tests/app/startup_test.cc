@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -88,6 +89,49 @@ TEST_F(StartupTest, UnreadableConfigurationsEndStartUpWithStatusZero) {
   EXPECT_EQ(missing_here.status, 0);
 }
 
+// Hostile configurations end start-up at once: nested a million levels deep
+// with the deep member first, a mapping wider than any object the reader
+// takes, a file larger than any configuration.
+TEST_F(StartupTest, OversizedConfigurationsEndStartUpAtOnce) {
+  std::string deep = R"({"category_mapping": )";
+  for (int i = 0; i < 1'000'000; ++i) deep += R"({"a": )";
+  std::string wide = R"({"category_mapping": {)";
+  for (int i = 0; i <= 10000; ++i) wide += (i ? ", \"" : "\"") + std::to_string(i) + "\": 1";
+  wide += "}}";
+  std::string large = "{}" + std::string(16 << 20, ' ');
+  struct Case {
+    std::string content;
+    std::string expected;
+  } cases[] = {
+      {deep,
+       "ERROR - 程序执行出错: maximum recursion depth exceeded while decoding a JSON document\n"},
+      {wide, "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法\n"},
+      {large, "ERROR - 程序执行出错: File too large (over 16 MiB): 'config.json'\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult result = run_with(c.content);
+    EXPECT_EQ(result.status, 0) << c.expected;
+    EXPECT_TRUE(contains(result.err, c.expected)) << result.err.substr(0, 500);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// A FIFO or a device at the configuration path is refused without reading:
+// neither waits for a writer nor reads an endless device.
+TEST_F(StartupTest, ConfigurationThatIsNotARegularFileIsRefused) {
+  std::string fifo = dir.path() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    testing_support::RunningProgram program(collector_binary(), {"-c", path}, dir.path());
+    if (!program.wait_for("ERROR - 程序执行出错: Not a regular file: '" + path + "'\n", 20)) {
+      ADD_FAILURE() << path << " was not refused: " << program.err();
+      continue;  // the program is killed with the object
+    }
+    EXPECT_EQ(program.wait(), 0) << path;
+    EXPECT_EQ(program.out(), "") << path;
+  }
+}
+
 TEST_F(StartupTest, GenericFailureLogsTheTraceAsASecondRecord) {
   RunResult result = run_with("[1]");
   auto first = result.err.find("ERROR - 程序执行出错: ");
@@ -149,10 +193,9 @@ TEST_F(StartupTest, ThreadCountIsConvertedAndClamped) {
   struct Case {
     const char* value;
     const char* expected;
-  } cases[] = {{"0", "启动 1 个工作线程"},
-               {"50", "启动 10 个工作线程"},
-               {"\"4\"", "启动 4 个工作线程"},
-               {"2.9", "启动 2 个工作线程"},
+  } cases[] = {{"0", "启动 1 个工作线程"},     {"50", "启动 10 个工作线程"},
+               {"\"4\"", "启动 4 个工作线程"}, {"2.9", "启动 2 个工作线程"},
+               {"1e30", "启动 10 个工作线程"}, {"-1e30", "启动 1 个工作线程"},
                {"true", "启动 1 个工作线程"}};
   for (const auto& c : cases) {
     RunResult result = run_with(offline_config(std::string("\"threads\": ") + c.value));

@@ -16,6 +16,11 @@ std::string field(const cms::Form& form, const std::string& name) {
   return "<missing>";
 }
 
+TEST(FormEncodingTest, EncodesLikeABrowserForm) {
+  EXPECT_EQ(cms::form_encode("a b+c%d&e=中"), "a+b%2Bc%25d%26e%3D%E4%B8%AD");
+  EXPECT_EQ(cms::form_encode("Az09-_.~"), "Az09-_.~");
+}
+
 TEST(FormEncodingTest, DoubleEncodedValuesArriveAsSentAtASiteThatDecodesTwice) {
   cms::Form sent = maccms_fixtures::request_fields("receive_encoding_plus_percent_emoji");
   EXPECT_EQ(as_stored(decode_body(cms::encode_form(sent, true))), sent);

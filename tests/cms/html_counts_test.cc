@@ -28,6 +28,8 @@ TEST(HtmlCountsTest, CountsReadFromTheirPhrases) {
 }
 
 TEST(HtmlCountsTest, NumberBeyondTheCountersFails) {
+  EXPECT_EQ(cms::read_html_counts("共 9223372036854775807 条数据").total, INT64_MAX);
+  EXPECT_THROW(cms::read_html_counts("共 9223372036854775808 条数据"), common::Failure);
   EXPECT_THROW(cms::read_html_counts("共 99999999999999999999 条数据"), common::Failure);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "support/fault_transport.h"
 #include "support/test_server.h"
 
 namespace {
@@ -40,8 +41,8 @@ TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {
   server.serve("/api.php/receive/vod", reply(200, R"({"code":1,"msg":"ok"})"));
   cms::ReceivePost post{cms::receive_endpoint(server.url("/")), "pass=p&vod_name=%E7%94%B2",
                         "Mozilla/5.0 (test)", "", 5};
-  net::Response response = cms::send_post(post);
-  ASSERT_FALSE(response.failed()) << response.error;
+  net::Response response = cms::send_post(net::default_transport(), post);
+  ASSERT_FALSE(response.failed()) << response.error->message;
   EXPECT_EQ(response.status, 200);
   auto requests = server.requests_to("/api.php/receive/vod");
   ASSERT_EQ(requests.size(), 1u);
@@ -49,6 +50,7 @@ TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {
   EXPECT_EQ(requests[0].body, post.body);
   EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/5.0 (test)");
+  EXPECT_EQ(requests[0].header("Accept-Encoding"), "");
   EXPECT_EQ(requests[0].param("vod_name"), "甲");
 }
 
@@ -59,9 +61,26 @@ TEST(ReceiveClientTest, RedirectIsTheReplyAndIsNotFollowed) {
   server.serve("/api.php/receive/vod", redirect);
   server.serve("/login", reply(200, "成功"));
   net::Response response =
-      cms::send_post({cms::receive_endpoint(server.url("/")), "pass=p", "ua", "", 5});
+      cms::send_post(net::default_transport(),
+                     {cms::receive_endpoint(server.url("/")), "pass=p", "ua", "", 5});
   EXPECT_EQ(response.status, 302);
   EXPECT_TRUE(server.requests_to("/login").empty());
+}
+
+TEST(ReceiveClientTest, OnePostOverTheGivenTransportWithAShortReplyLimit) {
+  testing_support::FaultTransport transport;
+  transport.fail(1, net::ErrorKind::kConnect);
+  net::Response response =
+      cms::send_post(transport, {"http://cms.test/api.php/receive/vod", "pass=p", "ua", "", 7});
+  ASSERT_TRUE(response.failed());
+  ASSERT_EQ(transport.requests().size(), 1u);
+  net::Request sent = transport.requests().at(0);
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.connect_timeout, 7);
+  EXPECT_EQ(sent.read_timeout, 7);
+  EXPECT_EQ(sent.max_body_bytes, net::kReplyBodyLimit);
+  EXPECT_FALSE(sent.accept_compressed);
+  EXPECT_FALSE(sent.follow_redirects);
 }
 
 }  // namespace

@@ -95,7 +95,15 @@ TEST(ReplyTest, RepliesOfEveryShape) {
       {200, R"({"code":1001,"msg":"数据无需更新"})", {Kind::kSuccess, 0, 0, 1}, "数据无需更新"},
       {200, R"({"msg":"无需更新"})", {Kind::kSuccess, 0, 0, 1}, "无需更新"},
       {200, R"({"code":0,"msg":["无需更新"]})", {Kind::kSuccess, 0, 0, 1}, "['无需更新']"},
-      {200, R"({"code":"1","msg":"新加入库"})", {Kind::kFailure}, "新加入库"},
+      // A quoted code is read as the number it spells.
+      {200, R"({"code":"1","msg":"新加入库"})", {Kind::kSuccess, 1, 0, 0}, "新加入库"},
+      {200,
+       R"({"code":" 1 ","msg":"ok","data":{"total":2,"insert":1,"update":0}})",
+       {Kind::kSuccess, 1, 0, 1},
+       "ok"},
+      {200, R"({"code":"1.0","msg":"新加入库"})", {Kind::kFailure}, "新加入库"},
+      {200, R"({"code":"0","msg":"新加入库"})", {Kind::kFailure}, "新加入库"},
+      {200, R"({"code":"1001","msg":"数据无需更新"})", {Kind::kSuccess, 0, 0, 1}, "数据无需更新"},
       {200, R"({"code":true,"msg":"新加入库"})", {Kind::kFailure}, "新加入库"},
       {200, R"({"code":2,"msg":{"err":1}})", {Kind::kFailure}, "{'err': 1}"},
       {200, "入库成功，共 3 条数据，插入 1 条，更新 1 条", {Kind::kSuccess, 1, 1, 1}, {}},
@@ -158,6 +166,65 @@ TEST(ReplyTest, FailureLinesShowTheFirst200Characters) {
   EXPECT_TRUE(logged(status, Level::kError, "'片名' 导入失败，HTTP状态码: 503"));
   EXPECT_TRUE(logged(status, Level::kDebug, "响应内容: " + long_page));
   EXPECT_TRUE(logged(status, Level::kInfo, "第 4 条数据接口返回消息(HTTP错误): " + first_200));
+}
+
+// Counts near the ends of the 64-bit range: the unchanged count is held
+// there instead of overflowing into a wrong number.
+TEST(ReplyTest, HugeCountsNeverOverflow) {
+  struct Case {
+    std::string body;
+    Expected expected;
+  } cases[] = {
+      {R"({"code":1,"data":{"total":-9223372036854775808,"insert":1,"update":0}})",
+       {Kind::kSuccess, 1, 0, 0}},
+      {R"({"code":1,"data":{"total":9223372036854775807,"insert":-1,"update":-1}})",
+       {Kind::kSuccess, 0, 0, INT64_MAX}},
+      {R"({"code":1,"data":{"total":1e30,"insert":0,"update":0}})",
+       {Kind::kSuccess, 0, 0, INT64_MAX}},
+      {"成功，插入 9223372036854775807 条，更新 9223372036854775807 条",
+       {Kind::kSuccess, INT64_MAX, INT64_MAX, 0}},
+  };
+  for (const auto& c : cases) {
+    expect_counts(cms::classify_reply(200, c.body, "片名", 1), c.expected, c.body);
+  }
+}
+
+// However long the site's message, the operator sees its first 1,000
+// characters and the log its first 1,000 (200 on the failure line), cut
+// between characters.
+TEST(ReplyTest, LongMessagesAreCut) {
+  std::string msg;
+  for (int i = 0; i < 20000; ++i) msg += "错";
+  std::string body = R"({"code":0,"msg":")" + msg + R"("})";
+  auto first = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "错";
+    return text;
+  };
+  auto outcome = cms::classify_reply(200, body, "片名", 1);
+  EXPECT_EQ(outcome.kind, Kind::kFailure);
+  EXPECT_EQ(outcome.echo, first(1000));
+  EXPECT_TRUE(logged(outcome, Level::kInfo, "'片名' 接口返回消息: " + first(1000)));
+  EXPECT_TRUE(logged(outcome, Level::kError, "'片名' 导入失败: " + first(200)));
+  EXPECT_TRUE(logged(outcome, Level::kDebug,
+                     std::string("苹果CMS响应: {\"code\":0,\"msg\":\"") + first(983)));
+
+  auto status = cms::classify_reply(500, msg, "片名", 1);
+  EXPECT_TRUE(logged(status, Level::kDebug, "响应内容: " + first(1000)));
+}
+
+TEST(ReplyTest, EmptyBodyFailsWithItsReason) {
+  for (const char* body : {"", " \r\n\t"}) {
+    auto outcome = cms::classify_reply(200, body, "片名", 3);
+    EXPECT_EQ(outcome.kind, Kind::kFailure) << "[" << body << "]";
+    EXPECT_FALSE(outcome.echo);
+    ASSERT_EQ(outcome.log.size(), 2u);
+    EXPECT_EQ(outcome.log[1].level, Level::kError);
+    EXPECT_EQ(outcome.log[1].message, "'片名' 导入失败: 站点返回空内容，HTTP状态码: 200");
+  }
+  // A status other than 200 keeps its own line, whatever the body.
+  auto status = cms::classify_reply(502, "", "片名", 3);
+  EXPECT_TRUE(logged(status, Level::kError, "'片名' 导入失败，HTTP状态码: 502"));
 }
 
 }  // namespace

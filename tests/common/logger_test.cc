@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -26,31 +27,56 @@ TEST(LoggerTest, LevelTable) {
 TEST(LoggerTest, LineFormatAndThreshold) {
   testing_support::LogCapture capture(Level::kInfo);
   common::log_debug("dropped");
-  common::log_info("kept\nwith a second line");
+  common::log_info("kept\nwith an escaped line break");
   common::Logger::instance().set_threshold(Level::kCritical);
   common::log_error("dropped too");
   auto lines = capture.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(std::regex_match(
       lines[0],
-      std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - INFO - kept\nwith a second line\n)")))
+      std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - INFO - kept\\nwith an escaped line break\n)")))
       << lines[0];
 }
 
-TEST(LoggerTest, ThreadedRecordsStayWhole) {
+// A title from a feed cannot forge a record of its own or reach the terminal.
+TEST(LoggerTest, ControlCharactersInMessagesAreEscaped) {
   testing_support::LogCapture capture(Level::kInfo);
+  std::string title = "片名\n2024-01-01 00:00:00 - INFO - 采集完成!\r\x1b[31m红\x7f\u009b2J";
+  common::log_info("导入: " + title);
+  auto lines = capture.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  std::string expected =
+      R"(导入: 片名\n2024-01-01 00:00:00 - INFO - 采集完成!\r\x1b[31m红\x7f\u009b2J)";
+  EXPECT_EQ(lines[0].substr(lines[0].find(" - INFO - ") + 10), expected + "\n");
+  EXPECT_EQ(capture.messages(Level::kInfo), std::vector<std::string>{expected});
+}
+
+// The sink is called for one record at a time: a record still inside the
+// sink when another arrives means two records would interleave on stderr.
+TEST(LoggerTest, RecordsFromManyThreadsNeverOverlap) {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> records{0};
+  common::Logger& logger = common::Logger::instance();
+  Level saved = logger.threshold();
+  logger.set_threshold(Level::kInfo);
+  logger.set_sink([&](Level, const std::string&, const std::string&) {
+    if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+    for (int i = 0; i < 50; ++i) std::this_thread::yield();
+    inside.fetch_sub(1);
+    records.fetch_add(1);
+  });
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < 200; ++i) common::log_info("thread " + std::to_string(t) + " record");
     });
   }
   for (auto& thread : threads) thread.join();
-  auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 800u);
-  for (const auto& line : lines) {
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(.* - INFO - thread \d record\n)"))) << line;
-  }
+  logger.set_sink({});
+  logger.set_threshold(saved);
+  EXPECT_EQ(records.load(), 1600);
+  EXPECT_EQ(overlaps.load(), 0);
 }
 
 }  // namespace

@@ -8,10 +8,8 @@
 
 namespace {
 
-using common::Json;
-
 TEST(TaskQueueTest, FirstInFirstOutWithTimeout) {
-  common::TaskQueue queue;
+  common::TaskQueue<int> queue;
   EXPECT_FALSE(queue.take(std::chrono::milliseconds(1)));
   queue.put(1);
   queue.put(2);
@@ -24,18 +22,18 @@ TEST(TaskQueueTest, FirstInFirstOutWithTimeout) {
 }
 
 TEST(TaskQueueTest, ThreadedJoinWaitsForTasksAddedByConsumers) {
-  common::TaskQueue queue;
+  common::TaskQueue<int> queue;  // items are page numbers
   std::atomic<int> handled{0};
-  for (int i = 0; i < 20; ++i) queue.put(Json{{"page", 1}});
+  for (int i = 0; i < 20; ++i) queue.put(1);
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; ++t) {
     workers.emplace_back([&] {
       while (handled.load() < 60) {
         auto task = queue.take(std::chrono::milliseconds(10));
         if (!task) continue;
-        int page = (*task)["page"].get<int>();
+        int page = *task;
         // Every page queues its next page before it is marked done.
-        if (page < 3) queue.put(Json{{"page", page + 1}});
+        if (page < 3) queue.put(page + 1);
         ++handled;
         queue.task_done();
       }

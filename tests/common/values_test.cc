@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/text.h"
 
 namespace {
@@ -37,12 +39,42 @@ TEST(ValuesTest, IntegerConversion) {
       {"[1]", {}},
       {"{}", {}},
       {"\"1 2\"", {}},
-      {"1e300", {}},
+      // Reals beyond the 64-bit range are held at its ends.
+      {"1e300", std::numeric_limits<std::int64_t>::max()},
+      {"-1e30", std::numeric_limits<std::int64_t>::min()},
+      {"9223372036854775807.0", std::numeric_limits<std::int64_t>::max()},
+      {"9223372036854774784.0", 9223372036854774784},
+      {"-9223372036854775808.0", std::numeric_limits<std::int64_t>::min()},
       {"\"99999999999999999999\"", {}},
+      {"18446744073709551615", {}},
       {"\"\\u30004\\u3000\"", 4},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(common::to_integer(Json::parse(c.json)), c.expected) << c.json;
+  }
+}
+
+TEST(ValuesTest, IntegerConversionOfRealsThatAreNoNumbers) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(common::to_integer(Json(kInfinity)), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(common::to_integer(Json(-kInfinity)), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(common::to_integer(Json(std::numeric_limits<double>::quiet_NaN())), std::nullopt);
+}
+
+TEST(ValuesTest, SaturatingArithmetic) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t a, b, sum, difference;
+  } cases[] = {
+      {2, 3, 5, -1},          {kMax, 1, kMax, kMax - 1},
+      {kMax, kMax, kMax, 0},  {kMin, -1, kMin, kMin + 1},
+      {kMin, kMax, -1, kMin}, {0, kMin, kMin, kMax},
+      {-1, kMin, kMin, kMax}, {kMax, kMin, -1, kMax},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::saturating_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(common::saturating_sub(c.a, c.b), c.difference) << c.a << " - " << c.b;
   }
 }
 
@@ -82,6 +114,28 @@ TEST(TextTest, SplitKeepsEmptyPieces) {
   EXPECT_EQ(common::split("a,,b,", ","), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_EQ(common::first_chars("电影abc", 2), "电影");
   EXPECT_EQ(common::valid_utf8("a\xffz"), "a\xEF\xBF\xBDz");
+  for (const char* valid : {"", "abc", "电影\u00e9", "\xF0\x9F\x8E\xAC"}) {
+    EXPECT_TRUE(common::is_valid_utf8(valid)) << valid;
+  }
+  for (const char* invalid : {"a\xffz", "\xe7\x94", "\xC0\xAF", "\xED\xA0\x80", "x\x80"}) {
+    EXPECT_FALSE(common::is_valid_utf8(invalid)) << invalid;
+  }
+}
+
+TEST(TextTest, EscapeControlsMakesEveryControlVisible) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"a\nb\r\tc", R"(a\nb\r\tc)"},
+      {std::string("\0\x01\x1b[0m\x1f\x7f", 8), R"(\x00\x01\x1b[0m\x1f\x7f)"},
+      {"\u0080\u0085\u009b\u009f\u00a0", R"(\u0080\u0085\u009b\u009f)"
+                                         "\u00a0"},
+      {"\x9b\xff\xe7\x94", R"(\x9b\xff\xe7\x94)"},
+      {"电影 \\n\\ \" ' ~", "电影 \\n\\ \" ' ~"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(common::escape_controls(c.text), c.expected) << c.text;
 }
 
 }  // namespace

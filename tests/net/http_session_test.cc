@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/curl_transport.h"
 #include "net/http.h"
 #include "support/fake_clock.h"
+#include "support/fault_transport.h"
 #include "support/test_server.h"
 
 namespace {
 
+using net::ErrorKind;
 using testing_support::FakeClock;
+using testing_support::FaultTransport;
 using testing_support::Reply;
 using testing_support::TestServer;
 
@@ -29,19 +35,28 @@ net::Request get(const std::string& url) {
   return request;
 }
 
+std::string error_text(const net::Response& response) {
+  return response.error ? response.error->message : "";
+}
+
 class HttpSessionTest : public ::testing::Test {
  protected:
   FakeClock clock;
   TestServer server;
-  net::HttpSession session{
-      {{"User-Agent", "default-agent"}, {"Accept", "application/json"}}, net::RetryPolicy{}, clock};
+  net::CurlTransport transport;
+  net::HttpSession session{transport,
+                           {{"User-Agent", "default-agent"}, {"Accept", "application/json"}},
+                           net::RetryPolicy{},
+                           clock};
 };
 
 TEST_F(HttpSessionTest, RetriesListedStatusesWithBackOffThenFails) {
   server.serve("/feed", status(503));
   net::Response response = session.send(get(server.url("/feed")));
-  EXPECT_TRUE(response.failed());
-  EXPECT_NE(response.error.find("503"), std::string::npos) << response.error;
+  ASSERT_TRUE(response.failed());
+  EXPECT_EQ(response.error->kind, ErrorKind::kStatusRetriesUsed);
+  EXPECT_EQ(error_text(response),
+            "Gave up after 4 attempts: " + server.url("/feed") + " answered with status 503");
   EXPECT_EQ(server.requests_to("/feed").size(), 4u);
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{0, 1, 2}));
 }
@@ -49,7 +64,7 @@ TEST_F(HttpSessionTest, RetriesListedStatusesWithBackOffThenFails) {
 TEST_F(HttpSessionTest, RetryEndsAtTheFirstGoodReply) {
   server.script("/feed", {status(500), status(429), status(200)});
   net::Response response = session.send(get(server.url("/feed")));
-  ASSERT_FALSE(response.failed()) << response.error;
+  ASSERT_FALSE(response.failed()) << error_text(response);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{0, 1}));
 }
@@ -82,8 +97,10 @@ TEST_F(HttpSessionTest, ConnectionFailuresAreRetriedAndReported) {
     closed_url = closed.url("/gone");
   }
   net::Response response = session.send(get(closed_url));
-  EXPECT_TRUE(response.failed());
-  EXPECT_FALSE(response.error.empty());
+  ASSERT_TRUE(response.failed());
+  EXPECT_EQ(response.error->kind, ErrorKind::kConnect);
+  EXPECT_FALSE(response.error->may_have_reached_server());
+  EXPECT_FALSE(error_text(response).empty());
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{0, 1, 2}));
 }
 
@@ -144,7 +161,7 @@ TEST_F(HttpSessionTest, ProxyWithoutSchemeIsAnHttpProxy) {
   net::Request request = get("http://feed.example.invalid/list?ac=list");
   request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
   net::Response response = session.send(request);
-  ASSERT_FALSE(response.failed()) << response.error;
+  ASSERT_FALSE(response.failed()) << error_text(response);
   EXPECT_EQ(response.body, "via proxy");
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, "http://feed.example.invalid/list?ac=list");
@@ -172,7 +189,7 @@ TEST_F(HttpSessionTest, StreamedBodiesArriveInSmallPieces) {
 
 TEST_F(HttpSessionTest, SingleRequestsAreNotRetried) {
   server.serve("/once", status(503));
-  net::Response response = net::fetch_once(get(server.url("/once")));
+  net::Response response = net::HttpSession(transport).send(get(server.url("/once")));
   EXPECT_EQ(response.status, 503);
   EXPECT_EQ(server.requests_to("/once").size(), 1u);
 }
@@ -190,6 +207,117 @@ TEST_F(HttpSessionTest, ConcurrentRequestsShareTheSession) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(ok.load(), 40);
+}
+
+// The retry policy over injected faults: no server, no real waiting.
+TEST(RetryPolicyTest, RetriesTransientFailuresAndListedStatusesOnly) {
+  struct Fault {
+    int nth;
+    ErrorKind kind;  // used when status is 0
+    bool transient;
+    long status;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Fault> faults;
+    std::size_t attempts;
+    std::vector<double> sleeps;
+    std::optional<ErrorKind> ends_with;  // nullopt: the reply of the last attempt
+  } cases[] = {
+      {"connect failures", {{1, ErrorKind::kConnect, true, 0}, {2, ErrorKind::kConnect, true, 0}},
+       3, {0, 1}, std::nullopt},
+      {"broken after send", {{1, ErrorKind::kBrokeAfterSend, true, 0}}, 2, {0}, std::nullopt},
+      {"read time-outs throughout",
+       {{1, ErrorKind::kReadTimeout, true, 0},
+        {2, ErrorKind::kReadTimeout, true, 0},
+        {3, ErrorKind::kReadTimeout, true, 0},
+        {4, ErrorKind::kReadTimeout, true, 0}},
+       4, {0, 1, 2}, ErrorKind::kReadTimeout},
+      {"certificate refused", {{1, ErrorKind::kTls, false, 0}}, 1, {}, ErrorKind::kTls},
+      {"deadline", {{1, ErrorKind::kDeadline, false, 0}}, 1, {}, ErrorKind::kDeadline},
+      {"body too large", {{1, ErrorKind::kBodyTooLarge, false, 0}}, 1, {}, ErrorKind::kBodyTooLarge},
+      {"502 then a failure then good",
+       {{1, ErrorKind::kOther, true, 502}, {2, ErrorKind::kConnect, true, 0}}, 3, {0, 1},
+       std::nullopt},
+      {"statuses throughout",
+       {{1, ErrorKind::kOther, true, 500},
+        {2, ErrorKind::kOther, true, 502},
+        {3, ErrorKind::kOther, true, 503},
+        {4, ErrorKind::kOther, true, 504}},
+       4, {0, 1, 2}, ErrorKind::kStatusRetriesUsed},
+      {"404 is a reply", {{1, ErrorKind::kOther, true, 404}}, 1, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    FaultTransport transport;
+    for (const auto& fault : c.faults) {
+      if (fault.status) {
+        transport.answer(fault.nth, fault.status);
+      } else {
+        transport.fail(fault.nth, fault.kind, fault.transient);
+      }
+    }
+    net::HttpSession session(transport, {}, net::RetryPolicy{}, clock);
+    net::Response response = session.send(get("http://feed.test/list"));
+    EXPECT_EQ(transport.requests().size(), c.attempts) << c.label;
+    EXPECT_EQ(clock.sleeps(), c.sleeps) << c.label;
+    if (c.ends_with) {
+      ASSERT_TRUE(response.failed()) << c.label;
+      EXPECT_EQ(response.error->kind, *c.ends_with) << c.label;
+    } else {
+      EXPECT_FALSE(response.failed()) << c.label << ": " << error_text(response);
+    }
+  }
+}
+
+TEST(RetryPolicyTest, SomeRequestsAreNeverRepeated) {
+  net::Request streamed = get("http://feed.test/pkg");
+  streamed.on_piece = [](std::string_view) { return true; };
+  net::Request put = get("http://feed.test/list");
+  put.method = "PUT";
+  net::Request post = get("http://feed.test/list");
+  post.method = "POST";
+  struct Case {
+    const char* label;
+    net::Request request;
+    std::size_t attempts;
+  } cases[] = {
+      {"streamed body", streamed, 1},
+      {"PUT", put, 1},
+      {"not http", get("ftp://feed.test/list"), 1},
+      {"POST", post, 2},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    FaultTransport transport;
+    transport.fail(1, ErrorKind::kConnect);
+    net::HttpSession session(transport, {}, net::RetryPolicy{}, clock);
+    session.send(c.request);
+    EXPECT_EQ(transport.requests().size(), c.attempts) << c.label;
+  }
+}
+
+TEST(RetryPolicyTest, GivingUpMasksTheUrlPassword) {
+  FakeClock clock;
+  FaultTransport transport;
+  for (int nth = 1; nth <= 4; ++nth) transport.answer(nth, 503);
+  net::HttpSession session(transport, {}, net::RetryPolicy{}, clock);
+  net::Response response = session.send(get("http://user:hunter2@feed.test/list"));
+  EXPECT_EQ(error_text(response),
+            "Gave up after 4 attempts: http://user:***@feed.test/list answered with status 503");
+}
+
+TEST(RetryPolicyTest, DefaultHeadersReachTheTransportUnderTheRequestsOwn) {
+  FakeClock clock;
+  FaultTransport transport;
+  net::HttpSession session(transport, {{"Accept", "a"}, {"User-Agent", "default"}}, std::nullopt,
+                           clock);
+  net::Request request = get("http://feed.test/list");
+  request.headers = {{"user-agent", "own"}};
+  session.send(request);
+  ASSERT_EQ(transport.requests().size(), 1u);
+  EXPECT_EQ(transport.requests()[0].headers,
+            (net::Headers{{"Accept", "a"}, {"User-Agent", "own"}}));
 }
 
 TEST(CharsetTest, DecodesCommonFeedCharsets) {
@@ -213,29 +341,6 @@ TEST(CharsetTest, DecodesCommonFeedCharsets) {
   for (const auto& c : cases) {
     EXPECT_EQ(net::decode_to_utf8(c.bytes, c.charset), c.text) << c.charset;
   }
-}
-
-TEST(FormEncodeTest, EncodesLikeABrowserForm) {
-  EXPECT_EQ(net::form_encode("a b+c%d&e=中"), "a+b%2Bc%25d%26e%3D%E4%B8%AD");
-  EXPECT_EQ(net::form_encode("Az09-_.~"), "Az09-_.~");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ReadTimeoutTest, SilentServerEndsTheRequestAfterTheReadTimeout) {
-  TestServer server;
-  Reply slow;
-  slow.delay_ms = 2500;
-  server.serve("/slow", slow);
-  net::Request request = get(server.url("/slow"));
-  request.method = "POST";
-  request.body = std::string(4096, 'x');
-  request.read_timeout = 1;
-  net::Response response = net::fetch_once(request);
-  EXPECT_TRUE(response.failed());
-  EXPECT_NE(response.error.find("Read timed out"), std::string::npos) << response.error;
 }
 
 }  // namespace

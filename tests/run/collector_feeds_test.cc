@@ -58,9 +58,9 @@ class CollectorFeedsTest : public ::testing::Test {
     return messages;
   }
 
-  std::vector<Json> queued() {
-    std::vector<Json> tasks;
-    while (auto task = collector_->task_queue.take(std::chrono::milliseconds(0))) {
+  std::vector<run::CollectTask> queued() {
+    std::vector<run::CollectTask> tasks;
+    while (auto task = collector_->tasks().take(std::chrono::milliseconds(0))) {
       tasks.push_back(*task);
     }
     return tasks;
@@ -103,13 +103,12 @@ TEST_F(CollectorFeedsTest, CapturedPageGivesItsItemsAndQueuesTheNextPage) {
   EXPECT_EQ(request.header("Accept-Language"), "zh-CN,zh;q=0.9,en;q=0.8");
 
   std::string next_url = url + "&pg=2";
-  std::vector<Json> tasks = queued();
+  std::vector<run::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
-  EXPECT_EQ(tasks[0].dump(),
-            Json({{"url", next_url},
-                  {"type", "collect"},
-                  {"data", {{"remark", nullptr}, {"hours", 24}, {"use_proxy", false}}}})
-                .dump());
+  EXPECT_EQ(tasks[0].url, next_url);
+  EXPECT_EQ(tasks[0].type, "collect");
+  EXPECT_EQ(tasks[0].remark, nullptr);
+  EXPECT_EQ(tasks[0].hours, 24);
 
   std::vector<std::string> info = collection_messages(Level::kInfo);
   EXPECT_EQ(info, (std::vector<std::string>{"开始采集: " + url, "检测到分类名称: 喜剧片",
@@ -189,13 +188,13 @@ TEST_F(CollectorFeedsTest, NextPageUrlsFollowTheFeedsPageNumbers) {
     server.serve(path, json_reply(c.body));
     Json items = subject.collect_data(feed_url(c.query), Json());
     EXPECT_EQ(items.size(), 1u) << c.query;
-    std::vector<Json> tasks = queued();
+    std::vector<run::CollectTask> tasks = queued();
     if (!c.next_query) {
       EXPECT_TRUE(tasks.empty()) << c.query;
       continue;
     }
     ASSERT_EQ(tasks.size(), 1u) << c.query;
-    EXPECT_EQ(tasks[0]["url"], feed_url(c.next_query));
+    EXPECT_EQ(tasks[0].url, feed_url(c.next_query));
   }
 }
 
@@ -218,9 +217,9 @@ TEST_F(CollectorFeedsTest, APageIsNeverQueuedTwiceInARun) {
   EXPECT_EQ(subject.collect_data(second, Json()).size(), 1u);
   EXPECT_EQ(subject.collect_data(second, Json()).size(), 1u);
 
-  std::vector<Json> tasks = queued();
+  std::vector<run::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
-  EXPECT_EQ(tasks[0]["url"], second);
+  EXPECT_EQ(tasks[0].url, second);
   EXPECT_EQ(log.count(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + second),
             2);
 }
@@ -229,8 +228,8 @@ TEST_F(CollectorFeedsTest, PgWithoutDigitsDoesNotLoop) {
   run::MacCmsCollector& subject = collector();
   std::string url = feed_url("?pg=&ac=list");
   Json page = {{"page", 1}, {"pagecount", 5}};
-  subject._handle_pagination(url, page, Json(), 0, false);
-  subject._handle_pagination(url, page, Json(), 0, false);
+  subject._handle_pagination(url, page, Json(), 0);
+  subject._handle_pagination(url, page, Json(), 0);
   EXPECT_EQ(queued().size(), 1u);
   EXPECT_TRUE(log.has(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + url));
 }
@@ -242,9 +241,10 @@ TEST_F(CollectorFeedsTest, NextPageTakesTheFirstFittingSourcesSettings) {
                               {{"url", second}, {"hours", 6}, {"use_proxy", true}}});
   server.serve(kFeedPath, json_reply(R"({"list": [{}], "page": 1, "pagecount": 2})"));
   collector(sources).collect_data(second, "二");
-  std::vector<Json> tasks = queued();
+  std::vector<run::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
-  EXPECT_EQ(tasks[0]["data"], Json({{"remark", "二"}, {"hours", 24}, {"use_proxy", false}}));
+  EXPECT_EQ(tasks[0].remark, "二");
+  EXPECT_EQ(tasks[0].hours, 24);
 }
 
 TEST_F(CollectorFeedsTest, SourcesThatUseTheProxyGoThroughThePool) {

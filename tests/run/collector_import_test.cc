@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "cms/form_encoding.h"
 #include "cms/maccms_fixtures.h"
 #include "common/json.h"
 #include "net/http.h"
@@ -103,7 +104,7 @@ class DemoSite {
   Json records() const {
     net::Request request;
     request.url = url_ + "/demo/records";
-    return Json::parse(net::fetch_once(request).body);
+    return Json::parse(net::HttpSession(net::default_transport()).send(request).body);
   }
 
   /// Stops the site as an interrupt would; its exit status.
@@ -138,8 +139,8 @@ class ImportTest : public ::testing::Test {
   }
 
   Totals totals() const {
-    return {collector->total_success, collector->total_inserted, collector->total_updated,
-            collector->total_no_update, collector->total_failed};
+    run::Totals t = collector->totals();
+    return {t.success, t.inserted, t.updated, t.no_update, t.failed};
   }
 
   std::vector<RecordedRequest> posts() const { return server.requests_to(kEndpoint); }
@@ -171,19 +172,20 @@ TEST_F(ImportTest, CountsEveryReplyEchoesItsMessageAndPausesAfterEach) {
 
 TEST_F(ImportTest, DataCountsAddUpAndTheSummaryShowsRunTotals) {
   server.script(kEndpoint,
-                {reply(200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})"),
+                {reply(500, "Internal Error"), reply(500, "Internal Error"),
+                 reply(200, R"({"code":1,"msg":"ok","data":{"total":3,"insert":1,"update":1}})"),
                  reply(200, "入库成功，共 2 条数据，插入 2 条"), reply(500, "Internal Error")});
   auto& c = make(config());
-  c.total_failed = 4;  // earlier pages of the run
-  c.total_filtered = 2;
+  Json earlier_page = {movie("旧一"), movie("旧二")};
+  c.import_to_maccms(earlier_page);
   Json items = {movie("甲"), movie("乙"), movie("丙")};
   c.import_to_maccms(items);
 
-  EXPECT_EQ(totals(), (Totals{2, 3, 1, 1, 5}));
+  EXPECT_EQ(totals(), (Totals{2, 3, 1, 1, 3}));
   EXPECT_EQ(out.str(), "ok\n");
-  EXPECT_EQ(clock.sleeps().size(), 3u);
+  EXPECT_EQ(clock.sleeps().size(), 5u);
   EXPECT_TRUE(capture.has(
-      Level::kInfo, "导入完成: 总计 3 条数据，成功 2 条，失败 1 条(全局失败: 5 条)，过滤 2 条"));
+      Level::kInfo, "导入完成: 总计 3 条数据，成功 2 条，失败 1 条(全局失败: 3 条)，过滤 0 条"));
 }
 
 TEST_F(ImportTest, FormCarriesTheCapturedFieldsInOrder) {
@@ -277,8 +279,8 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
     Json items = Json::array({movie("片名")});
     importer.import_to_maccms(items);
 
-    EXPECT_EQ(importer.total_success, c.success ? 1 : 0) << c.label;
-    EXPECT_EQ(importer.total_failed, c.success ? 0 : 1) << c.label;
+    EXPECT_EQ(importer.totals().success, c.success ? 1 : 0) << c.label;
+    EXPECT_EQ(importer.totals().failed, c.success ? 0 : 1) << c.label;
     auto errors = records.messages(Level::kError);
     if (*c.error) {
       ASSERT_EQ(errors.size(), 1u) << c.label;
@@ -326,14 +328,14 @@ TEST_F(ImportTest, RefusedConnectionFailsEveryItemWithoutPausing) {
       Level::kInfo, "导入完成: 总计 2 条数据，成功 0 条，失败 2 条(全局失败: 2 条)，过滤 0 条"));
 }
 
-TEST_F(ImportTest, MissingSiteUrlStopsTheCallAtOnce) {
+TEST_F(ImportTest, MissingSiteUrlFailsEveryRecordOfThePageAtOnce) {
   auto& c = make(config({{"maccms_url", ""}}));
   Json items = {movie("甲"), movie("乙")};
   c.import_to_maccms(items);
 
   EXPECT_EQ(capture.count(Level::kError, "苹果CMS URL未配置"), 1);
   EXPECT_TRUE(posts().empty());
-  EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 0}));
+  EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 2}));
   EXPECT_TRUE(clock.sleeps().empty());
   EXPECT_FALSE(capture.has_containing(Level::kInfo, "导入完成"));
 }
@@ -406,8 +408,8 @@ TEST_F(ImportTest, PauseThatCannotBeTakenIsReportedOnceAndTheItemStaysCounted) {
     Json items = {movie("甲"), movie("乙")};
     importer.import_to_maccms(items);
 
-    EXPECT_EQ(importer.total_success, 2) << c.low;
-    EXPECT_EQ(importer.total_failed, 0) << c.low;
+    EXPECT_EQ(importer.totals().success, 2) << c.low;
+    EXPECT_EQ(importer.totals().failed, 0) << c.low;
     EXPECT_TRUE(case_clock.sleeps().empty()) << c.low;
     auto errors = records.messages(Level::kError);
     ASSERT_EQ(errors.size(), 2u) << c.low;
@@ -437,7 +439,7 @@ TEST_F(ImportTest, ReceivePasswordNeverReachesLogsOrOutput) {
   std::string logs;
   for (const auto& line : capture.lines()) logs += line + "\n";
   EXPECT_NE(logs.find("pass=******"), std::string::npos);
-  for (const std::string& form : {key, sent_key, net::form_encode(sent_key)}) {
+  for (const std::string& form : {key, sent_key, cms::form_encode(sent_key)}) {
     EXPECT_EQ(logs.find(form), std::string::npos) << form;
     EXPECT_EQ(out.str().find(form), std::string::npos) << form;
   }
@@ -473,7 +475,7 @@ TEST_F(ImportTest, PostsOfOneTitleNeverOverlap) {
 
   EXPECT_EQ(posts().size(), 12u);
   EXPECT_EQ(most["同名"], 1);
-  EXPECT_EQ(c.total_success, 12);
+  EXPECT_EQ(c.totals().success, 12);
 }
 
 TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
@@ -488,7 +490,7 @@ TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
                {"proxy_pool", pool}}))
       .import_to_maccms(items);
   EXPECT_EQ(proxy.requests_to(target).size(), 1u);
-  EXPECT_EQ(collector->total_inserted, 1);
+  EXPECT_EQ(collector->totals().inserted, 1);
 
   make(config({{"proxy_pool", pool}})).import_to_maccms(items);
   EXPECT_EQ(posts().size(), 1u);
@@ -513,10 +515,10 @@ TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
     importer.import_to_maccms(items);
 
     std::string label = style.empty() ? "message replies" : "data replies";
-    EXPECT_EQ(importer.total_success, 4) << label;
-    EXPECT_EQ(importer.total_inserted, 2) << label;
-    EXPECT_EQ(importer.total_updated, 1) << label;
-    EXPECT_EQ(importer.total_no_update, 1) << label;
+    EXPECT_EQ(importer.totals().success, 4) << label;
+    EXPECT_EQ(importer.totals().inserted, 2) << label;
+    EXPECT_EQ(importer.totals().updated, 1) << label;
+    EXPECT_EQ(importer.totals().no_update, 1) << label;
     EXPECT_EQ(site_out.str(),
               "新加入库，成功ok。\n无需更新。\n播放组(m3u8)，更新ok。\n新加入库，成功ok。\n")
         << label;

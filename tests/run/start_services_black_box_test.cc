@@ -1,5 +1,6 @@
 // The real program with its maker's services on a local server: the version
-// check, then the notice block and its 30-second countdown on standard output.
+// check, then the notice block and its 30-step countdown on standard output
+// (the test build ticks in hundredths of a second).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,8 +15,7 @@ using testing_support::TempDir;
 using testing_support::TestServer;
 
 TEST(StartServicesBlackBoxTest, NoticeBlockAndCountdownBeforeTheRun) {
-  TestServer maker(COLLECTOR_LOOPBACK_PORT);
-  ASSERT_EQ(maker.port(), COLLECTOR_LOOPBACK_PORT) << "loopback port is taken";
+  TestServer maker;
   Reply releases;
   releases.content_type = "application/json";
   releases.body =
@@ -29,12 +29,15 @@ TEST(StartServicesBlackBoxTest, NoticeBlockAndCountdownBeforeTheRun) {
 
   TempDir dir;
   dir.write("config.json", R"({"maccms_url": "x", "api_key": "k", "collect_urls": [{}]})");
-  auto result = testing_support::run_program(
-      std::string(COLLECTOR_BINARY_DIR) + "/tests/collector-loopback", {}, dir.path());
+  auto result =
+      testing_support::run_program(std::string(COLLECTOR_BINARY_DIR) + "/tests/collector-loopback",
+                                   {}, dir.path(), {"COLLECTOR_TEST_MAKER_BASE=" + maker.url("")});
 
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("INFO - 当前已是最新版本 v1.0.0"), std::string::npos) << result.err;
-  EXPECT_EQ(maker.requests_to("/api/update.php").at(0).param("platform"), "linux");
+  auto update_requests = maker.requests_to("/api/update.php");
+  ASSERT_EQ(update_requests.size(), 1u);
+  EXPECT_EQ(update_requests[0].param("platform"), "linux");
   const std::string block =
       "\n====== 广告信息 ======\n公告: https://notice.example/\n=====================\n\n"
       "广告展示中，将在30秒后开始采集...\n\r倒计时: 30秒 ";

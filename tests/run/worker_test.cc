@@ -77,11 +77,11 @@ TEST_F(WorkerTest, CountsCollectedAndRefusedItemsOncePerPage) {
   auto collector = make(config({{{"url", server.url("/feed?ac=list")}, {"remark", "站A"}}}));
   collector->run();
 
-  EXPECT_EQ(collector->total_collected, 12);
-  EXPECT_EQ(collector->total_filtered, 3);
-  EXPECT_EQ(collector->total_success, 9);
-  EXPECT_EQ(collector->total_inserted, 9);
-  EXPECT_EQ(collector->total_failed, 0);
+  EXPECT_EQ(collector->totals().collected, 12);
+  EXPECT_EQ(collector->totals().filtered, 3);
+  EXPECT_EQ(collector->totals().success, 9);
+  EXPECT_EQ(collector->totals().inserted, 9);
+  EXPECT_EQ(collector->totals().failed, 0);
   EXPECT_EQ(posts(), 9u);
   EXPECT_TRUE(capture.has(Level::kInfo, "当前已采集 12 条数据"));
   EXPECT_TRUE(capture.has(Level::kInfo, "数据验证: 通过 9/12 条，过滤 3 条"));
@@ -99,8 +99,8 @@ TEST_F(WorkerTest, SmallPagesAndFullyRefusedPages) {
       make(config({{{"url", server.url("/nine")}}, {{"url", server.url("/refused")}}}));
   collector->run();
 
-  EXPECT_EQ(collector->total_collected, 11);
-  EXPECT_EQ(collector->total_filtered, 2);
+  EXPECT_EQ(collector->totals().collected, 11);
+  EXPECT_EQ(collector->totals().filtered, 2);
   EXPECT_FALSE(capture.has_containing(Level::kInfo, "当前已采集"));
   EXPECT_TRUE(capture.has(Level::kWarning, "采集到的 2 条数据全部验证未通过"));
   EXPECT_EQ(posts(), 9u);
@@ -112,7 +112,7 @@ TEST_F(WorkerTest, EmptyPageWarnsWithTheWindowedUrl) {
   collector->run();
   EXPECT_TRUE(capture.has(Level::kWarning,
                           "从 " + server.url("/empty?ac=list&h=24") + " 没有采集到有效数据"));
-  EXPECT_EQ(collector->total_collected, 0);
+  EXPECT_EQ(collector->totals().collected, 0);
 }
 
 TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
@@ -124,7 +124,7 @@ TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
   EXPECT_TRUE(capture.has_containing(Level::kError, "处理任务异常: "));
   EXPECT_TRUE(server.requests_to("/a").empty());
   EXPECT_EQ(server.requests_to("/b").size(), 1u);
-  EXPECT_EQ(collector->total_success, 1);
+  EXPECT_EQ(collector->totals().success, 1);
 }
 
 TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
@@ -155,17 +155,15 @@ TEST_F(WorkerTest, PauseBoundsThatAreTextsSkipThePause) {
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
-TEST_F(WorkerTest, TasksOfOtherShapes) {
+TEST_F(WorkerTest, TasksOfAnotherTypeAreSkipped) {
   server.serve("/typeless", json_reply({{"list", {item(7)}}}));
   auto collector = make(config(Json::array({Json::object()})));
-  collector->task_queue.put(5);
-  collector->task_queue.put({{"url", server.url("/typeless")}, {"data", {{"hours", 0}}}});
-  collector->task_queue.put({{"url", "http://127.0.0.1:9/"}, {"type", "refresh"}});
+  collector->tasks().put(run::CollectTask{.url = server.url("/typeless")});
+  collector->tasks().put(run::CollectTask{.url = "http://127.0.0.1:9/", .type = "refresh"});
   collector->run();
-  EXPECT_TRUE(capture.has(Level::kWarning, "跳过无效任务: 5"));
   EXPECT_TRUE(capture.has(Level::kWarning, "未知任务类型: refresh"));
-  EXPECT_EQ(collector->total_success, 1);
-  EXPECT_EQ(collector->task_queue.unfinished(), 0u);
+  EXPECT_EQ(collector->totals().success, 1);
+  EXPECT_EQ(collector->tasks().unfinished(), 0u);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class PackageUpdateTest : public ::testing::Test {
   fs::path temp_parent = scratch / "tmp";
   TestServer server;
   FakeClock clock;
-  net::HttpSession session{{}, net::RetryPolicy{}, clock};
+  net::HttpSession session{net::default_transport(), {}, net::RetryPolicy{}, clock};
   PublisherKey publisher = make_publisher_key();
   LogCapture logs;
 

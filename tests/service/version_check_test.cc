@@ -31,7 +31,7 @@ class FindNewerReleaseTest : public ::testing::Test {
  protected:
   TestServer server;
   FakeClock clock;
-  net::HttpSession session{{}, net::RetryPolicy{}, clock};
+  net::HttpSession session{net::default_transport(), {}, net::RetryPolicy{}, clock};
   LogCapture logs;
 
   std::optional<service::Release> check(const Reply& answer) {
@@ -81,7 +81,9 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
       {"missing endpoint", reply(404, "nope"), Level::kError,
        "检查版本更新失败: 404 Client Error for url: "},
       {"server error after retries", reply(503, "busy"), Level::kError,
-       "检查版本更新失败: Max retries exceeded"},
+       "检查版本更新失败: Gave up after 4 attempts: "},
+      {"larger than a short answer", json_reply(std::string(net::kReplyBodyLimit + 1, ' ')),
+       Level::kError, "检查版本更新失败: Reply body larger than the limit of 1048576 bytes"},
       {"not JSON", json_reply("<html>" + long_text), Level::kError, "无法解析版本信息JSON数据"},
       {"not JSON, body shown", json_reply("<html>" + long_text), Level::kDebug,
        "版本检查接口响应内容: <html>" + long_text.substr(0, 194) + "..."},

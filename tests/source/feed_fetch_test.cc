@@ -38,7 +38,7 @@ class FeedFetchTest : public ::testing::Test {
   LogCapture log;
   testing_support::FakeClock clock;
   TestServer server;
-  net::HttpSession session{{}, net::RetryPolicy{}, clock};
+  net::HttpSession session{net::default_transport(), {}, net::RetryPolicy{}, clock};
 };
 
 TEST_F(FeedFetchTest, CapturedJsonPageDecodes) {
@@ -81,6 +81,27 @@ TEST_F(FeedFetchTest, TransportFailureIsARequestError) {
   std::vector<std::string> errors = log.messages(Level::kError);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("请求异常: ", 0), 0u) << errors[0];
+}
+
+TEST_F(FeedFetchTest, HostilePagesEndAsRequestErrors) {
+  server.serve("/bomb", testing_support::gzip_bomb(std::size_t{16} << 20, 2));
+  server.serve("/drip", testing_support::dripping_reply("{\"list\": []}", 50));
+  struct Case {
+    const char* path;
+    std::string error;
+  } cases[] = {
+      {"/bomb", "请求异常: Reply body larger than the limit of 1048576 bytes"},
+      {"/drip", "请求异常: Request took longer than its deadline of 0.2 seconds"},
+  };
+  for (const auto& c : cases) {
+    LogCapture case_log;
+    net::Request request;
+    request.url = server.url(c.path);
+    request.max_body_bytes = std::size_t{1} << 20;
+    request.deadline = 0.2;
+    EXPECT_FALSE(source::fetch_feed_page(session, request)) << c.path;
+    EXPECT_EQ(case_log.messages(Level::kError), std::vector<std::string>{c.error});
+  }
 }
 
 TEST_F(FeedFetchTest, GbkDeclaredJsonIsDecodedByItsCharset) {

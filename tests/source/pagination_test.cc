@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "common/values.h"
 #include "source/url_rules.h"
 #include "support/log_capture.h"
 
@@ -36,7 +37,6 @@ TEST(PaginationTest, NextPageFollowsPageAndPagecount) {
       {R"({"page": 5, "pagecount": 3})", nullptr},
       {R"({"page": 2, "pagecount": 3})", "3"},
       {R"({"page": 1.0, "pagecount": 3})", "2.0"},
-      {R"({"page": 2.5, "pagecount": 3})", "3.5"},
       {R"({"page": true, "pagecount": 3})", "2"},
       {R"({"page": -2, "pagecount": 3})", "-1"},
       {R"({"page": 1, "pagecount": 10.0})", nullptr},
@@ -66,6 +66,25 @@ TEST(PaginationTest, NextPageFollowsPageAndPagecount) {
             7181);
 }
 
+// A page number with a fraction would give "pg=2.5", then "pg=3.5.5" and so
+// on for ever: the paging ends there instead, whatever the page count.
+TEST(PaginationTest, PageWithAFractionEndsThePaging) {
+  for (const char* page :
+       {R"({"page": 1.5, "pagecount": 3})", R"({"page": 2.5, "pagecount": 2})",
+        R"({"page": -0.5, "pagecount": 3})", R"({"page": 1e-300, "pagecount": 9})"}) {
+    LogCapture log;
+    EXPECT_FALSE(source::next_page(Json::parse(page))) << page;
+    std::string shown = common::text_form(Json::parse(page)["page"]);
+    EXPECT_EQ(log.messages(common::Level::kWarning),
+              std::vector<std::string>{"页码不是整数，停止翻页: " + shown})
+        << page;
+  }
+  LogCapture log;
+  EXPECT_EQ(source::next_page(Json::parse(R"({"page": 2.0, "pagecount": 3})"))->number.dump(),
+            "3.0");
+  EXPECT_TRUE(log.records().empty());
+}
+
 TEST(PaginationTest, PageThatCannotBeComparedFails) {
   for (const char* page :
        {R"({"page": null, "pagecount": 10})", R"({"page": [], "pagecount": 10})",
@@ -91,12 +110,6 @@ TEST(PaginationTest, NextPageUrlReplacesEveryNumberedPgOrAppendsOne) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(source::next_page_url(c.url, c.number), c.expected) << c.url;
-}
-
-TEST(PaginationTest, NextPageTaskHasItsMembersInOrder) {
-  Json task = source::next_page_task("http://f.test/?pg=2", "备注", 24, true);
-  EXPECT_EQ(task.dump(), R"({"url":"http://f.test/?pg=2","type":"collect",)"
-                         R"("data":{"remark":"备注","hours":24,"use_proxy":true}})");
 }
 
 TEST(HourWindowTest, HoursAboveZeroAreWrittenAsH) {

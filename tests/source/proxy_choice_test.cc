@@ -15,28 +15,11 @@ using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::TestServer;
 
-TEST(ProxyChoiceTest, PasswordIsMaskedInTheLogForm) {
-  struct Case {
-    const char* proxy;
-    const char* shown;
-  } cases[] = {
-      {"http://user:secret@10.0.0.1:8080", "http://user:***@10.0.0.1:8080"},
-      {"socks5://u:p@ss@proxy.test:1080/", "socks5://u:***@proxy.test:1080/"},
-      {"user:secret@10.0.0.1:8080", "user:***@10.0.0.1:8080"},
-      {"http://user@10.0.0.1:8080", "http://user@10.0.0.1:8080"},
-      {"http://user:@10.0.0.1:8080", "http://user:@10.0.0.1:8080"},
-      {"http://10.0.0.1:8080", "http://10.0.0.1:8080"},
-      {"10.0.0.1:8080", "10.0.0.1:8080"},
-      {"http://10.0.0.1:8080/a:b@c", "http://10.0.0.1:8080/a:b@c"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(source::mask_proxy_password(c.proxy), c.shown) << c.proxy;
-}
-
 class ProxyChoiceRequestTest : public ::testing::Test {
  protected:
   source::ProxyPool pool_with(const Json& proxies) {
     Json settings = {{"enabled", true}, {"proxies", proxies}};
-    return source::ProxyPool(settings, clock);
+    return source::ProxyPool(settings, clock, net::default_transport());
   }
 
   LogCapture log;
@@ -76,7 +59,7 @@ TEST_F(ProxyChoiceRequestTest, ChosenProxyCarriesTheFeedRequest) {
   net::Request request;
   request.url = feed_url;
   request.proxy = source::choose_proxy(true, true, pool);
-  net::HttpSession session({}, net::RetryPolicy{}, clock);
+  net::HttpSession session(net::default_transport(), {}, net::RetryPolicy{}, clock);
   std::optional<Json> decoded = source::fetch_feed_page(session, request);
 
   ASSERT_TRUE(decoded);

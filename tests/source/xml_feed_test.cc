@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "source/feed_fixture.h"
+#include "source/pagination.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -18,18 +19,28 @@ Json items_of(const std::string& videos) {
   return decoded.at("list");
 }
 
-TEST(XmlFeedTest, AmpersandRepairLeavesOnlyThePredefinedReferences) {
+TEST(XmlFeedTest, AmpersandRepairLeavesReferencesAndVerbatimSections) {
   struct Case {
     const char* text;
     const char* repaired;
   } cases[] = {
       {"a&b", "a&amp;b"},
       {"&amp;&lt;&gt;&quot;&apos;", "&amp;&lt;&gt;&quot;&apos;"},
-      {"&#39;&nbsp;&AMP;", "&amp;#39;&amp;nbsp;&amp;AMP;"},
+      {"&#39;&#x27;&#x1F600;", "&#39;&#x27;&#x1F600;"},
+      {"&nbsp;&AMP;&#X27;", "&amp;nbsp;&amp;AMP;&amp;#X27;"},
+      // References to characters XML does not allow, and unfinished ones.
+      {"&#0;&#xD800;&#x110000;&#99999999999;",
+       "&amp;#0;&amp;#xD800;&amp;#x110000;&amp;#99999999999;"},
+      {"&#;&#x;&#39&#3a;", "&amp;#;&amp;#x;&amp;#39&amp;#3a;"},
       {"&apos &amp", "&amp;apos &amp;amp"},
       {"&&lt;", "&amp;&lt;"},
       {"end&", "end&amp;"},
       {"none", "none"},
+      {"<a>x&y<![CDATA[u?a=1&b=2&#39;]]>&</a>", "<a>x&amp;y<![CDATA[u?a=1&b=2&#39;]]>&amp;</a>"},
+      {"<!-- a&b --><![CDATA[]]>&", "<!-- a&b --><![CDATA[]]>&amp;"},
+      {"<![CDATA[& never closed", "<![CDATA[& never closed"},
+      {"<![CDATA[&]]>&<![CDATA[&]]>", "<![CDATA[&]]>&amp;<![CDATA[&]]>"},
+      {"<b a=\"1&2\"/>&", "<b a=\"1&amp;2\"/>&amp;"},
   };
   for (const auto& c : cases) EXPECT_EQ(source::repair_ampersands(c.text), c.repaired) << c.text;
 }
@@ -45,7 +56,7 @@ TEST(XmlFeedTest, VideosBecomeItemsInDocumentOrderWithTheTagMapping) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].dump(), Json::parse(R"({
       "vod_id": "1", "vod_name": "甲", "type_name": "电影", "vod_pic": "p", "vod_lang": "国语",
-      "vod_area": "大陆", "vod_year": "2001", "vod_state": "1", "vod_remarks": "HD",
+      "vod_area": "大陆", "vod_year": "2001", "vod_serial": "1", "vod_remarks": "HD",
       "vod_actor": "演员", "vod_director": "导演", "vod_content": "简介",
       "vod_time": "2026-01-01", "tid": "7", "Name": "大写"})")
                                  .dump());
@@ -73,15 +84,57 @@ TEST(XmlFeedTest, ValueIsTheTextBeforeTheFirstChildUntrimmed) {
   EXPECT_EQ(items[0]["vod_lang"], "国语");
 }
 
-TEST(XmlFeedTest, ReferencesAndBareAmpersands) {
-  Json items = items_of(
-      "<video><name>a&b</name><pic><![CDATA[u?x=1&y=2]]></pic><note>&#39;&nbsp;</note>"
-      "<des>&amp;&lt;&gt;&quot;&apos;</des><actor><![CDATA[&amp;]]></actor></video>");
-  EXPECT_EQ(items[0]["vod_name"], "a&b");
-  EXPECT_EQ(items[0]["vod_pic"], "u?x=1&amp;y=2");
-  EXPECT_EQ(items[0]["vod_remarks"], "&#39;&nbsp;");
-  EXPECT_EQ(items[0]["vod_content"], "&<>\"'");
-  EXPECT_EQ(items[0]["vod_actor"], "&amp;");
+TEST(XmlFeedTest, TextCasesDecodeOrFail) {
+  struct Case {
+    const char* doctype;
+    const char* name;      // the content of <name>
+    const char* expected;  // the decoded vod_name; nullptr: the parse fails with `failure`
+    const char* failure;
+  } cases[] = {
+      {"", "<![CDATA[Tom & Jerry]]>", "Tom & Jerry", nullptr},
+      {"", "<![CDATA[http://x/v?a=1&b=2]]>", "http://x/v?a=1&b=2", nullptr},
+      {"", "<![CDATA[&amp;&#39;]]>", "&amp;&#39;", nullptr},
+      {"", "a&b", "a&b", nullptr},
+      {"", "&#39;&#x27;&#20013;", "''中", nullptr},
+      {"", "&nbsp;&copy;", "&nbsp;&copy;", nullptr},
+      {"", "&#0;&#xFFFE;", "&#0;&#xFFFE;", nullptr},
+      {"", "&amp;&lt;&gt;&quot;&apos;", "&<>\"'", nullptr},
+      {"", "<!-- a&b -->甲", "甲", nullptr},
+      {"<!DOCTYPE rss>", "甲&nbsp;", "甲&nbsp;", nullptr},
+      {"<!DOCTYPE rss [<!ELEMENT rss ANY>]>", "甲", "甲", nullptr},
+      {"<!DOCTYPE rss [<!ENTITY nbsp \"&#160;\">]>", "&nbsp;", nullptr,
+       "entity declaration refused: line 1, column "},
+      {"<!DOCTYPE rss [<!ENTITY % p \"x\">]>", "甲", nullptr, "entity declaration refused"},
+      {"<!DOCTYPE rss [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>", "&ext;", nullptr,
+       "entity declaration refused"},
+      {"<!DOCTYPE rss SYSTEM \"http://127.0.0.1:9/feed.dtd\">", "甲", nullptr,
+       "external document type refused"},
+      {"<!DOCTYPE rss PUBLIC \"-//x//y\" \"feed.dtd\">", "甲", nullptr,
+       "external document type refused"},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(R"(<?xml version="1.0" encoding="utf-8"?>)") + c.doctype +
+                       "<rss><list><video><name>" + c.name + "</name></video></list></rss>";
+    if (c.expected) {
+      EXPECT_EQ(source::decode_xml_feed(text)["list"][0]["vod_name"], c.expected) << text;
+      continue;
+    }
+    try {
+      source::decode_xml_feed(text);
+      ADD_FAILURE() << "no failure: " << text;
+    } catch (const source::XmlFeedError& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind(c.failure, 0), 0u) << failure.what();
+    }
+  }
+}
+
+TEST(XmlFeedTest, BareAmpersandsInAttributesAndPlayLists) {
+  Json items =
+      items_of(R"(<video><pic>u?x=1&y=2</pic><dl><dd flag="a&b"><![CDATA[1$u?p=1&q=2]]></dd>)"
+               R"(<dd flag="c">2$v?r=1&s=2</dd></dl></video>)");
+  EXPECT_EQ(items[0]["vod_pic"], "u?x=1&y=2");
+  EXPECT_EQ(items[0]["vod_play_from"], "a&b$$$c");
+  EXPECT_EQ(items[0]["vod_play_url"], "1$u?p=1&q=2$$$2$v?r=1&s=2");
 }
 
 TEST(XmlFeedTest, PlaySourcesComeFromTheFlaggedDdOfTheFirstDl) {
@@ -155,7 +208,7 @@ TEST(XmlFeedTest, ParserMessageNamesThePlace) {
   }
 }
 
-TEST(XmlFeedTest, EntityExpansionIsNeverMultiplied) {
+TEST(XmlFeedTest, NestedEntitiesAreRefusedBeforeAnyExpansion) {
   std::string doctype = "<!DOCTYPE rss [<!ENTITY a \"xxxxxxxxxx\">";
   std::string previous = "a";
   for (char name = 'b'; name <= 'j'; ++name) {
@@ -166,29 +219,78 @@ TEST(XmlFeedTest, EntityExpansionIsNeverMultiplied) {
     previous = std::string(1, name);
   }
   doctype += "]>";
-  Json decoded = source::decode_xml_feed("<?xml version=\"1.0\"?>" + doctype +
-                                         "<rss><video><name>&j;</name></video></rss>");
-  EXPECT_EQ(decoded["list"][0]["vod_name"], "&j;");
+  EXPECT_THROW(source::decode_xml_feed("<?xml version=\"1.0\"?>" + doctype +
+                                       "<rss><video><name>&j;</name></video></rss>"),
+               source::XmlFeedError);
 }
 
-TEST(XmlFeedTest, CapturedFeedsDecode) {
+TEST(XmlFeedTest, PagingComesFromTheListHoldingTheVideos) {
+  struct Case {
+    const char* body;    // between <rss> and </rss>
+    const char* paging;  // the members besides `list`, as JSON
+  } cases[] = {
+      {R"(<list page="2" pagecount="15" pagesize="3"><video/></list>)",
+       R"({"page": 2, "pagecount": 15})"},
+      {R"(<list page="0007" pagecount="7"><video/><video/></list>)",
+       R"({"page": 7, "pagecount": 7})"},
+      {R"(<list pagecount="15"><video/></list>)", "{}"},
+      {R"(<list page="1"><video/></list>)", "{}"},
+      {R"(<list page=" 1" pagecount="15"><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount="-15"><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount="1.5e1"><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount=""><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount="99999999999999999999"><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount="3"/><list><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount="3"></list>)", "{}"},
+      {R"(<list page="1" pagecount="3"><x><video/></x></list>)", "{}"},
+      {R"(<List page="1" pagecount="3"><video/></List>)", "{}"},
+      {R"(<list><video/></list><list page="2" pagecount="3"><video/></list>)", "{}"},
+      {R"(<list page="1" pagecount="3"><video/></list><list page="2" pagecount="9"><video/></list>)",
+       R"({"page": 1, "pagecount": 3})"},
+  };
+  for (const auto& c : cases) {
+    Json decoded =
+        source::decode_xml_feed(std::string(R"(<?xml version="1.0"?><rss>)") + c.body + "</rss>");
+    Json paging = decoded;
+    paging.erase("list");
+    EXPECT_EQ(paging, Json::parse(c.paging)) << c.body;
+    EXPECT_TRUE(decoded["list"].is_array()) << c.body;
+  }
+}
+
+TEST(XmlFeedTest, CapturedFeedsDecodeAndPageLikeJson) {
   Json list_page = source::decode_xml_feed(feed_fixture::read("provide_list_xml_pg1.body"));
   ASSERT_EQ(list_page["list"].size(), 20u);
   EXPECT_EQ(list_page["list"][0].dump(), Json::parse(R"({
       "vod_time": "2026-12-17 07:39:26", "vod_id": "1", "tid": "7", "vod_name": "星河奇缘",
       "type_name": "喜剧片", "dt": "m3u8", "vod_remarks": "更新至第4集"})")
                                              .dump());
+  const Json* page = source::page_object(list_page);
+  ASSERT_EQ(page, &list_page);
+  std::optional<source::NextPage> next = source::next_page(*page);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->number, 2);
+  EXPECT_EQ(next->page_count, 3);
 
   Json full = source::decode_xml_feed(feed_fixture::read("provide_videolist_xml_pg2.body"));
   ASSERT_EQ(full["list"].size(), 3u);
+  next = source::next_page(*source::page_object(full));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->number, 3);
+  EXPECT_EQ(next->page_count, 15);
+
   const Json& second = full["list"][1];
   EXPECT_EQ(second["vod_name"], "迷雾少年");
+  EXPECT_EQ(second["vod_serial"], "4");
+  EXPECT_FALSE(second.contains("vod_state"));
+  EXPECT_EQ(second["vod_lang"], "国语");
   EXPECT_EQ(second["vod_play_from"], "m3u8$$$dplayer");
   EXPECT_EQ(second["vod_play_url"],
             "第01集$https://example.test/v5/1.m3u8#第02集$https://example.test/v5/2.m3u8#"
             "第03集$https://example.test/v5/3.m3u8#第04集$https://example.test/v5/4.m3u8$$$"
             "第01集$https://example.test/v5/1.mp4#第02集$https://example.test/v5/2.mp4#"
             "第03集$https://example.test/v5/3.mp4#第04集$https://example.test/v5/4.mp4");
+  // The site writes its stored text into CDATA as it is: it arrives unchanged.
   EXPECT_EQ(second["vod_content"], "<p>第5部影片的简介，含\"引号\"&amp;符号</p>");
 }
 

@@ -51,12 +51,18 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
 
 RunningProgram::RunningProgram(const std::string& program,
                                const std::vector<std::string>& arguments,
-                               const std::string& working_dir) {
+                               const std::string& working_dir,
+                               const std::vector<std::string>& environment) {
   std::vector<std::string> storage{program};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_storage = environment;
+  for (char** entry = environ; *entry; ++entry) env_storage.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (auto& entry : env_storage) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -74,7 +80,7 @@ RunningProgram::RunningProgram(const std::string& program,
   sigemptyset(&empty);
   posix_spawnattr_setsigmask(&attributes, &empty);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+  int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw std::runtime_error("could not start " + program);
@@ -112,8 +118,9 @@ std::string RunningProgram::out() const { return read_file(capture_.path() + "/s
 std::string RunningProgram::err() const { return read_file(capture_.path() + "/stderr"); }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& working_dir) {
-  RunningProgram running(program, arguments, working_dir);
+                      const std::string& working_dir,
+                      const std::vector<std::string>& environment) {
+  RunningProgram running(program, arguments, working_dir, environment);
   RunResult result;
   result.status = running.wait();
   result.out = running.out();

@@ -30,8 +30,9 @@ class TempDir {
 /// captured to files, so the test can watch them and interrupt it.
 class RunningProgram {
  public:
+  /// `environment` entries ("NAME=value") are added to this process's own.
   RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& working_dir);
+                 const std::string& working_dir, const std::vector<std::string>& environment = {});
   ~RunningProgram();
 
   /// Waits (up to `timeout_seconds`) until stdout or stderr contains `text`.
@@ -57,6 +58,7 @@ struct RunResult {
 
 /// Runs the program to its end in `working_dir`.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& working_dir);
+                      const std::string& working_dir,
+                      const std::vector<std::string>& environment = {});
 
 }  // namespace testing_support

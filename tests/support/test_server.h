@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +24,21 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
   int delay_ms = 0;   // wait before answering
   bool drop = false;  // send the head, then close the connection without a body
+  bool hold = false;  // answer only once the test calls release_held() (or the server stops)
+  /// Close the connection once the request, body included, has been read,
+  /// without answering: the client sees an empty reply.
+  bool close_after_body = false;
+  /// Send the body one byte at a time, this many milliseconds apart.
+  int drip_ms = 0;
 };
+
+/// A body sent one byte every `gap_ms` milliseconds: a server that is never
+/// silent for long and never done.
+Reply dripping_reply(std::string body, int gap_ms);
+
+/// A small body that expands to `expanded_bytes` zero bytes once decoded,
+/// compressed `layers` times ("Content-Encoding: gzip, gzip" for two).
+Reply gzip_bomb(std::size_t expanded_bytes, int layers);
 
 /// What the server received.
 struct RecordedRequest {
@@ -29,6 +46,7 @@ struct RecordedRequest {
   std::string path;    // without the query
   std::string target;  // path and query as sent
   std::string body;
+  int client_port = 0;  // the same on a kept connection
   std::multimap<std::string, std::string> headers;  // lower-case names
   std::multimap<std::string, std::string> params;   // query and form fields, decoded
 
@@ -59,6 +77,9 @@ class TestServer {
   /// The same reply every time.
   void serve(const std::string& path, Reply reply) { script(path, {std::move(reply)}); }
 
+  /// Lets every held reply go (held replies wait until this is called).
+  void release_held();
+
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_to(const std::string& path) const;
 
@@ -71,6 +92,9 @@ class TestServer {
   mutable std::mutex mutex_;
   std::map<std::string, Handler> handlers_;  // guarded by mutex_
   std::vector<RecordedRequest> requests_;    // guarded by mutex_
+  bool released_ = false;                    // guarded by mutex_
+  std::condition_variable release_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace testing_support

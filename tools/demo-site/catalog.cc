@@ -49,4 +49,14 @@ std::map<std::string, long> load_types(const std::string& data_dir) {
   return types;
 }
 
+std::set<std::string> load_players(const std::string& data_dir) {
+  std::set<std::string> players;
+  std::filesystem::path path = std::filesystem::path(data_dir) / "players.json";
+  if (!std::filesystem::exists(path)) return players;
+  Json document = read_json(path);
+  if (!document.is_array()) throw std::runtime_error(path.string() + ": needs a list of codes");
+  for (const auto& code : document) players.insert(code.get<std::string>());
+  return players;
+}
+
 }  // namespace demo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,5 +25,10 @@ std::map<std::string, Feed> load_feeds(const std::string& data_dir);
 /// The demo site's own categories (`data_dir`/types.json): name → type id,
 /// used to file a record that arrives with a category name only.
 std::map<std::string, long> load_types(const std::string& data_dir);
+
+/// The codes of the demo site's players (`data_dir`/players.json, a list):
+/// a posted play group with any other code is dropped, as a v10 site does.
+/// Empty when the file is missing: then every code plays.
+std::set<std::string> load_players(const std::string& data_dir);
 
 }  // namespace demo

@@ -23,14 +23,16 @@ int main(int argc, char** argv) {
 
   std::map<std::string, demo::Feed> feeds;
   std::map<std::string, long> types;
+  std::set<std::string> players;
   try {
     feeds = demo::load_feeds(options->data_dir);
     types = demo::load_types(options->data_dir);
+    players = demo::load_players(options->data_dir);
   } catch (const std::exception& failure) {
     std::cerr << "demo-site: " << failure.what() << "\n";
     return 1;
   }
-  demo::ReceiveApi receive({options->pass, options->data_replies, types});
+  demo::ReceiveApi receive({options->pass, options->data_replies, types, players});
 
   // The server's threads inherit this mask, so only sigwait below sees the signals.
   sigset_t stop_signals;

@@ -35,6 +35,29 @@ std::string join_groups(const std::vector<std::string>& parts) {
   return out;
 }
 
+// Takes every play group whose code is not one of `players` out of the
+// four aligned play fields.
+void drop_unknown_players(std::map<std::string, std::string>& fields,
+                          const std::set<std::string>& players) {
+  if (players.empty()) return;
+  std::vector<std::string> codes = split_groups(field(fields, "vod_play_from"));
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (players.count(codes[i])) kept.push_back(i);
+  }
+  if (kept.size() == codes.size()) return;
+  for (const char* name : {"vod_play_from", "vod_play_url", "vod_play_server", "vod_play_note"}) {
+    auto it = fields.find(name);
+    if (it == fields.end()) continue;
+    std::vector<std::string> groups = split_groups(it->second);
+    std::vector<std::string> remaining;
+    for (std::size_t i : kept) {
+      if (i < groups.size()) remaining.push_back(groups[i]);
+    }
+    it->second = join_groups(remaining);
+  }
+}
+
 // Merges the posted play groups into `record`; returns the site's message
 // for each group that changed, empty when none did.
 std::string merge_play_groups(Json& record, const std::map<std::string, std::string>& fields) {
@@ -77,6 +100,7 @@ Json ReceiveApi::receive(const std::map<std::string, std::string>& fields) {
   }
   std::map<std::string, std::string> record_fields = fields;
   record_fields.erase("pass");
+  drop_unknown_players(record_fields, settings_.players);
   if (empty(fields, "type_id")) {
     auto type = settings_.types.find(field(fields, "type_name"));
     if (type == settings_.types.end()) return reply(1001, "分类未绑定，跳过err");

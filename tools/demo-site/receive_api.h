@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@ namespace demo {
 
 /// The receive API of a MacCMS v10 site (api.php/receive/vod), kept in
 /// memory: records by name, the same checks and the same reply bodies as a
-/// live v10 site. Play groups are what a post can change on a known record
-/// (the site's default update rule); other fields keep their first values.
+/// live v10 site. A new record keeps every posted field; play groups are what
+/// a post can change on a known record (the site's default update rule),
+/// other fields keep their first values. Play groups whose code is not one of
+/// the site's players are dropped without a word, as a v10 site does.
 /// Safe for several threads.
 class ReceiveApi {
  public:
@@ -20,6 +23,7 @@ class ReceiveApi {
     std::string pass;                   // the site's receive password
     bool data_replies = false;          // add the {total, insert, update} counts
     std::map<std::string, long> types;  // category name → type id
+    std::set<std::string> players;      // play-source codes the site plays; empty: all
   };
 
   explicit ReceiveApi(Settings settings) : settings_(std::move(settings)) {}

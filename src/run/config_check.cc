@@ -1,15 +1,61 @@
-#include "app/config_check.h"
+#include "run/config_check.h"
 
 #include <string>
 #include <vector>
 
+#include "cms/item_form.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
 
-namespace app {
+namespace run {
 
 using common::Json;
+
+namespace {
+
+// A list setting whose entries must be texts. Null counts as missing.
+void check_text_list(const Json& document, const std::string& key, const std::string& not_a_list,
+                     std::vector<std::string>& problems) {
+  const Json list = common::member_or(document, key, Json());
+  if (list.is_null()) return;
+  if (!list.is_array()) return problems.push_back(not_a_list);
+  for (const Json& entry : list) {
+    if (!entry.is_string()) {
+      problems.push_back("'" + key + "'中的 " + common::repr_form(entry) + " 不是文本，已忽略该项");
+    }
+  }
+}
+
+// The keys that shape each posted record. What is reported here is ignored
+// where it is read: a map or allow list of the wrong kind as if missing,
+// `extra_fields` of the wrong kind as the default list, and each bad entry.
+void check_record_keys(const Json& document, std::vector<std::string>& problems) {
+  const Json map = common::member_or(document, "play_from_map", Json());
+  if (map.is_object()) {
+    for (const auto& [code, site_code] : map.items()) {
+      if (!site_code.is_string()) {
+        problems.push_back("'play_from_map'中 '" + code + "' 的值 " + common::repr_form(site_code) +
+                           " 不是文本，已忽略该项");
+      }
+    }
+  } else if (!map.is_null()) {
+    problems.emplace_back("'play_from_map'配置必须是对象(源站播放器编码 → 本站播放器编码)，已忽略");
+  }
+  check_text_list(document, "play_from_allow", "'play_from_allow'配置必须是列表类型，已忽略",
+                  problems);
+  check_text_list(document, "extra_fields",
+                  "'extra_fields'配置必须是列表类型，已忽略，将发送默认的附加字段", problems);
+  const Json fields = common::member_or(document, "extra_fields", Json());
+  for (const Json& name : fields.is_array() ? fields : Json::array()) {
+    if (name.is_string() && cms::is_base_field(name.get_ref<const std::string&>())) {
+      problems.push_back("'extra_fields'中的 '" + name.get<std::string>() +
+                         "' 是每次都发送的字段，已忽略该项");
+    }
+  }
+}
+
+}  // namespace
 
 std::string mapping_text(const Json& mapping) { return common::repr_form(mapping); }
 
@@ -72,8 +118,9 @@ bool validate_config(Json& document, Json& mapping) {
   }
   common::log_debug("转换后的分类映射规则: " + mapping_text(converted));
 
+  check_record_keys(document, problems);
   for (const auto& problem : problems) common::log_warning("配置问题: " + problem);
   return problems.empty();
 }
 
-}  // namespace app
+}  // namespace run

@@ -1,4 +1,4 @@
-#include "app/config_check.h"
+#include "run/config_check.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(ConfigCheckTest, NormalisesTheSiteUrl) {
     LogCapture capture;
     Json document = {{"maccms_url", c.given}};
     Json mapping;
-    app::validate_config(document, mapping);
+    run::validate_config(document, mapping);
     EXPECT_EQ(document["maccms_url"], c.expected) << c.given;
   }
 }
@@ -34,7 +34,7 @@ TEST(ConfigCheckTest, ProblemsComeAfterTheMappingMessagesInOrder) {
   LogCapture capture;
   Json document = Json::object();
   Json mapping;
-  EXPECT_FALSE(app::validate_config(document, mapping));
+  EXPECT_FALSE(run::validate_config(document, mapping));
   auto records = capture.records();
   ASSERT_GE(records.size(), 5u);
   std::vector<std::string> tail;
@@ -62,14 +62,14 @@ TEST(ConfigCheckTest, SourceListProblems) {
     Json document = {
         {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(c.sources)}};
     Json mapping;
-    EXPECT_FALSE(app::validate_config(document, mapping));
+    EXPECT_FALSE(run::validate_config(document, mapping));
     EXPECT_TRUE(capture.has(Level::kWarning, c.problem)) << c.sources;
   }
   LogCapture capture;
   Json good = {
       {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(R"([{"url":"u"}])")}};
   Json mapping;
-  EXPECT_TRUE(app::validate_config(good, mapping));
+  EXPECT_TRUE(run::validate_config(good, mapping));
 }
 
 TEST(ConfigCheckTest, MappingIdsBecomeIntegersInDocumentOrder) {
@@ -77,7 +77,7 @@ TEST(ConfigCheckTest, MappingIdsBecomeIntegersInDocumentOrder) {
   Json document = Json::parse(
       R"({"category_mapping": {"z": 1, "y": "2", "x": 3.9, "w": true, "v": "4.0", "u": null, "t": -5}})");
   Json mapping;
-  app::validate_config(document, mapping);
+  run::validate_config(document, mapping);
   EXPECT_EQ(mapping.dump(), R"({"z":1,"y":2,"x":3,"w":1,"t":-5})");
   EXPECT_EQ(document["category_mapping"], mapping);
   EXPECT_TRUE(capture.has(Level::kWarning, "分类映射 'v' 的ID '4.0' 不是有效的整数，将被忽略"));
@@ -90,7 +90,7 @@ TEST(ConfigCheckTest, DisabledMappingStillConverts) {
   LogCapture capture;
   Json document = Json::parse(R"({"enable_name_mapping": false, "category_mapping": {"a": "x"}})");
   Json mapping;
-  app::validate_config(document, mapping);
+  run::validate_config(document, mapping);
   EXPECT_TRUE(capture.has(Level::kWarning, "分类映射 'a' 的ID 'x' 不是有效的整数，将被忽略"));
   EXPECT_TRUE(capture.has(Level::kInfo, "分类名称映射功能已禁用，将使用默认分类ID"));
 }
@@ -101,8 +101,43 @@ TEST(ConfigCheckTest, RefusedFormsThrowBeforeLoggingProblems) {
     LogCapture capture;
     Json document = Json::parse(text);
     Json mapping;
-    EXPECT_THROW(app::validate_config(document, mapping), common::Failure) << text;
+    EXPECT_THROW(run::validate_config(document, mapping), common::Failure) << text;
     EXPECT_FALSE(capture.has_containing(Level::kWarning, "配置问题")) << text;
+  }
+}
+
+TEST(ConfigCheckTest, RecordKeysOfTheWrongKindAreProblems) {
+  struct Case {
+    const char* keys;  // added to a document without other problems
+    std::vector<std::string> problems;
+  } cases[] = {
+      {R"("play_from_map": {"ckm3u8": "m3u8"}, "play_from_allow": ["m3u8"],
+          "extra_fields": ["vod_lang"])",
+       {}},
+      {R"("play_from_map": null, "play_from_allow": null, "extra_fields": [])", {}},
+      {R"("play_from_map": ["ckm3u8"], "play_from_allow": "m3u8", "extra_fields": "vod_lang")",
+       {"配置问题: 'play_from_map'配置必须是对象(源站播放器编码 → 本站播放器编码)，已忽略",
+        "配置问题: 'play_from_allow'配置必须是列表类型，已忽略",
+        "配置问题: 'extra_fields'配置必须是列表类型，已忽略，将发送默认的附加字段"}},
+      {R"("play_from_map": {"a": "b", "ckm3u8": 5}, "play_from_allow": ["m3u8", null],
+          "extra_fields": ["vod_lang", 1, "vod_name", "pass"])",
+       {"配置问题: 'play_from_map'中 'ckm3u8' 的值 5 不是文本，已忽略该项",
+        "配置问题: 'play_from_allow'中的 None 不是文本，已忽略该项",
+        "配置问题: 'extra_fields'中的 1 不是文本，已忽略该项",
+        "配置问题: 'extra_fields'中的 'vod_name' 是每次都发送的字段，已忽略该项",
+        "配置问题: 'extra_fields'中的 'pass' 是每次都发送的字段，已忽略该项"}},
+      {R"("extra_fields": {"a": "vod_name"})",
+       {"配置问题: 'extra_fields'配置必须是列表类型，已忽略，将发送默认的附加字段"}},
+  };
+  for (const auto& c : cases) {
+    LogCapture capture;
+    Json document = Json::parse(
+        std::string(R"({"maccms_url": "x", "api_key": "k", "collect_urls": [{"url": "u"}],)"
+                    R"( "category_mapping": {"电影": 1}, )") +
+        c.keys + "}");
+    Json mapping;
+    EXPECT_EQ(run::validate_config(document, mapping), c.problems.empty()) << c.keys;
+    EXPECT_EQ(capture.messages(Level::kWarning), c.problems) << c.keys;
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/json.h"
 
-namespace app {
+namespace run {
 
 /// The configuration check, run once as the first step of the collector's
 /// construction: normalises `maccms_url`, converts every `category_mapping`
@@ -16,4 +16,4 @@ bool validate_config(common::Json& document, common::Json& mapping);
 /// The mapping written as its entries in order: {'电影': 1, '电视剧': 2}.
 std::string mapping_text(const common::Json& mapping);
 
-}  // namespace app
+}  // namespace run

@@ -1,0 +1,427 @@
+#include "net/curl_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+
+#include "common/text.h"
+#include "common/url_password.h"
+
+namespace net {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::size_t kPieceSize = 8192;
+constexpr std::size_t kErrorBodyLimit = 64 * 1024;  // an error page kept beside a streamed body
+constexpr long kMaxRedirects = 30;
+constexpr const char* kRedirectProtocols = "http,https";
+// libcurl may end a timer a little before the time measured here: a
+// time-out this close to the deadline is the deadline.
+constexpr double kTimerSlack = 0.05;
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+void ensure_curl_global() { static CurlGlobal global; }
+
+double seconds_since(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+std::string seconds_text(double seconds) {
+  std::ostringstream out;
+  out << seconds;
+  return out.str();
+}
+
+// The request (or its first line) has gone out on a connection.
+bool request_sent(CURL* curl) {
+  long request_size = 0;
+  curl_off_t pretransfer = 0;
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &request_size);
+  curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  return request_size > 0 || pretransfer > 0;
+}
+
+// The state of one exchange, shared with libcurl's callbacks.
+struct Transfer {
+  const Request& request;
+  CURL* curl;
+  Response& response;
+  std::size_t posted = 0;       // bytes of the POST body handed to libcurl
+  bool reply_started = false;   // a status line has arrived
+  std::size_t body_bytes = 0;   // decoded body bytes received, kept or streamed
+  curl_off_t moved = 0;         // bytes moved either way, for the read time-out
+  SteadyClock::time_point last_activity = SteadyClock::now();
+  bool read_timed_out = false;
+  bool body_too_large = false;
+  bool streaming_refused = false;  // on_piece returned false
+  bool resend_refused = false;
+};
+
+// Ends the transfer when, once the request is sent, no byte has moved
+// either way for the read time-out.
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* transfer = static_cast<Transfer*>(user);
+  auto now = SteadyClock::now();
+  if (!request_sent(transfer->curl) || dlnow + ulnow != transfer->moved) {
+    transfer->moved = dlnow + ulnow;
+    transfer->last_activity = now;
+    return 0;
+  }
+  double idle = std::chrono::duration<double>(now - transfer->last_activity).count();
+  if (idle > transfer->request.read_timeout) {
+    transfer->read_timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->last_activity = SteadyClock::now();
+  std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    transfer->reply_started = true;
+    transfer->response.headers.clear();  // a new reply (after a redirect or 100)
+    return size * count;
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    std::string name(common::trim(line.substr(0, colon)));
+    std::string value(common::trim(line.substr(colon + 1)));
+    transfer->response.headers.emplace_back(std::move(name), std::move(value));
+  }
+  return size * count;
+}
+
+// Receives decoded body bytes; returning less than given aborts the transfer.
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t total = size * count;
+  const Request& request = transfer->request;
+  transfer->body_bytes += total;
+  if (transfer->body_bytes > request.max_body_bytes) {
+    transfer->body_too_large = true;
+    return 0;
+  }
+  std::string& body = transfer->response.body;
+  if (!request.on_piece) {
+    body.append(data, total);
+    return total;
+  }
+  long status = 0;
+  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status >= 300) {
+    // An error page is kept (up to a limit) for the caller's message only.
+    if (body.size() < kErrorBodyLimit)
+      body.append(data, std::min(total, kErrorBodyLimit - body.size()));
+    return total;
+  }
+  for (size_t offset = 0; offset < total; offset += kPieceSize) {
+    std::string_view piece(data + offset, std::min(kPieceSize, total - offset));
+    if (!request.on_piece(piece)) {
+      transfer->streaming_refused = true;
+      return 0;
+    }
+  }
+  return total;
+}
+
+size_t on_read(char* buffer, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string& body = transfer->request.body;
+  size_t length = std::min(size * count, body.size() - transfer->posted);
+  std::memcpy(buffer, body.data() + transfer->posted, length);
+  transfer->posted += length;
+  return length;
+}
+
+// libcurl rewinds the body to send it again: after a redirect that keeps the
+// method (a reply came), or when a kept connection failed before any reply
+// came. The server may have received the request in the second case, so the
+// request is not repeated there.
+int on_seek(void* user, curl_off_t offset, int origin) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!transfer->reply_started || offset != 0 || origin != SEEK_SET) {
+    transfer->resend_refused = true;
+    return CURL_SEEKFUNC_FAIL;
+  }
+  transfer->posted = 0;
+  return CURL_SEEKFUNC_OK;
+}
+
+bool is_tls_failure(CURLcode code) {
+  switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_broken_connection(CURLcode code) {
+  switch (code) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Failures that the same request sent again would meet again.
+bool is_permanent(CURLcode code) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_OUT_OF_MEMORY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The error of a failed transfer; `library_text` is libcurl's description.
+Error describe_failure(CURLcode code, const Transfer& transfer, std::string library_text,
+                       double elapsed, double deadline) {
+  const Request& request = transfer.request;
+  if (transfer.body_too_large) {
+    return {ErrorKind::kBodyTooLarge,
+            "Reply body larger than the limit of " + std::to_string(request.max_body_bytes) +
+                " bytes",
+            false};
+  }
+  if (transfer.streaming_refused) {
+    return {ErrorKind::kOther, "transfer stopped while storing the body", false};
+  }
+  if (transfer.read_timed_out) {
+    return {ErrorKind::kReadTimeout,
+            "Read timed out: no data for " + seconds_text(request.read_timeout) + " seconds", true};
+  }
+  if (transfer.resend_refused) return {ErrorKind::kBrokeAfterSend, "Empty reply from server", true};
+
+  Error error{ErrorKind::kOther, std::move(library_text), !is_permanent(code)};
+  bool sent = request_sent(transfer.curl);
+  if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT) {
+    error.kind = ErrorKind::kConnect;
+  } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_PROXY) {
+    error.kind = ErrorKind::kProxy;
+  } else if (is_tls_failure(code)) {
+    error.kind = ErrorKind::kTls;
+  } else if (is_broken_connection(code)) {
+    error.kind = sent ? ErrorKind::kBrokeAfterSend : ErrorKind::kConnect;
+  } else if (code == CURLE_OPERATION_TIMEDOUT && elapsed + kTimerSlack >= deadline) {
+    return {ErrorKind::kDeadline,
+            "Request took longer than its deadline of " + seconds_text(deadline) + " seconds",
+            false};
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    error.kind = ErrorKind::kConnect;
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    error.kind = ErrorKind::kTooManyRedirects;
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    long redirects = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    char* target = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &target);
+    if (redirects > 0 && target) {
+      error.kind = ErrorKind::kRedirectRefused;
+      error.message = "Redirect to " + common::mask_url_password(target) +
+                      " refused: only http and https are followed";
+    }
+  }
+  return error;
+}
+
+curl_slist* header_list(const Request& request) {
+  Headers headers = request.headers;
+  auto has = [&](std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return same_header_name(header.first, name); });
+  };
+  // No "Expect: 100-continue" wait before a POST body.
+  if (request.method == "POST" && !has("Expect")) headers.emplace_back("Expect", "");
+  // Without the header the server should not compress; a reply compressed
+  // anyway is still decoded (and limited) like any other.
+  if (!request.accept_compressed && !has("Accept-Encoding")) {
+    headers.emplace_back("Accept-Encoding", "");
+  }
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : headers) {
+    // An empty value removes a header curl would add by itself.
+    std::string line = value.empty() ? name + ":" : name + ": " + value;
+    list = curl_slist_append(list, line.c_str());
+  }
+  return list;
+}
+
+}  // namespace
+
+/// An easy handle and the multi handle that drives it; the multi handle
+/// holds the connection cache, so kept connections live as long as the pair.
+struct CurlTransport::Handle {
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl_easy_cleanup(easy);
+  }
+  bool valid() const { return easy && multi; }
+
+  // Runs the transfer set up on `easy`, waking at least every `poll_ms`
+  // so that the progress callback can end an idle transfer on time.
+  CURLcode perform(int poll_ms) {
+    curl_multi_add_handle(multi, easy);
+    int running = 1;
+    CURLMcode state = curl_multi_perform(multi, &running);
+    while (state == CURLM_OK && running) {
+      state = curl_multi_poll(multi, nullptr, 0, poll_ms, nullptr);
+      if (state == CURLM_OK) state = curl_multi_perform(multi, &running);
+    }
+    CURLcode result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+  }
+};
+
+CurlTransport::CurlTransport() { ensure_curl_global(); }
+
+CurlTransport::~CurlTransport() = default;
+
+std::unique_ptr<CurlTransport::Handle> CurlTransport::acquire() {
+  {
+    std::lock_guard<std::mutex> guard(pool_mutex_);
+    if (!pool_.empty()) {
+      auto handle = std::move(pool_.back());
+      pool_.pop_back();
+      return handle;
+    }
+  }
+  return std::make_unique<Handle>();
+}
+
+void CurlTransport::release(std::unique_ptr<Handle> handle) {
+  std::lock_guard<std::mutex> guard(pool_mutex_);
+  pool_.push_back(std::move(handle));
+}
+
+Response CurlTransport::exchange(const Request& request) {
+  auto handle = acquire();
+  if (!handle->valid()) {
+    return failure({ErrorKind::kOther, "could not create an HTTP handle", false});
+  }
+  CURL* curl = handle->easy;
+  curl_easy_reset(curl);  // keeps the connection cache of the multi handle
+
+  Response response;
+  Transfer transfer{request, curl, response};
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  curl_slist* headers = header_list(request);
+  double deadline = request.deadline > 0 ? request.deadline : default_deadline(request);
+
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // Always set so that compressed replies are decoded; header_list drops
+  // the header itself when the request does not announce compression.
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max(1.0, request.connect_timeout * 1000)));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, deadline * 1000)));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
+  if (request.method == "POST") {
+    // Read through a callback, not handed over whole, so that libcurl must
+    // ask on_seek before it could send the body a second time.
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, on_read);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, on_seek);
+    curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+  } else if (request.method != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  // Wake often enough to notice the read time-out within a quarter of it.
+  int poll_ms = static_cast<int>(std::clamp(request.read_timeout * 250, 10.0, 1000.0));
+  auto started = SteadyClock::now();
+  CURLcode code = handle->perform(poll_ms);
+  curl_slist_free_all(headers);
+
+  if (code != CURLE_OK) {
+    std::string library_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    Error error = describe_failure(code, transfer, std::move(library_text), seconds_since(started),
+                                   deadline);
+    error.message = mask_request_secrets(std::move(error.message), request);
+    response.status = 0;
+    response.error = std::move(error);
+  } else {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    char* final_url = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
+    if (final_url) response.url = final_url;
+  }
+  release(std::move(handle));
+  return response;
+}
+
+Transport& default_transport() {
+  // Never destroyed: worker threads may still be in an exchange while the
+  // process ends.
+  static CurlTransport* transport = new CurlTransport;
+  return *transport;
+}
+
+}  // namespace net

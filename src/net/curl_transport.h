@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "net/transport.h"
+
+namespace net {
+
+/// Exchanges over libcurl: TLS verification, proxies, redirects (to http
+/// and https only), gzip and deflate, and each request's time-outs,
+/// deadline and body limit. Easy handles are pooled with their connection
+/// caches, so connections stay open and are reused across requests and
+/// threads. A POST is never sent twice by libcurl itself: when a kept
+/// connection fails after the request went out and before any reply, the
+/// exchange fails (kind kBrokeAfterSend) instead of being resent.
+class CurlTransport : public Transport {
+ public:
+  CurlTransport();
+  ~CurlTransport() override;
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+
+  Response exchange(const Request& request) override;
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> acquire();
+  void release(std::unique_ptr<Handle> handle);
+
+  std::mutex pool_mutex_;
+  std::vector<std::unique_ptr<Handle>> pool_;  // guarded by pool_mutex_
+};
+
+}  // namespace net

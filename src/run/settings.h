@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/json.h"
+#include "common/logger.h"
+
+namespace run {
+
+/// A setting read once at construction whose malformed value must fail
+/// only where it is used (a bad `threads` ends the run after the tasks were
+/// queued; a bad pause bound fails each pause), as operators know it.
+template <typename T>
+class Checked {
+ public:
+  static Checked valid(T value) { return Checked(std::move(value), {}); }
+  static Checked invalid(std::string failure) { return Checked(std::nullopt, std::move(failure)); }
+
+  /// The value; throws common::Failure with the reason when it is malformed.
+  const T& get() const {
+    if (!value_) throw common::Failure(failure_);
+    return *value_;
+  }
+
+ private:
+  Checked(std::optional<T> value, std::string failure)
+      : value_(std::move(value)), failure_(std::move(failure)) {}
+
+  std::optional<T> value_;
+  std::string failure_;
+};
+
+/// One entry of `collect_urls`, its values as configured (an entry's values
+/// travel unconverted: `hours` that is not a number fails that source's tasks).
+struct SourceEntry {
+  common::Json url;
+  common::Json remark;
+  common::Json hours;
+};
+
+/// The configuration, read and converted once, after the configuration check
+/// has normalised the document. Every default lives here.
+struct Settings {
+  std::string maccms_url;  // normalised; empty when missing
+  common::Json api_key;    // the receive password, sent as `pass`; never logged
+  bool sources_configured = false;
+  std::vector<SourceEntry> sources;                                 // entries in file order
+  Checked<std::int64_t> threads = Checked<std::int64_t>::valid(3);  // 1 to 10
+  // Pause bounds, numbers only (a text such as "0.5" fails every pause).
+  Checked<double> min_request_delay = Checked<double>::valid(0.5);
+  Checked<double> max_request_delay = Checked<double>::valid(2.0);
+  Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
+  bool form_double_encode = true;
+  // `enable_name_mapping` means two things by design: the configuration
+  // check and item preparation take a missing key as on, while the import's
+  // own re-mapping of type ids takes a missing key as off.
+  bool name_mapping = true;
+  bool import_remapping = false;
+  bool posts_through_proxy = false;  // top-level `use_proxy`
+  bool proxy_pool_enabled = false;   // `proxy_pool.enabled`: proxies for feed requests
+  // The pool's own section; construction refuses one that is not an object.
+  Checked<common::Json> proxy_pool = Checked<common::Json>::valid(common::Json::object());
+  bool check_update = true;
+  bool show_ad = true;
+  common::Level log_level = common::Level::kInfo;
+};
+
+/// Reads the settings of a checked document. Throws common::Failure for
+/// the values that construction refuses (a pause bound that reads as no
+/// number, `logging` of the wrong kind, a source entry that is not an object).
+Settings read_settings(const common::Json& document);
+
+}  // namespace run

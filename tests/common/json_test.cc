@@ -1,0 +1,96 @@
+#include "common/json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using common::Json;
+
+std::string nested_arrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// {"k0": 0, "k1": 1, ...} with `count` members whose keys share a long prefix.
+std::string wide_object(std::size_t count, const std::string& prefix = "k") {
+  std::string text = "{";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += '"' + prefix + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  return text + "}";
+}
+
+TEST(JsonTest, ReadsAsTheLibraryDoes) {
+  std::string wide_with_repeats = wide_object(40, std::string(300, 'x'));
+  wide_with_repeats.back() = ',';
+  wide_with_repeats += "\"" + std::string(300, 'x') + "3\": \"again\", \"" + std::string(300, 'x') +
+                       "39\": [1, {\"k0\": 5, \"k0\": 6}], \"new\": null}";
+  for (const std::string& text :
+       {std::string(R"({"b": 1, "a": [true, false, null, -2, 3.5, 18446744073709551615, "t"]})"),
+        std::string(R"({"a": 1, "b": 2, "a": {"c": 3}})"), std::string(R"("plain")"),
+        std::string(" [ {} , [] ] "), wide_with_repeats, nested_arrays(common::kMaxJsonDepth)}) {
+    Json expected = Json::parse(text);
+    EXPECT_EQ(common::parse_json(text).dump(), expected.dump()) << text.substr(0, 60);
+    Json out;
+    ASSERT_TRUE(common::try_parse_json(text, out)) << text.substr(0, 60);
+    EXPECT_EQ(out.dump(), expected.dump()) << text.substr(0, 60);
+  }
+}
+
+TEST(JsonTest, SyntaxFaultsAndByteOrderMark) {
+  for (const std::string& text : {std::string(R"({"a": 1,})"), std::string("\xEF\xBB\xBF{}"),
+                                  std::string("[1] [2]"), std::string("")}) {
+    EXPECT_THROW(common::parse_json(text), Json::parse_error) << text;
+    Json out = "untouched";
+    EXPECT_FALSE(common::try_parse_json(text, out)) << text;
+    EXPECT_EQ(out, "untouched");
+  }
+  EXPECT_THROW(common::parse_json("[1e500]"), Json::out_of_range);
+}
+
+// Every kind of deep text, closed or not, with the deep member first or last:
+// refused at the limit without building anything deeper, so even a million
+// levels neither exhaust the stack nor take long.
+TEST(JsonTest, NestingBeyondTheLimitIsRefused) {
+  const std::size_t limit = common::kMaxJsonDepth;
+  std::string deep_member;
+  for (std::size_t i = 0; i < 1'000'000; ++i) deep_member += "{\"a\":[";
+  std::string deep_object_last = "{\"first\": 1, \"list\": " + std::string(limit, '[');
+  for (const std::string& text : {nested_arrays(limit + 1), std::string(1'000'000, '['),
+                                  nested_arrays(1'000'000), deep_member, deep_object_last}) {
+    EXPECT_THROW(common::parse_json(text), common::JsonTooDeep) << text.size();
+    Json out;
+    EXPECT_FALSE(common::try_parse_json(text, out)) << text.size();
+  }
+  try {
+    common::parse_json(nested_arrays(limit + 1));
+  } catch (const common::JsonTooDeep& failure) {
+    EXPECT_STREQ(failure.what(), "maximum recursion depth exceeded while decoding a JSON document");
+  }
+}
+
+TEST(JsonTest, ObjectsWiderThanTheLimitAreRefused) {
+  const std::size_t limit = common::kMaxJsonMembers;
+  EXPECT_EQ(common::parse_json(wide_object(limit)).size(), limit);
+  // Repeated keys count as members read: a flood of one key is refused too.
+  std::string one_key_flood = "{";
+  for (std::size_t i = 0; i <= limit; ++i) one_key_flood += std::string(i ? "," : "") + "\"k\":1";
+  one_key_flood += "}";
+  for (const std::string& text :
+       {wide_object(limit + 1), "[{}, " + wide_object(limit + 1) + "]", one_key_flood}) {
+    try {
+      common::parse_json(text);
+      ADD_FAILURE() << "accepted " << text.substr(0, 40);
+    } catch (const Json::parse_error& failure) {
+      EXPECT_NE(std::string(failure.what()).find("an object has more than 10000 members"),
+                std::string::npos)
+          << failure.what();
+    }
+    Json out;
+    EXPECT_FALSE(common::try_parse_json(text, out));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "net/curl_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_server.h"
+
+namespace {
+
+using net::ErrorKind;
+using testing_support::Reply;
+using testing_support::TestServer;
+
+Reply text(std::string body, int status = 200) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+Reply redirect(const std::string& location, int status = 302) {
+  Reply reply = text("", status);
+  reply.headers = {{"Location", location}};
+  return reply;
+}
+
+std::string error_text(const net::Response& response) {
+  return response.error ? response.error->message : "";
+}
+
+std::string closed_port_url(const std::string& path) {
+  TestServer closed;
+  return closed.url(path);
+}
+
+class CurlTransportTest : public ::testing::Test {
+ protected:
+  // Short time-outs: every trouble below ends within a fraction of a second.
+  net::Request get(const std::string& path) {
+    net::Request request;
+    request.url = server.url(path);
+    request.connect_timeout = 2;
+    request.read_timeout = 0.2;
+    return request;
+  }
+  net::Request post(const std::string& path, std::string body = "pass=p&vod_name=x") {
+    net::Request request = get(path);
+    request.method = "POST";
+    request.body = std::move(body);
+    request.follow_redirects = false;
+    return request;
+  }
+
+  TestServer server;
+  net::CurlTransport transport;
+};
+
+TEST_F(CurlTransportTest, EveryTroubleEndsWithItsKind) {
+  Reply held = text("late");
+  held.hold = true;
+  server.serve("/held", held);
+  server.serve("/drip", testing_support::dripping_reply(std::string(1000, 'x'), 20));
+  Reply empty;
+  empty.close_after_body = true;
+  server.serve("/empty", empty);
+  server.serve("/loop", redirect("/loop"));
+  server.serve("/to-ftp", redirect("ftp://user:pw@127.0.0.1:1/file"));
+
+  net::Request dripping = get("/drip");
+  dripping.deadline = 0.3;
+  net::Request refused = get("/");
+  refused.url = closed_port_url("/");
+  struct Case {
+    const char* label;
+    net::Request request;
+    ErrorKind kind;
+    bool reached;
+    bool transient;
+    std::string message;  // "" : libcurl's own text
+  } cases[] = {
+      {"refused", refused, ErrorKind::kConnect, false, true, ""},
+      {"silent", post("/held", std::string(4096, 'x')), ErrorKind::kReadTimeout, true, true,
+       "Read timed out: no data for 0.2 seconds"},
+      {"dripping", dripping, ErrorKind::kDeadline, true, false,
+       "Request took longer than its deadline of 0.3 seconds"},
+      {"empty reply", post("/empty"), ErrorKind::kBrokeAfterSend, true, true,
+       "Empty reply from server"},
+      {"redirect loop", get("/loop"), ErrorKind::kTooManyRedirects, true, false, ""},
+      {"redirect to ftp", get("/to-ftp"), ErrorKind::kRedirectRefused, true, false,
+       "Redirect to ftp://user:***@127.0.0.1:1/file refused: only http and https are followed"},
+  };
+  for (const auto& c : cases) {
+    net::Response response = transport.exchange(c.request);
+    ASSERT_TRUE(response.failed()) << c.label;
+    EXPECT_EQ(response.error->kind, c.kind) << c.label << ": " << error_text(response);
+    EXPECT_EQ(response.error->may_have_reached_server(), c.reached) << c.label;
+    EXPECT_EQ(response.error->transient, c.transient) << c.label;
+    if (c.message.empty()) {
+      EXPECT_FALSE(error_text(response).empty()) << c.label;
+    } else {
+      EXPECT_EQ(error_text(response), c.message) << c.label;
+    }
+  }
+  EXPECT_EQ(server.requests_to("/empty").size(), 1u);
+  EXPECT_EQ(server.requests_to("/to-ftp").size(), 1u);
+}
+
+TEST_F(CurlTransportTest, KeptConnectionIsReusedAndAPostIsNeverSentTwice) {
+  server.serve("/ok", text("ok"));
+  Reply empty;
+  empty.close_after_body = true;
+  server.serve("/empty", empty);
+
+  ASSERT_EQ(transport.exchange(post("/ok")).status, 200);
+  ASSERT_EQ(transport.exchange(post("/ok")).status, 200);
+  auto oks = server.requests_to("/ok");
+  EXPECT_EQ(oks[0].client_port, oks[1].client_port) << "the connection was not kept";
+
+  // The site may have stored the record before the connection went: libcurl
+  // would send the post again on a new connection; the transport must not.
+  net::Response response = transport.exchange(post("/empty"));
+  ASSERT_TRUE(response.failed());
+  EXPECT_EQ(response.error->kind, ErrorKind::kBrokeAfterSend);
+  EXPECT_EQ(server.requests_to("/empty").size(), 1u);
+
+  EXPECT_EQ(transport.exchange(post("/ok")).status, 200);
+}
+
+TEST_F(CurlTransportTest, RedirectThatKeepsTheMethodSendsTheBodyAgain) {
+  server.serve("/moved", redirect("/here", 307));
+  server.serve("/here", text("ok"));
+  net::Request request = post("/moved", "a=1&b=2");
+  request.follow_redirects = true;
+  net::Response response = transport.exchange(request);
+  ASSERT_FALSE(response.failed()) << error_text(response);
+  ASSERT_EQ(server.requests_to("/here").size(), 1u);
+  EXPECT_EQ(server.requests_to("/here")[0].method, "POST");
+  EXPECT_EQ(server.requests_to("/here")[0].body, "a=1&b=2");
+}
+
+TEST_F(CurlTransportTest, BodyLimitHoldsAfterDecoding) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  server.serve("/at-limit", text(std::string(kLimit, 'a')));
+  server.serve("/over", text(std::string(kLimit + 1, 'a')));
+  server.serve("/bomb", testing_support::gzip_bomb(std::size_t{16} << 20, 1));
+  server.serve("/double-bomb", testing_support::gzip_bomb(std::size_t{16} << 20, 2));
+  struct Case {
+    const char* path;
+    bool streamed;
+    bool fits;
+  } cases[] = {
+      {"/at-limit", false, true}, {"/over", false, false},       {"/over", true, false},
+      {"/bomb", false, false},    {"/double-bomb", false, false}, {"/double-bomb", true, false},
+  };
+  for (const auto& c : cases) {
+    std::size_t streamed_bytes = 0;
+    net::Request request = get(c.path);
+    request.max_body_bytes = kLimit;
+    if (c.streamed) {
+      request.on_piece = [&](std::string_view piece) {
+        streamed_bytes += piece.size();
+        return true;
+      };
+    }
+    net::Response response = transport.exchange(request);
+    EXPECT_LE(response.body.size() + streamed_bytes, kLimit) << c.path;
+    if (c.fits) {
+      EXPECT_FALSE(response.failed()) << c.path << ": " << error_text(response);
+      continue;
+    }
+    ASSERT_TRUE(response.failed()) << c.path << " streamed " << c.streamed;
+    EXPECT_EQ(response.error->kind, ErrorKind::kBodyTooLarge) << c.path;
+    EXPECT_EQ(error_text(response), "Reply body larger than the limit of 65536 bytes") << c.path;
+  }
+}
+
+TEST_F(CurlTransportTest, CompressionIsAnnouncedOnlyWhenAccepted) {
+  server.serve("/gz", testing_support::gzip_bomb(1000, 1));
+  for (bool accept : {true, false}) {
+    net::Request request = get("/gz");
+    request.accept_compressed = accept;
+    net::Response response = transport.exchange(request);
+    // A reply compressed although not asked for is decoded all the same.
+    EXPECT_EQ(response.body, std::string(1000, '\0')) << accept;
+    std::string announced = server.requests().back().header("Accept-Encoding");
+    EXPECT_EQ(announced.find("gzip") != std::string::npos, accept) << announced;
+  }
+}
+
+TEST_F(CurlTransportTest, ProxyPasswordNeverReachesTheErrorText) {
+  // libcurl quotes the whole proxy URL when it cannot use its scheme.
+  net::Request request = get("/");
+  request.proxy = "foo://user:PASSWORD@127.0.0.1:9";
+  net::Response response = transport.exchange(request);
+  ASSERT_TRUE(response.failed());
+  EXPECT_EQ(error_text(response).find("PASSWORD"), std::string::npos) << error_text(response);
+  EXPECT_NE(error_text(response).find("foo://user:***@127.0.0.1:9"), std::string::npos)
+      << error_text(response);
+}
+
+TEST(DeadlineTest, FourTimesTheLongerTimeOutAndAtLeastAMinute) {
+  struct Case {
+    double connect;
+    double read;
+    double deadline;
+  } cases[] = {{30, 30, 120}, {5, 10, 60}, {10, 300, 1200}, {100, 1, 400}, {0.2, 0.2, 60}};
+  for (const auto& c : cases) {
+    net::Request request;
+    request.connect_timeout = c.connect;
+    request.read_timeout = c.read;
+    EXPECT_EQ(net::default_deadline(request), c.deadline) << c.connect << " " << c.read;
+  }
+}
+
+}  // namespace
