@@ -55,10 +55,10 @@ struct Transfer {
   const Request& request;
   CURL* curl;
   Response& response;
-  std::size_t posted = 0;       // bytes of the POST body handed to libcurl
-  bool reply_started = false;   // a status line has arrived
-  std::size_t body_bytes = 0;   // decoded body bytes received, kept or streamed
-  curl_off_t moved = 0;         // bytes moved either way, for the read time-out
+  std::size_t posted = 0;      // bytes of the POST body handed to libcurl
+  bool reply_started = false;  // a status line has arrived
+  std::size_t body_bytes = 0;  // decoded body bytes received, kept or streamed
+  curl_off_t moved = 0;        // bytes moved either way, for the read time-out
   SteadyClock::time_point last_activity = SteadyClock::now();
   bool read_timed_out = false;
   bool body_too_large = false;
@@ -217,10 +217,10 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
                        double elapsed, double deadline) {
   const Request& request = transfer.request;
   if (transfer.body_too_large) {
-    return {ErrorKind::kBodyTooLarge,
-            "Reply body larger than the limit of " + std::to_string(request.max_body_bytes) +
-                " bytes",
-            false};
+    return {
+        ErrorKind::kBodyTooLarge,
+        "Reply body larger than the limit of " + std::to_string(request.max_body_bytes) + " bytes",
+        false};
   }
   if (transfer.streaming_refused) {
     return {ErrorKind::kOther, "transfer stopped while storing the body", false};
@@ -402,8 +402,8 @@ Response CurlTransport::exchange(const Request& request) {
 
   if (code != CURLE_OK) {
     std::string library_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-    Error error = describe_failure(code, transfer, std::move(library_text), seconds_since(started),
-                                   deadline);
+    Error error =
+        describe_failure(code, transfer, std::move(library_text), seconds_since(started), deadline);
     error.message = mask_request_secrets(std::move(error.message), request);
     response.status = 0;
     response.error = std::move(error);

@@ -8,17 +8,17 @@ struct Request;
 
 /// Why an exchange ended without a usable reply.
 enum class ErrorKind {
-  kConnect,           // no connection: refused, name not resolved, connect time-out
-  kProxy,             // the proxy could not be resolved or refused the tunnel
-  kTls,               // TLS handshake or certificate check failed
-  kBrokeAfterSend,    // the connection failed once the request was sent: reset, empty reply
-  kReadTimeout,       // no data for the read time-out
-  kDeadline,          // the request outlived its overall deadline
+  kConnect,         // no connection: refused, name not resolved, connect time-out
+  kProxy,           // the proxy could not be resolved or refused the tunnel
+  kTls,             // TLS handshake or certificate check failed
+  kBrokeAfterSend,  // the connection failed once the request was sent: reset, empty reply
+  kReadTimeout,     // no data for the read time-out
+  kDeadline,        // the request outlived its overall deadline
   kTooManyRedirects,
-  kRedirectRefused,   // a redirect to a protocol other than http and https
-  kStatusRetriesUsed, // the retries ran out on a status of the retry policy
-  kBodyTooLarge,      // the decoded body passed the request's limit
-  kOther,             // anything else: a malformed URL, a body the caller refused, ...
+  kRedirectRefused,    // a redirect to a protocol other than http and https
+  kStatusRetriesUsed,  // the retries ran out on a status of the retry policy
+  kBodyTooLarge,       // the decoded body passed the request's limit
+  kOther,              // anything else: a malformed URL, a body the caller refused, ...
 };
 
 /// A transport failure: what kind it is and the text operators see (with

@@ -13,7 +13,12 @@ namespace net {
 
 namespace {
 
-// Seconds to wait as a Retry-After value says (seconds or an HTTP date).
+bool is_http_url(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+}  // namespace
+
 std::optional<double> retry_after_seconds(const Response& response, double now) {
   std::string value = response.header("Retry-After");
   if (value.empty()) return std::nullopt;
@@ -24,12 +29,6 @@ std::optional<double> retry_after_seconds(const Response& response, double now) 
   if (when < 0) return std::nullopt;
   return std::max(0.0, static_cast<double>(when) - now);
 }
-
-bool is_http_url(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
-
-}  // namespace
 
 HttpSession::HttpSession(Transport& transport) : transport_(transport) {}
 

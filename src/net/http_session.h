@@ -20,6 +20,10 @@ struct RetryPolicy {
   std::vector<long> statuses{429, 500, 502, 503, 504};
 };
 
+/// Seconds to wait as the reply's Retry-After says (delay seconds or an HTTP
+/// date, given the current time `now`); nullopt without a readable one.
+std::optional<double> retry_after_seconds(const Response& response, double now);
+
 /// Requests over a transport with default headers and an optional retry
 /// policy whose waits go through the clock. Safe for several threads at
 /// once, as the transport is.

@@ -35,7 +35,7 @@ struct Request {
   /// Longest time for the whole exchange in seconds; 0: default_deadline.
   double deadline = 0;
   std::size_t max_body_bytes = kFeedBodyLimit;
-  bool follow_redirects = true;  // http and https targets only
+  bool follow_redirects = true;   // http and https targets only
   bool accept_compressed = true;  // announce gzip and deflate
   /// When set, a successful (2xx) body is handed over in pieces of at most
   /// 8192 bytes as they arrive instead of being kept; false aborts.

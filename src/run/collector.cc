@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "cms/receive_client.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
@@ -71,6 +72,9 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
                                                     *options_.transport);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, shared_session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
+  retry_policy_.retries = settings_.post_retries;
+  site_outage_ = std::make_unique<SiteOutage>(settings_.site_outage_wait, *options_.clock,
+                                              [this] { return receive_api_answers(); });
   common::log_debug("采集器初始化完成");
 }
 
@@ -100,8 +104,16 @@ bool MacCmsCollector::remember_queued_url(const std::string& url) {
   return queued_urls_.insert(url).second;
 }
 
-std::mutex& MacCmsCollector::title_lock(const std::string& title) {
-  return title_locks_[std::hash<std::string>{}(title) % title_locks_.size()];
+// The receive API answers a post without the password with a refusal of
+// its own, which proves the site is up without touching any record.
+bool MacCmsCollector::receive_api_answers() {
+  if (settings_.maccms_url.empty()) return false;
+  cms::ReceivePost probe;
+  probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
+  probe.user_agent = _get_random_ua();
+  probe.timeout = 10;
+  net::Response response = cms::send_post(*options_.transport, probe);
+  return !site_unreachable(response);
 }
 
 void MacCmsCollector::start() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -12,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cms/receive_client.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -21,7 +21,10 @@
 #include "process/item_preparation.h"
 #include "run/collect_task.h"
 #include "run/counters.h"
+#include "run/post_retry.h"
 #include "run/settings.h"
+#include "run/site_outage.h"
+#include "run/title_gate.h"
 #include "source/proxy_pool.h"
 
 namespace run {
@@ -113,9 +116,8 @@ class MacCmsCollector {
   void print_raw(const std::string& text);
   /// Records a URL queued in this run; false when it was queued before.
   bool remember_queued_url(const std::string& url);
-  /// Serialises receive-API posts of the same title (picked by its hash).
-  std::mutex& title_lock(const std::string& title);
   void end_process(int status);
+  bool receive_api_answers();
   /// The collection handling of one task.
   void handle_task(const CollectTask& task);
   void collect_task(const std::string& url, const CollectTask& task);
@@ -127,6 +129,9 @@ class MacCmsCollector {
   ItemEnd import_item(common::Json& item, std::size_t position, std::size_t count,
                       const std::string& title_text);
   void pause_after_reply(std::size_t position);
+  /// Sends a post, again while the site cannot have stored it or a repeat
+  /// is harmless, and waits while the site is down.
+  net::Response post_record(const cms::ReceivePost& post, const std::string& title_text);
 
   common::Json config_;
   Settings settings_;
@@ -142,7 +147,9 @@ class MacCmsCollector {
   std::mutex out_mutex_;  // serialises writes to the operator's output
   std::mutex queued_mutex_;
   std::unordered_set<std::string> queued_urls_;  // guarded by queued_mutex_
-  std::array<std::mutex, 64> title_locks_;
+  TitleGate title_gate_;
+  PostRetryPolicy retry_policy_;
+  std::unique_ptr<SiteOutage> site_outage_;
   // Worker threads of `run`; they loop until the collector goes away (the
   // program itself ends without waiting for them).
   std::vector<std::thread> workers_;

@@ -15,6 +15,7 @@
 #include "common/logger.h"
 #include "common/values.h"
 #include "run/collector.h"
+#include "run/post_retry.h"
 
 namespace run {
 
@@ -38,6 +39,29 @@ void MacCmsCollector::pause_after_reply(std::size_t position) {
     pause_between_requests();
   } catch (const std::exception& failure) {
     common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure));
+  }
+}
+
+net::Response MacCmsCollector::post_record(const cms::ReceivePost& post,
+                                           const std::string& title_text) {
+  net::Response response;
+  for (int retry = 0;; ++retry) {
+    bool site_may_answer = site_outage_->wait_until_reachable();
+    // After a wait for the site that ran out, posts fail as they come.
+    if (retry > 0 && !site_may_answer) return response;
+    response = cms::send_post(*options_.transport, post);
+    if (site_unreachable(response)) {
+      site_outage_->record_unreachable();
+    } else {
+      site_outage_->record_reachable();
+    }
+    std::optional<std::string> cause = retry_cause(response);
+    if (!cause || retry >= retry_policy_.retries || !site_may_answer) return response;
+    double wait = retry_wait(retry_policy_, retry + 1, response, options_.clock->now());
+    common::log_warning((*secret_mask_)("《" + title_text + "》导入请求第 " +
+                                        std::to_string(retry + 1) + " 次失败: " + *cause + "，" +
+                                        common::real_text(wait) + " 秒后重试"));
+    options_.clock->sleep(wait);
   }
 }
 
@@ -83,10 +107,8 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   if (settings_.posts_through_proxy) post.proxy = proxy_pool_->get_proxy().value_or("");
   net::Response response;
   {
-    // The site checks for an existing record and then inserts, without
-    // atomicity: two overlapping posts of one name could both insert.
-    std::lock_guard<std::mutex> guard(title_lock(cms::form_text(title)));
-    response = cms::send_post(*options_.transport, post);
+    TitleGate::Pass pass(title_gate_, cms::form_text(title));
+    response = post_record(post, title_text);
   }
   if (response.failed()) {
     common::log_error(mask(item_words(position) + "导入请求异常: " + response.error->message +

@@ -49,6 +49,21 @@ Checked<double> post_timeout(const Json& document) {
   }
 }
 
+// A count or a number of seconds: a number of at least 0 (a whole count for
+// `whole`). Anything else keeps the (whole) default, with a configuration
+// warning.
+double non_negative(const Json& document, const char* key, double missing, bool whole) {
+  auto it = document.find(key);
+  if (it == document.end()) return missing;
+  if (it->is_number() && it->get<double>() >= 0 && (!whole || it->is_number_integer())) {
+    return std::min(it->get<double>(), 1e9);
+  }
+  common::log_warning(std::string("配置问题: '") + key + "' 必须是" +
+                      (whole ? "非负整数" : "非负数") + "，使用默认值 " +
+                      std::to_string(static_cast<long long>(missing)));
+  return missing;
+}
+
 common::Level log_level(const Json& document) {
   const Json& logging = common::member_or(document, "logging", Json::object());
   if (!logging.is_object()) throw common::Failure("'logging' must be an object");
@@ -92,6 +107,8 @@ Settings read_settings(const Json& document) {
   settings.threads = thread_count(document);
   settings.request_timeout = post_timeout(document);
   settings.form_double_encode = switch_or(document, "form_double_encode", true);
+  settings.post_retries = static_cast<int>(non_negative(document, "post_retries", 5, true));
+  settings.site_outage_wait = non_negative(document, "site_outage_wait", 300, false);
   settings.name_mapping = switch_or(document, "enable_name_mapping", true);
   settings.import_remapping = switch_or(document, "enable_name_mapping", false);
   settings.posts_through_proxy = switch_or(document, "use_proxy", false);

@@ -56,6 +56,8 @@ struct Settings {
   Checked<double> max_request_delay = Checked<double>::valid(2.0);
   Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
   bool form_double_encode = true;
+  int post_retries = 5;           // further attempts of a post the site never answered
+  double site_outage_wait = 300;  // seconds posts wait for a site that went away; 0: none
   // `enable_name_mapping` means two things by design: the configuration
   // check and item preparation take a missing key as on, while the import's
   // own re-mapping of type ids takes a missing key as off.

@@ -60,9 +60,8 @@ TEST(ReceiveClientTest, RedirectIsTheReplyAndIsNotFollowed) {
   redirect.headers = {{"Location", "/login"}};
   server.serve("/api.php/receive/vod", redirect);
   server.serve("/login", reply(200, "成功"));
-  net::Response response =
-      cms::send_post(net::default_transport(),
-                     {cms::receive_endpoint(server.url("/")), "pass=p", "ua", "", 5});
+  net::Response response = cms::send_post(
+      net::default_transport(), {cms::receive_endpoint(server.url("/")), "pass=p", "ua", "", 5});
   EXPECT_EQ(response.status, 302);
   EXPECT_TRUE(server.requests_to("/login").empty());
 }

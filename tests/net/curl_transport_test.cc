@@ -151,7 +151,7 @@ TEST_F(CurlTransportTest, BodyLimitHoldsAfterDecoding) {
     bool streamed;
     bool fits;
   } cases[] = {
-      {"/at-limit", false, true}, {"/over", false, false},       {"/over", true, false},
+      {"/at-limit", false, true}, {"/over", false, false},        {"/over", true, false},
       {"/bomb", false, false},    {"/double-bomb", false, false}, {"/double-bomb", true, false},
   };
   for (const auto& c : cases) {

@@ -46,8 +46,9 @@ class DemoSite {
   std::map<std::string, Json> records() const {
     httplib::Client client(url_);
     auto reply = client.Get("/demo/records");
+    Json stored = Json::parse(reply ? reply->body : "null");
     std::map<std::string, Json> by_name;
-    for (const auto& record : Json::parse(reply ? reply->body : "null")["records"]) {
+    for (const auto& record : stored["records"]) {
       by_name[record.value("vod_name", "")] = record;
     }
     return by_name;
@@ -62,8 +63,9 @@ class DemoSite {
 // The feed's records by name, as the demo site serves them.
 std::map<std::string, Json> feed_records() {
   std::ifstream file(std::string(COLLECTOR_SOURCE_DIR) + "/tools/demo-site/data/feeds/site-c.json");
+  Json feed = Json::parse(file);
   std::map<std::string, Json> by_name;
-  for (const auto& record : Json::parse(file)["list"]) by_name[record["vod_name"]] = record;
+  for (const auto& record : feed["list"]) by_name[record["vod_name"]] = record;
   return by_name;
 }
 

@@ -138,7 +138,8 @@ TEST_F(ProxyPoolTest, UnreadableFilesGiveNoneOfTheirLines) {
   std::string not_utf8 = dir.file("gbk.txt", "http://1.1.1.1:80\n\xB4\xFA\xC0\xED:80\n");
   for (const std::string& path : {dir.path("folder"), not_utf8}) {
     LogCapture capture;
-    source::ProxyPool pool(file_settings(path, Json::array({"http://9.9.9.9:80"})), clock, transport);
+    source::ProxyPool pool(file_settings(path, Json::array({"http://9.9.9.9:80"})), clock,
+                           transport);
     EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://9.9.9.9:80"}) << path;
     std::vector<std::string> errors = capture.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u) << path;
@@ -202,7 +203,8 @@ TEST_F(ProxyPoolTest, ZeroIntervalGathersBeforeEveryDraw) {
 }
 
 TEST_F(ProxyPoolTest, DrawsEveryProxy) {
-  source::ProxyPool pool(Json{{"enabled", true}, {"proxies", {"a:1", "b:2", "c:3"}}}, clock, transport);
+  source::ProxyPool pool(Json{{"enabled", true}, {"proxies", {"a:1", "b:2", "c:3"}}}, clock,
+                         transport);
   std::set<std::string> drawn;
   for (int i = 0; i < 300; ++i) drawn.insert(*pool.get_proxy());
   EXPECT_EQ(drawn, (std::set<std::string>{"a:1", "b:2", "c:3"}));
@@ -232,7 +234,8 @@ TEST_F(ProxyPoolTest, MalformedSettingsFailTheFirstGathering) {
   Json array_proxy = {{"enabled", true}, {"proxies", Json::array({"a:1", Json::array()})}};
   Json object_proxy = {{"enabled", true}, {"proxies", Json::array({Json::object()})}};
   for (Json settings : {text_interval, null_interval, array_proxy, object_proxy}) {
-    EXPECT_THROW({ source::ProxyPool pool(settings, clock, transport); }, common::Failure) << settings.dump();
+    EXPECT_THROW({ source::ProxyPool pool(settings, clock, transport); }, common::Failure)
+        << settings.dump();
     settings["enabled"] = false;
     EXPECT_NO_THROW({ source::ProxyPool pool(settings, clock, transport); }) << settings.dump();
   }

@@ -46,7 +46,7 @@ struct RecordedRequest {
   std::string path;    // without the query
   std::string target;  // path and query as sent
   std::string body;
-  int client_port = 0;  // the same on a kept connection
+  int client_port = 0;                              // the same on a kept connection
   std::multimap<std::string, std::string> headers;  // lower-case names
   std::multimap<std::string, std::string> params;   // query and form fields, decoded
 

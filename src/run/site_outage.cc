@@ -1,0 +1,76 @@
+#include "run/site_outage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/logger.h"
+#include "common/values.h"
+
+namespace run {
+
+namespace {
+
+std::string seconds_text(double seconds) {
+  return seconds == static_cast<double>(static_cast<long long>(seconds))
+             ? std::to_string(static_cast<long long>(seconds))
+             : common::real_text(seconds);
+}
+
+}  // namespace
+
+SiteOutage::SiteOutage(double longest_wait, common::Clock& clock, std::function<bool()> probe,
+                       int failures_to_pause, double probe_interval)
+    : longest_wait_(longest_wait),
+      clock_(clock),
+      probe_(std::move(probe)),
+      failures_to_pause_(failures_to_pause),
+      probe_interval_(probe_interval) {}
+
+void SiteOutage::record_reachable() {
+  std::lock_guard<std::mutex> guard(state_mutex_);
+  failures_in_a_row_ = 0;
+}
+
+void SiteOutage::record_unreachable() {
+  std::lock_guard<std::mutex> guard(state_mutex_);
+  if (longest_wait_ <= 0 || gave_up_) return;
+  if (++failures_in_a_row_ >= failures_to_pause_) down_ = true;
+}
+
+bool SiteOutage::wait_until_reachable() {
+  {
+    std::lock_guard<std::mutex> guard(state_mutex_);
+    if (gave_up_) return false;
+    if (!down_) return true;
+  }
+  std::lock_guard<std::mutex> probing(probe_mutex_);
+  {
+    // Another post may have waited meanwhile and settled it.
+    std::lock_guard<std::mutex> guard(state_mutex_);
+    if (gave_up_) return false;
+    if (!down_) return true;
+  }
+  common::log_info("目标站点连续 " + std::to_string(failures_to_pause_) +
+                   " 次无法连接，暂停导入，等待站点恢复(最长 " + seconds_text(longest_wait_) +
+                   " 秒)");
+  const double start = clock_.now();
+  bool answered = false;
+  while (!(answered = probe_())) {
+    double left = longest_wait_ - (clock_.now() - start);
+    if (left <= 0) break;
+    clock_.sleep(std::min(probe_interval_, left));
+  }
+  std::lock_guard<std::mutex> guard(state_mutex_);
+  down_ = false;
+  failures_in_a_row_ = 0;
+  if (answered) {
+    common::log_info("目标站点已恢复，继续导入");
+    return true;
+  }
+  gave_up_ = true;
+  common::log_warning("等待目标站点恢复超时(" + seconds_text(longest_wait_) +
+                      " 秒)，继续导入的数据将直接失败");
+  return false;
+}
+
+}  // namespace run

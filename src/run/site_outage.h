@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "common/clock.h"
+
+namespace run {
+
+/// Holds the posts of every worker while the target site is down, so that a
+/// restart of the site's web server costs a wait instead of the records
+/// posted meanwhile. Posts report what became of them; after
+/// `failures_to_pause` unreachable outcomes in a row across all workers the
+/// site counts as down, and the next post to ask waits: it probes the site
+/// every `probe_interval` seconds until it answers or `longest_wait`
+/// seconds have passed, while the other posts wait for its verdict. After a
+/// wait that ran out, posts fail as they come for the rest of the run.
+/// Safe for several threads.
+class SiteOutage {
+ public:
+  /// `probe` sends one cheap request and tells whether the site answered.
+  SiteOutage(double longest_wait, common::Clock& clock, std::function<bool()> probe,
+             int failures_to_pause = 5, double probe_interval = 5);
+
+  void record_reachable();
+  void record_unreachable();
+
+  /// Waits while the site counts as down. True when the post should go on
+  /// (the site was not down, or answered again); false when the wait ran
+  /// out this time or an earlier time.
+  bool wait_until_reachable();
+
+ private:
+  const double longest_wait_;
+  common::Clock& clock_;
+  const std::function<bool()> probe_;
+  const int failures_to_pause_;
+  const double probe_interval_;
+
+  std::mutex state_mutex_;
+  int failures_in_a_row_ = 0;  // guarded by state_mutex_
+  bool down_ = false;          // guarded by state_mutex_
+  bool gave_up_ = false;       // guarded by state_mutex_
+  // One post probes at a time; the others block here until it knows.
+  std::mutex probe_mutex_;
+};
+
+}  // namespace run

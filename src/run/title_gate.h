@@ -1,0 +1,35 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+namespace run {
+
+/// Lets one post per title through at a time. A MacCMS site checks for an
+/// existing record and then inserts, without atomicity, so two overlapping
+/// posts of one name could both insert; posts of different titles never
+/// wait for each other. Safe for several threads.
+class TitleGate {
+ public:
+  /// Holds its title until it goes out of scope.
+  class Pass {
+   public:
+    Pass(TitleGate& gate, std::string title);
+    ~Pass();
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+   private:
+    TitleGate& gate_;
+    std::string title_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::unordered_set<std::string> in_flight_;  // guarded by mutex_
+};
+
+}  // namespace run

@@ -1,0 +1,134 @@
+// Whole runs against a site that has a bad minute: the transport seam puts
+// the trouble between the collector and an in-process MacCMS site, time is
+// a fake clock. Every run must end, add up, and leave every record on the
+// site exactly once.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "common/json.h"
+#include "run/collector.h"
+#include "support/collector_options.h"
+#include "support/fake_clock.h"
+#include "support/fake_receive_site.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using common::Json;
+using common::Level;
+using testing_support::FakeClock;
+using testing_support::FakeReceiveSite;
+using testing_support::LogCapture;
+using Trouble = FakeReceiveSite::Trouble;
+using Decision = FakeReceiveSite::Decision;
+
+constexpr int kRecords = 40;
+constexpr const char* kPassword = "PeerPass20240601";
+
+struct Outcome {
+  run::Totals totals;
+  std::size_t stored = 0;
+};
+
+class ImportFaultsTest : public ::testing::Test {
+ protected:
+  Outcome collect(FakeReceiveSite& site, const Json& changes = Json::object()) {
+    Json document = {{"maccms_url", "http://site.test/"},
+                     {"api_key", kPassword},
+                     {"collect_urls", {{{"url", "http://feeds.test/feed?ac=videolist"}}}},
+                     {"check_update", false},
+                     {"show_ad", false},
+                     {"threads", 4},
+                     {"min_request_delay", 0},
+                     {"max_request_delay", 0}};
+    document.update(changes);
+    run::CollectorOptions options = testing_support::test_options(out, &clock);
+    options.transport = &site;
+    run::MacCmsCollector collector(document, options);
+    collector.run();
+    Outcome outcome{collector.totals(), site.stored().size()};
+    const run::Totals& t = outcome.totals;
+    EXPECT_EQ(t.collected, kRecords);
+    EXPECT_EQ(t.collected, t.filtered + t.success + t.failed) << "the report must add up";
+    EXPECT_EQ(t.success, t.inserted + t.updated + t.no_update);
+    for (const auto& [name, times] : site.stored()) EXPECT_EQ(times, 1) << name;
+    return outcome;
+  }
+
+  LogCapture log{Level::kInfo};
+  FakeClock clock;
+  std::ostringstream out;
+};
+
+TEST_F(ImportFaultsTest, ConnectionsRefusedForThreeSecondsMidRunLoseNothing) {
+  double down_since = -1;
+  FakeReceiveSite site(kPassword, kRecords, [&](int nth) {
+    if (nth < 11) return Decision{};
+    if (down_since < 0) down_since = clock.now();
+    return clock.now() < down_since + 3 ? Decision{Trouble::kRefuse} : Decision{};
+  });
+  Outcome outcome = collect(site);
+  EXPECT_EQ(outcome.totals.success, kRecords);
+  EXPECT_EQ(outcome.totals.inserted, kRecords);
+  EXPECT_EQ(outcome.stored, static_cast<std::size_t>(kRecords));
+  EXPECT_TRUE(log.has_containing(Level::kWarning, "次失败: Connection refused"));
+}
+
+TEST_F(ImportFaultsTest, AGatewayErrorOnEveryOtherPostIsRetried) {
+  FakeReceiveSite site(kPassword, kRecords, [](int nth) {
+    return nth % 2 == 0 ? Decision{Trouble::kAnswer, 502, {}} : Decision{};
+  });
+  Outcome outcome = collect(site);
+  EXPECT_EQ(outcome.totals.success, kRecords);
+  EXPECT_EQ(outcome.totals.failed, 0);
+  EXPECT_EQ(outcome.stored, static_cast<std::size_t>(kRecords));
+  EXPECT_TRUE(log.has_containing(Level::kWarning, "导入请求第 1 次失败: HTTP状态码 502，"));
+}
+
+TEST_F(ImportFaultsTest, ARecordStoredBeforeTheConnectionBrokeCountsOnceAsUnchanged) {
+  FakeReceiveSite site(kPassword, kRecords, [](int nth) {
+    return nth == 5 ? Decision{Trouble::kStoreThenBreak} : Decision{};
+  });
+  Outcome outcome = collect(site);
+  EXPECT_EQ(outcome.totals.success, kRecords);
+  EXPECT_EQ(outcome.totals.inserted, kRecords - 1);
+  EXPECT_EQ(outcome.totals.no_update, 1);
+  EXPECT_EQ(outcome.stored, static_cast<std::size_t>(kRecords));
+}
+
+TEST_F(ImportFaultsTest, TooManyRequestsWaitsAsRetryAfterSays) {
+  FakeReceiveSite site(kPassword, kRecords, [](int nth) {
+    return nth == 3 ? Decision{Trouble::kAnswer, 429, {{"Retry-After", "2"}}} : Decision{};
+  });
+  Outcome outcome = collect(site);
+  EXPECT_EQ(outcome.totals.success, kRecords);
+  EXPECT_EQ(outcome.stored, static_cast<std::size_t>(kRecords));
+  std::vector<double> sleeps = clock.sleeps();
+  EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 2.0), sleeps.end());
+}
+
+TEST_F(ImportFaultsTest, ASiteGoneLongerThanTheOutageWaitFailsTheRestAndTheRunEnds) {
+  FakeReceiveSite site(kPassword, kRecords,
+                       [](int nth) { return nth > 6 ? Decision{Trouble::kRefuse} : Decision{}; });
+  Outcome outcome = collect(site, {{"site_outage_wait", 60}, {"threads", 1}});
+  EXPECT_EQ(outcome.totals.success, 6);
+  EXPECT_EQ(outcome.totals.failed, kRecords - 6);
+  EXPECT_EQ(outcome.stored, 6u);
+  EXPECT_TRUE(log.has(Level::kWarning, "等待目标站点恢复超时(60 秒)，继续导入的数据将直接失败"));
+  // After the wait ran out, each record is tried once, as without retries.
+  EXPECT_LE(site.exchanges(), 6 + 5 + 12 + kRecords);
+}
+
+TEST_F(ImportFaultsTest, ZeroRetriesAndNoOutageWaitKeepOnePostPerRecord) {
+  FakeReceiveSite site(kPassword, kRecords, [](int nth) {
+    return nth % 2 == 0 ? Decision{Trouble::kRefuse} : Decision{};
+  });
+  Outcome outcome = collect(site, {{"post_retries", 0}, {"site_outage_wait", 0}});
+  EXPECT_EQ(outcome.totals.success, kRecords / 2);
+  EXPECT_EQ(outcome.totals.failed, kRecords / 2);
+  EXPECT_EQ(site.exchanges(), kRecords);
+}
+
+}  // namespace

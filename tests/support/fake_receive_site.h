@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cms/maccms_fixtures.h"
+#include "common/json.h"
+#include "net/transport.h"
+
+namespace testing_support {
+
+/// A MacCMS v10 site behind the transport seam, without a server: it serves
+/// one JSON feed page at /feed and a receive API at /api.php/receive/vod that
+/// stores records by name and answers like the real site ("新加入库，成功ok。",
+/// "无需更新。", "非法使用err" for a post without the password). `trouble`
+/// may take over any exchange first (an outage, a gateway error, a reset
+/// after the record was stored). Safe for several threads.
+class FakeReceiveSite : public net::Transport {
+ public:
+  /// What happens to one receive-API exchange before the site sees it.
+  enum class Trouble {
+    kNone,            // the site answers
+    kRefuse,          // no connection
+    kAnswer,          // the gateway answers with `status` (and `headers`)
+    kStoreThenBreak,  // the site stores the record, then the connection breaks
+  };
+  struct Decision {
+    Trouble trouble = Trouble::kNone;
+    long status = 0;
+    net::Headers headers = {};
+  };
+  /// Decides for the `nth` receive-API exchange (from 1).
+  using TroubleRule = std::function<Decision(int nth)>;
+
+  FakeReceiveSite(std::string password, int records, TroubleRule rule = {})
+      : password_(std::move(password)), rule_(std::move(rule)) {
+    common::Json list = common::Json::array();
+    for (int i = 1; i <= records; ++i) {
+      list.push_back(
+          {{"vod_id", i},
+           {"vod_name", "影片" + std::to_string(i)},
+           {"type_name", "电影"},
+           {"vod_play_from", "m3u8"},
+           {"vod_play_url", "正片$https://v.example.test/" + std::to_string(i) + ".m3u8"}});
+    }
+    feed_ = common::Json{{"code", 1}, {"page", 1}, {"pagecount", 1}, {"list", list}}.dump();
+  }
+
+  net::Response exchange(const net::Request& request) override {
+    if (request.url.find("/feed") != std::string::npos) return reply(200, feed_);
+    Decision decision;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++exchanges_;
+      if (rule_) decision = rule_(exchanges_);
+    }
+    switch (decision.trouble) {
+      case Trouble::kRefuse:
+        return broken(net::ErrorKind::kConnect, "Connection refused");
+      case Trouble::kAnswer: {
+        net::Response response = reply(decision.status, "<html>gateway</html>");
+        response.headers = decision.headers;
+        return response;
+      }
+      case Trouble::kStoreThenBreak:
+        receive(request.body);
+        return broken(net::ErrorKind::kBrokeAfterSend, "Empty reply from server");
+      case Trouble::kNone:
+        break;
+    }
+    return reply(200, receive(request.body));
+  }
+
+  /// How often the site stored each record by name (a stored record is
+  /// never stored twice, so every count is 1).
+  std::map<std::string, int> stored() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return stored_;
+  }
+  int exchanges() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return exchanges_;
+  }
+
+ private:
+  static net::Response reply(long status, std::string body) {
+    net::Response response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+  }
+  static net::Response broken(net::ErrorKind kind, std::string message) {
+    net::Response response;
+    response.error = net::Error{kind, std::move(message), true};
+    return response;
+  }
+
+  std::string receive(const std::string& body) {
+    cms::Form form = maccms_fixtures::as_stored(maccms_fixtures::decode_body(body));
+    std::string pass, name;
+    for (const auto& [field, value] : form) {
+      if (field == "pass") pass = value;
+      if (field == "vod_name") name = value;
+    }
+    if (pass != password_) return R"({"code":3002,"msg":"非法使用err"})";
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (stored_.count(name)) return R"({"code":1001,"msg":"无需更新。"})";
+    stored_[name] = 1;
+    return R"({"code":1,"msg":"新加入库，成功ok。"})";
+  }
+
+  const std::string password_;
+  const TroubleRule rule_;
+  std::string feed_;
+  mutable std::mutex mutex_;
+  int exchanges_ = 0;                  // guarded by mutex_
+  std::map<std::string, int> stored_;  // guarded by mutex_
+};
+
+}  // namespace testing_support
