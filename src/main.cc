@@ -1,3 +1,7 @@
+#include "app/interrupts.h"
 #include "app/main_program.h"
 
-int main(int argc, char** argv) { return app::main_program(argc, argv); }
+int main(int argc, char** argv) {
+  app::end_on_interrupt();
+  return app::main_program(argc, argv);
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "app/run_options.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/text.h"
@@ -57,9 +58,11 @@ int main_program(int argc, char** argv) {
   std::string config_path = "config.json";
   std::string log_level;
   bool show_version = false;
+  RunChoices choices;
   parser.add_option("-c,--config", config_path, "配置文件路径");
   parser.add_option("-l,--log-level", log_level, "日志级别 (DEBUG, INFO, WARNING, ERROR)");
   parser.add_flag("-v,--version", show_version, "显示版本信息");
+  add_run_options(parser, choices);
   parser.allow_extras(false);
   try {
     parser.parse(argc, argv);
@@ -101,13 +104,20 @@ int main_program(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
     options.launch = run::launch_detached;
     options.countdown_tick = service::countdown_tick_seconds();
+    apply_run_choices(choices, options);
     run::MacCmsCollector collector(std::move(document), std::move(options));
-    collector.start();
+    int status = 0;
+    if (choices.check) {
+      status = collector.check();
+    } else {
+      collector.start();
+      status = run_exit_status(choices, collector.run_had_errors());
+    }
     // The run is over: end now, without waiting for workers still pausing
     // after their last task.
     std::cout.flush();
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(status);
   } catch (const ConfigMissing&) {
     common::log_error("配置文件 " + config_path + " 不存在");
   } catch (const ConfigSyntax&) {
@@ -117,7 +127,8 @@ int main_program(int argc, char** argv) {
     common::log_error(common::stack_trace(failure));
   }
   std::cout.flush();
-  return 0;
+  // A check that cannot even read its configuration has found a problem.
+  return choices.check ? 1 : 0;
 }
 
 }  // namespace app

@@ -55,9 +55,9 @@ class Cascade {
  public:
   explicit Cascade(const Json& mapping) : mapping_(mapping) {}
 
-  std::optional<std::int64_t> by_type_name(const std::string& type_name);
-  std::optional<std::int64_t> by_class_tags(const std::string& vod_class);
-  std::optional<std::int64_t> by_title(const std::string& title);
+  std::optional<CategoryMatch> by_type_name(const std::string& type_name);
+  std::optional<CategoryMatch> by_class_tags(const std::string& vod_class);
+  std::optional<CategoryMatch> by_title(const std::string& title);
 
  private:
   const std::vector<std::string>& normalised_keys() {
@@ -68,24 +68,28 @@ class Cascade {
     return normalised_keys_;
   }
 
-  static std::optional<std::int64_t> found(const Json& id, const std::string& message) {
+  static std::optional<CategoryMatch> found(const Json& id, const std::string& message,
+                                            MappingRule rule) {
     common::log_info(message + std::to_string(id.get<std::int64_t>()));
-    return id.get<std::int64_t>();
+    return CategoryMatch{id.get<std::int64_t>(), rule};
   }
 
   const Json& mapping_;
   std::vector<std::string> normalised_keys_;
 };
 
-std::optional<std::int64_t> Cascade::by_type_name(const std::string& type_name) {
+std::optional<CategoryMatch> Cascade::by_type_name(const std::string& type_name) {
   const std::string subject = "分类名称 " + in_quotes(type_name);
   auto exact = mapping_.find(type_name);
-  if (exact != mapping_.end()) return found(*exact, subject + " 精确匹配到分类ID ");
+  if (exact != mapping_.end()) {
+    return found(*exact, subject + " 精确匹配到分类ID ", MappingRule::kExactName);
+  }
 
   for (std::string_view category : kCommonCategories) {
     auto entry = mapping_.find(std::string(category));
     if (entry != mapping_.end() && common::contains(type_name, category)) {
-      return found(*entry, subject + " 包含关键词 " + in_quotes(category) + "，匹配到分类ID ");
+      return found(*entry, subject + " 包含关键词 " + in_quotes(category) + "，匹配到分类ID ",
+                   MappingRule::kCommonCategory);
     }
   }
 
@@ -96,22 +100,26 @@ std::optional<std::int64_t> Cascade::by_type_name(const std::string& type_name) 
     const std::string& key = normalised_keys()[index++];
     if (key == name) {
       return found(entry.value(),
-                   subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+                   subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+                   MappingRule::kNormalisedName);
     }
     if (either_contains(key, name)) {
       return found(entry.value(),
-                   subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+                   subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+                   MappingRule::kPartialName);
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::int64_t> Cascade::by_class_tags(const std::string& vod_class) {
+std::optional<CategoryMatch> Cascade::by_class_tags(const std::string& vod_class) {
   for (const std::string& piece : common::split(vod_class, ",")) {
     const std::string tag = common::trim(piece);
     const std::string subject = "分类标签 " + in_quotes(tag);
     auto exact = mapping_.find(tag);
-    if (exact != mapping_.end()) return found(*exact, subject + " 精确匹配到分类ID ");
+    if (exact != mapping_.end()) {
+      return found(*exact, subject + " 精确匹配到分类ID ", MappingRule::kClassTag);
+    }
 
     // Every name is tried for equality before any for containment.
     const std::string name = normalised(tag);
@@ -120,26 +128,29 @@ std::optional<std::int64_t> Cascade::by_class_tags(const std::string& vod_class)
     for (const auto& entry : mapping_.items()) {
       if (keys[index++] == name) {
         return found(entry.value(),
-                     subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+                     subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+                     MappingRule::kClassTag);
       }
     }
     index = 0;
     for (const auto& entry : mapping_.items()) {
       if (either_contains(keys[index++], name)) {
         return found(entry.value(),
-                     subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+                     subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+                     MappingRule::kClassTag);
       }
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::int64_t> Cascade::by_title(const std::string& title) {
+std::optional<CategoryMatch> Cascade::by_title(const std::string& title) {
   const std::string subject = "标题 " + in_quotes(title);
   for (const auto& entry : mapping_.items()) {
     if (common::contains(title, entry.key())) {
       return found(entry.value(),
-                   subject + " 匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ");
+                   subject + " 匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+                   MappingRule::kTitleKey);
     }
   }
 
@@ -152,7 +163,8 @@ std::optional<std::int64_t> Cascade::by_title(const std::string& title) {
       if (entry == mapping_.end()) continue;
       return found(*entry, subject + " 包含" + std::string(group.label) + "关键词 " +
                                in_quotes(keyword) + "，设置为" + std::string(group.category) +
-                               "分类 ");
+                               "分类 ",
+                   MappingRule::kKeywordGroup);
     }
   }
   return std::nullopt;
@@ -167,6 +179,31 @@ std::optional<std::int64_t> get_category_id(const Json& mapping, const std::stri
 }
 
 std::optional<std::int64_t> map_category(const Json& item, const Json& mapping) {
+  if (auto match = map_category_with_rule(item, mapping)) return match->id;
+  return std::nullopt;
+}
+
+std::string_view rule_name(MappingRule rule) {
+  switch (rule) {
+    case MappingRule::kExactName:
+      return "exact name";
+    case MappingRule::kCommonCategory:
+      return "common category";
+    case MappingRule::kNormalisedName:
+      return "normalised name";
+    case MappingRule::kPartialName:
+      return "partial";
+    case MappingRule::kClassTag:
+      return "tag";
+    case MappingRule::kTitleKey:
+      return "title key";
+    case MappingRule::kKeywordGroup:
+      return "keyword group";
+  }
+  return "";
+}
+
+std::optional<CategoryMatch> map_category_with_rule(const Json& item, const Json& mapping) {
   if (mapping.empty()) {
     common::log_warning("分类映射规则为空，无法进行分类映射");
     return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "common/json.h"
@@ -13,6 +15,9 @@ struct CollectTask {
   std::string type = "collect";   // the only type there is; others are skipped with a warning
   common::Json remark = nullptr;  // the source's remark (text), or null
   common::Json hours = 0;         // the source's hour window, as configured
+  /// Index of its entry in `collect_urls`, for the per-source report; the
+  /// pages that follow carry their first page's.
+  std::optional<std::size_t> source = std::nullopt;
 };
 
 }  // namespace run

@@ -12,7 +12,6 @@
 #include "common/logger.h"
 #include "common/values.h"
 #include "run/config_check.h"
-#include "run/interrupts.h"
 #include "run/report.h"
 #include "service/build_settings.h"
 
@@ -117,12 +116,6 @@ bool MacCmsCollector::receive_api_answers() {
 }
 
 void MacCmsCollector::start() {
-  if (options_.watch_interrupts) {
-    watch_interrupts([this] {
-      common::log_info("用户中断程序");
-      end_process(0);
-    });
-  }
   try {
     start_time_ = options_.clock->now();
     if (settings_.check_update) check_version_and_update();
@@ -140,11 +133,12 @@ void MacCmsCollector::run() {
     common::log_error("未配置采集URL，无法开始采集");
     return;
   }
-  for (const SourceEntry& entry : settings_.sources) {
+  for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
+    const SourceEntry& entry = settings_.sources[index];
     if (!common::is_set(entry.url)) continue;
     std::string url = common::text_form(entry.url);
     if (entry.url.is_string()) remember_queued_url(url);
-    task_queue_.put(CollectTask{url, "collect", entry.remark, entry.hours});
+    task_queue_.put(CollectTask{url, "collect", entry.remark, entry.hours, index});
     common::log_info("添加采集任务: " + url);
   }
 
@@ -157,9 +151,11 @@ void MacCmsCollector::run() {
   task_queue_.join();
   common::log_info("所有任务已完成");
 
-  double elapsed_mins = (options_.clock->now() - start_time_) / 60.0;
+  double end_time = options_.clock->now();
+  double elapsed_mins = (end_time - start_time_) / 60.0;
   Totals totals = counters_.snapshot();
   print_raw(statistics_report(totals, elapsed_mins));
+  finish_report(totals, end_time);
   common::log_info(summary_line(totals, elapsed_mins));
 }
 

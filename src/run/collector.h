@@ -22,10 +22,12 @@
 #include "run/collect_task.h"
 #include "run/counters.h"
 #include "run/post_retry.h"
+#include "run/report.h"
 #include "run/settings.h"
 #include "run/site_outage.h"
 #include "run/title_gate.h"
 #include "source/proxy_pool.h"
+#include "source/source_entry.h"
 
 namespace run {
 
@@ -54,8 +56,10 @@ struct CollectorOptions {
   std::function<void(int status)> exit_process;
   /// Output for the operator (report, notices, reply messages).
   std::ostream* out = nullptr;
-  /// Turn the terminal's interrupt into "用户中断程序" and status 0 while `start` runs.
-  bool watch_interrupts = true;
+  /// Echo each reply's message to `out` (off: only the report goes there).
+  bool echo_replies = true;
+  /// Where the run also writes its report as JSON; empty: nowhere.
+  std::string report_json_path;
 };
 
 /// The one object of a run: configuration, statistics counters, task queue,
@@ -75,6 +79,10 @@ class MacCmsCollector {
   // Run.
   void start();
   void run();
+  /// Checks the setup without posting a record: the first page of every
+  /// source, the category mapping of the names seen there, and the receive
+  /// API. Prints what it found; returns 0 when everything answered, else 1.
+  int check();
 
   // Feeds.
   common::Json collect_data(const std::string& url, const common::Json& remark);
@@ -103,6 +111,9 @@ class MacCmsCollector {
 
   /// The statistics counters as they stand now.
   Totals totals() const { return counters_.snapshot(); }
+  /// After `run`: a record failed, a source gave no page, or the JSON
+  /// report could not be written.
+  bool run_had_errors() const;
   /// The run's queue of pages: the run loop and pagination put, workers take.
   common::TaskQueue<CollectTask>& tasks() { return task_queue_; }
 
@@ -118,9 +129,16 @@ class MacCmsCollector {
   bool remember_queued_url(const std::string& url);
   void end_process(int status);
   bool receive_api_answers();
+  /// The GET of a feed page, through the source's proxy choice.
+  net::Request feed_request(const std::string& url, const source::SourceSettings& settings);
   /// The collection handling of one task.
   void handle_task(const CollectTask& task);
-  void collect_task(const std::string& url, const CollectTask& task);
+  /// True when the page delivered a list.
+  bool collect_task(const std::string& url, const CollectTask& task);
+  /// The per-source lines and the JSON report, after the statistics report.
+  void finish_report(const Totals& totals, double end_time);
+  /// Every configured source with what it gave so far.
+  std::vector<SourceReport> source_reports() const;
   void pause_between_requests();
   void prepare_each(common::Json& items, const common::Json& remark);
   enum class ItemEnd { kSuccess, kFailure };
@@ -143,6 +161,7 @@ class MacCmsCollector {
   std::unique_ptr<source::ProxyPool> proxy_pool_;
   std::unique_ptr<net::HttpSession> session_;
   double start_time_ = 0;  // set by `start`, before any worker exists
+  bool report_unwritten_ = false;  // the JSON report failed; set by `run`
 
   std::mutex out_mutex_;  // serialises writes to the operator's output
   std::mutex queued_mutex_;

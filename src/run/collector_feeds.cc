@@ -28,16 +28,9 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
   }
   common::log_info("开始采集: " + url);
   try {
-    net::Request request;
-    request.url = url;
-    request.headers = source::feed_headers(_get_random_ua(), _get_base_url(url));
-    request.connect_timeout = kFeedTimeoutSeconds;
-    request.read_timeout = kFeedTimeoutSeconds;
-
     source::SourceSettings settings = source::find_source_settings(
         common::member_or(config_, "collect_urls", Json::array()), url);
-    request.proxy =
-        source::choose_proxy(settings_.proxy_pool_enabled, settings.use_proxy, *proxy_pool_);
+    net::Request request = feed_request(url, settings);
     common::log_debug("请求URL: " + url);
 
     std::optional<Json> decoded = source::fetch_feed_page(*session_, request);
@@ -70,6 +63,18 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
   }
 }
 
+net::Request MacCmsCollector::feed_request(const std::string& url,
+                                           const source::SourceSettings& settings) {
+  net::Request request;
+  request.url = url;
+  request.headers = source::feed_headers(_get_random_ua(), _get_base_url(url));
+  request.connect_timeout = kFeedTimeoutSeconds;
+  request.read_timeout = kFeedTimeoutSeconds;
+  request.proxy =
+      source::choose_proxy(settings_.proxy_pool_enabled, settings.use_proxy, *proxy_pool_);
+  return request;
+}
+
 void MacCmsCollector::_handle_pagination(const std::string& url, const Json& data,
                                          const Json& remark, const Json& hours) {
   // Failures of the comparison belong to the page and reach collect_data.
@@ -85,7 +90,7 @@ void MacCmsCollector::_handle_pagination(const std::string& url, const Json& dat
     }
     common::log_debug("添加下一页任务: " + next_url + " (第" + common::text_form(next->number) +
                       "页 / 共" + std::to_string(next->page_count) + "页)");
-    task_queue_.put(CollectTask{next_url, "collect", remark, hours});
+    task_queue_.put(CollectTask{next_url, "collect", remark, hours, CurrentPage::source()});
   } catch (const std::exception& failure) {
     common::log_error("处理分页失败: " + common::describe(failure));
   }

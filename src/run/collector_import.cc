@@ -30,6 +30,14 @@ std::string item_words(std::size_t position) {
 // Failure lines name the record too: positions repeat on every page.
 std::string naming(const std::string& title) { return " - 《" + title + "》"; }
 
+// The reply's own error line says best why the record failed.
+std::string failure_reason(const cms::ReplyOutcome& outcome) {
+  for (const auto& line : outcome.log) {
+    if (line.level == common::Level::kError) return line.message;
+  }
+  return outcome.echo.value_or("");
+}
+
 }  // namespace
 
 // The pause after a replied item. The reply is already counted, so a pause
@@ -113,7 +121,7 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   if (response.failed()) {
     common::log_error(mask(item_words(position) + "导入请求异常: " + response.error->message +
                            naming(title_text)));
-    counters_.add_failed();
+    counters_.add_failed(title_text, mask("导入请求异常: " + response.error->message));
     return ItemEnd::kFailure;
   }
 
@@ -122,7 +130,7 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   for (const auto& line : outcome.log) {
     common::Logger::instance().write(line.level, mask(line.message));
   }
-  if (outcome.echo) print_line(mask(*outcome.echo));
+  if (outcome.echo && options_.echo_replies) print_line(mask(*outcome.echo));
   switch (outcome.kind) {
     case cms::ReplyOutcome::Kind::kMalformed:
       throw common::Failure(outcome.problem);
@@ -130,7 +138,7 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
       counters_.add_success(outcome.inserted, outcome.updated, outcome.unchanged);
       break;
     case cms::ReplyOutcome::Kind::kFailure:
-      counters_.add_failed();
+      counters_.add_failed(title_text, mask(failure_reason(outcome)));
       break;
   }
   pause_after_reply(position);
@@ -148,7 +156,10 @@ void MacCmsCollector::import_to_maccms(Json& data_list) {
     // Without a target no record of the page can be posted: each is one
     // failure, so the report still adds up.
     common::log_error("苹果CMS URL未配置");
-    for (std::size_t i = 0; i < count; ++i) counters_.add_failed();
+    for (std::size_t i = 0; i < count; ++i) {
+      counters_.add_failed(common::text_form(cms::posted_title(data_list[i], i + 1)),
+                           "苹果CMS URL未配置");
+    }
     return;
   }
 
@@ -165,7 +176,7 @@ void MacCmsCollector::import_to_maccms(Json& data_list) {
       common::log_error(mask(item_words(position) + "导入异常: " + common::describe(failure) +
                              naming(title_text)));
       common::log_debug(mask(common::stack_trace(failure)));
-      counters_.add_failed();
+      counters_.add_failed(title_text, mask("导入异常: " + common::describe(failure)));
     }
     ++(end == ItemEnd::kSuccess ? success_count : fail_count);
   }

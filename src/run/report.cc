@@ -1,6 +1,11 @@
 #include "run/report.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
+
+#include "common/url_password.h"
 
 namespace run {
 
@@ -33,6 +38,68 @@ std::string summary_line(const Totals& totals, double elapsed_minutes) {
          "条 (新增:" + n(totals.inserted) + ", 更新:" + n(totals.updated) +
          ", 无需更新:" + n(totals.no_update) + "), 过滤: " + n(totals.filtered) +
          "条, 失败: " + n(totals.failed) + "条, 耗时: " + minutes_text(elapsed_minutes) + "分钟";
+}
+
+namespace {
+
+bool secret_parameter(std::string_view name) {
+  static constexpr std::array<std::string_view, 7> kHints = {"pass", "pwd",  "key",   "token",
+                                                             "secret", "sign", "auth"};
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(kHints.begin(), kHints.end(),
+                     [&](std::string_view hint) { return lower.find(hint) != std::string::npos; });
+}
+
+std::string seconds_text(double seconds) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", seconds);
+  return buffer;
+}
+
+}  // namespace
+
+std::string masked_url(std::string_view url) {
+  std::string text = common::mask_url_password(url);
+  std::size_t query = text.find('?');
+  if (query == std::string::npos) return text;
+  std::size_t fragment = text.find('#', query);
+  std::size_t end = fragment == std::string::npos ? text.size() : fragment;
+  std::string result = text.substr(0, query + 1);
+  std::size_t at = query + 1;
+  while (at <= end) {
+    std::size_t next = std::min(text.find('&', at), end);
+    std::string_view pair = std::string_view(text).substr(at, next - at);
+    std::size_t equals = pair.find('=');
+    if (equals != std::string_view::npos && secret_parameter(pair.substr(0, equals))) {
+      result += std::string(pair.substr(0, equals + 1)) + "***";
+    } else {
+      result += pair;
+    }
+    if (next < end) result += '&';
+    at = next + 1;
+  }
+  return result + text.substr(end);
+}
+
+bool gave_no_page(const SourceFigures& figures) { return figures.pages == figures.pages_failed; }
+
+std::string source_report(const std::vector<SourceReport>& sources) {
+  std::string report = "------- 来源统计 -------\n";
+  auto n = [](std::int64_t value) { return std::to_string(value); };
+  for (const SourceReport& source : sources) {
+    const SourceFigures& f = source.figures;
+    report += "来源 " + n(static_cast<std::int64_t>(source.index + 1)) + ": " + source.url +
+              " | 页数: " + n(f.pages) + ", 采集: " + n(f.totals.collected) +
+              ", 新增: " + n(f.totals.inserted) + ", 更新: " + n(f.totals.updated) +
+              ", 无需更新: " + n(f.totals.no_update) + ", 过滤: " + n(f.totals.filtered) +
+              ", 失败: " + n(f.totals.failed) + ", 耗时: " + seconds_text(f.seconds) + "秒";
+    if (gave_no_page(f)) report += " 【失败: 没有取得任何页面】";
+    report += "\n";
+  }
+  report += "------------------------\n\n";
+  return report;
 }
 
 }  // namespace run

@@ -42,17 +42,31 @@ void MacCmsCollector::pause_between_requests() {
 void MacCmsCollector::handle_task(const CollectTask& task) {
   common::log_debug("处理任务: " + task.type + " - " + task.url);
   if (task.type == "collect") {
-    collect_task(source::apply_hour_window(task.url, task.hours), task);
+    std::string url = source::apply_hour_window(task.url, task.hours);
+    if (!task.source) {
+      collect_task(url, task);
+      return;
+    }
+    CurrentPage page(*task.source, url);
+    double began = options_.clock->now();
+    bool delivered = false;
+    try {
+      delivered = collect_task(url, task);
+    } catch (...) {
+      counters_.add_page(*task.source, false, options_.clock->now() - began);
+      throw;
+    }
+    counters_.add_page(*task.source, delivered, options_.clock->now() - began);
   } else {
     common::log_warning("未知任务类型: " + task.type);
   }
 }
 
-void MacCmsCollector::collect_task(const std::string& url, const CollectTask& task) {
+bool MacCmsCollector::collect_task(const std::string& url, const CollectTask& task) {
   Json items = collect_data(url, task.remark);
   if (!items.is_array() || items.empty()) {
     common::log_warning("从 " + url + " 没有采集到有效数据");
-    return;
+    return false;
   }
 
   std::size_t item_count = items.size();
@@ -73,13 +87,14 @@ void MacCmsCollector::collect_task(const std::string& url, const CollectTask& ta
 
   if (valid.empty()) {
     common::log_warning("采集到的 " + std::to_string(item_count) + " 条数据全部验证未通过");
-    return;
+    return true;
   }
   common::log_info("数据验证: 通过 " + std::to_string(valid.size()) + "/" +
                    std::to_string(item_count) + " 条，过滤 " + std::to_string(filtered_count) +
                    " 条");
   prepare_each(valid, task.remark);
   if (!valid.empty()) import_to_maccms(valid);
+  return true;
 }
 
 // A record that cannot be prepared is one failure of its own; the rest of
@@ -90,7 +105,7 @@ void MacCmsCollector::prepare_each(Json& items, const Json& remark) {
     std::string title = common::text_form(common::first_set(items[index], "vod_name", "title"));
     common::log_error("第 " + std::to_string(index + 1) +
                       " 条数据处理异常: " + common::describe(failure) + " - 《" + title + "》");
-    counters_.add_failed();
+    counters_.add_failed(title, common::describe(failure));
     failed.push_back(index);
   });
   for (auto it = failed.rbegin(); it != failed.rend(); ++it) {

@@ -1,9 +1,7 @@
 // The program run from outside, as an operator runs it: command line, start-up
 // messages, exit statuses and the statistics report.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/silent_listener.h"
 
 namespace {
 
@@ -261,27 +260,17 @@ TEST_F(StartupTest, MalformedValuesFailConstruction) {
 }
 
 TEST_F(StartupTest, InterruptEndsTheRunWithStatusZero) {
-  // A server that accepts connections and never answers keeps the run busy.
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/feed";
-
+  // A feed that accepts connections and never answers keeps the run busy.
+  testing_support::SilentListener feed;
   dir.write("config.json", R"({"maccms_url": "x", "api_key": "k", "check_update": false,
       "show_ad": false, "collect_urls": [{"url": ")" +
-                               url + R"("}]})");
+                               feed.url("/feed") + R"("}]})");
   testing_support::RunningProgram program(collector_binary(), {}, dir.path());
   ASSERT_TRUE(program.wait_for("个工作线程"));
   program.send_signal(SIGINT);
   EXPECT_EQ(program.wait(), 0);
   EXPECT_TRUE(contains(program.err(), "INFO - 用户中断程序"));
   EXPECT_EQ(program.out(), "");
-  ::close(listener);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class CurlTransportTest : public ::testing::Test {
     return request;
   }
 
-  TestServer server;
+  TestServer server{TestServer::Connections::kKept};
   net::CurlTransport transport;
 };
 
@@ -144,8 +144,8 @@ TEST_F(CurlTransportTest, BodyLimitHoldsAfterDecoding) {
   constexpr std::size_t kLimit = 64 * 1024;
   server.serve("/at-limit", text(std::string(kLimit, 'a')));
   server.serve("/over", text(std::string(kLimit + 1, 'a')));
-  server.serve("/bomb", testing_support::gzip_bomb(std::size_t{16} << 20, 1));
-  server.serve("/double-bomb", testing_support::gzip_bomb(std::size_t{16} << 20, 2));
+  server.serve("/bomb", testing_support::gzip_bomb(std::size_t{4} << 20, 1));
+  server.serve("/double-bomb", testing_support::gzip_bomb(std::size_t{4} << 20, 2));
   struct Case {
     const char* path;
     bool streamed;

@@ -124,10 +124,16 @@ class DemoSite {
 class ImportTest : public ::testing::Test {
  protected:
   Json config(const Json& changes = Json::object()) {
-    Json document = {{"maccms_url", server.url("/")}, {"api_key", kApiKey},
-                     {"check_update", false},         {"show_ad", false},
-                     {"min_request_delay", 1.5},      {"max_request_delay", 1.5},
-                     {"request_timeout", 5},          {"logging", {{"level", "DEBUG"}}}};
+    Json document = {{"maccms_url", server.url("/")},
+                     {"api_key", kApiKey},
+                     {"check_update", false},
+                     {"show_ad", false},
+                     {"min_request_delay", 1.5},
+                     {"max_request_delay", 1.5},
+                     {"request_timeout", 5},
+                     {"logging", {{"level", "DEBUG"}}},
+                     // One attempt per post here; retries have tests of their own.
+                     {"post_retries", 0}};
     document.update(changes);
     return document;
   }
@@ -274,7 +280,7 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
     LogCapture records;
     FakeClock case_clock;
     std::ostringstream case_out;
-    run::MacCmsCollector importer(config({{"maccms_url", site.url("/")}, {"request_timeout", 1}}),
+    run::MacCmsCollector importer(config({{"maccms_url", site.url("/")}, {"request_timeout", 0.5}}),
                                   testing_support::test_options(case_out, &case_clock));
     Json items = Json::array({movie("片名")});
     importer.import_to_maccms(items);
@@ -297,11 +303,11 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
 }
 
 TEST_F(ImportTest, ReplySlowerThanTheTimeoutIsARequestFailure) {
-  // Silent for longer than the one-second read time-out.
+  // Silent for longer than the read time-out.
   Reply slow = reply(200, R"({"code":1,"msg":"新加入库，成功ok。"})");
-  slow.delay_ms = 2500;
+  slow.delay_ms = 600;
   server.serve(kEndpoint, slow);
-  auto& c = make(config({{"request_timeout", 1}}));
+  auto& c = make(config({{"request_timeout", 0.2}}));
   Json items = Json::array({movie("甲")});
   c.import_to_maccms(items);
 

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "common/json.h"
+#include "run/demo_site.h"
 #include "support/program_runner.h"
 
 namespace {
 
 using common::Json;
 using testing_support::collector_binary;
+using testing_support::DemoSite;
 using testing_support::RunningProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -32,39 +34,6 @@ long report_value(const std::string& out, const std::string& label) {
   if (!std::regex_search(out, match, line)) return -1;
   return std::stol(match[1]);
 }
-
-class DemoSite {
- public:
-  explicit DemoSite(std::vector<std::string> arguments = {})
-      : program_(std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site",
-                 with_port(std::move(arguments)), dir_.path()) {
-    if (!program_.wait_for("listening on ", 10))
-      throw std::runtime_error("demo site did not start");
-    std::string out = program_.out();
-    auto start = out.find("http://");
-    url_ = out.substr(start, out.find('\n', start) - start);
-  }
-  ~DemoSite() {
-    program_.send_signal(SIGTERM);
-    program_.wait();
-  }
-  const std::string& url() const { return url_; }
-
-  Json records() const {
-    httplib::Client client(url_);
-    auto reply = client.Get("/demo/records");
-    return Json::parse(reply ? reply->body : "null")["records"];
-  }
-
- private:
-  static std::vector<std::string> with_port(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--port", "0"});
-    return arguments;
-  }
-  TempDir dir_;
-  RunningProgram program_;
-  std::string url_;
-};
 
 class EndToEndTest : public ::testing::Test {
  protected:

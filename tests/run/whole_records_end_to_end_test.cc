@@ -3,70 +3,37 @@
 // source of several pages, every extra field stored, play codes mapped and
 // groups outside the allow list removed. The feed is the demo's site-c.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <csignal>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "cms/item_form.h"
 #include "common/json.h"
+#include "run/demo_site.h"
 #include "support/program_runner.h"
 
 namespace {
 
 using common::Json;
 using testing_support::collector_binary;
-using testing_support::RunningProgram;
+using testing_support::DemoSite;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-class DemoSite {
- public:
-  DemoSite()
-      : program_(std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site", {"--port", "0"},
-                 dir_.path()) {
-    if (!program_.wait_for("listening on ", 10))
-      throw std::runtime_error("demo site did not start");
-    std::string out = program_.out();
-    auto start = out.find("http://");
-    url_ = out.substr(start, out.find('\n', start) - start);
-  }
-  ~DemoSite() {
-    program_.send_signal(SIGTERM);
-    program_.wait();
-  }
-  const std::string& url() const { return url_; }
-
-  /// The stored records by name.
-  std::map<std::string, Json> records() const {
-    httplib::Client client(url_);
-    auto reply = client.Get("/demo/records");
-    Json stored = Json::parse(reply ? reply->body : "null");
-    std::map<std::string, Json> by_name;
-    for (const auto& record : stored["records"]) {
-      by_name[record.value("vod_name", "")] = record;
-    }
-    return by_name;
-  }
-
- private:
-  TempDir dir_;
-  RunningProgram program_;
-  std::string url_;
-};
+// Records by name.
+std::map<std::string, Json> by_name(const Json& records) {
+  std::map<std::string, Json> named;
+  for (const auto& record : records) named[record.value("vod_name", "")] = record;
+  return named;
+}
 
 // The feed's records by name, as the demo site serves them.
 std::map<std::string, Json> feed_records() {
   std::ifstream file(std::string(COLLECTOR_SOURCE_DIR) + "/tools/demo-site/data/feeds/site-c.json");
-  Json feed = Json::parse(file);
-  std::map<std::string, Json> by_name;
-  for (const auto& record : feed["list"]) by_name[record["vod_name"]] = record;
-  return by_name;
+  return by_name(Json::parse(file)["list"]);
 }
 
 // A feed value as the form writes it and the site stores it.
@@ -127,7 +94,7 @@ TEST_F(WholeRecordsTest, XmlSourceOfSeveralPagesIsCollectedWhole) {
             std::string::npos);
 
   auto feed = feed_records();
-  auto stored = site.records();
+  auto stored = by_name(site.records());
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored.count("雪原快递"), 0u);
   // The feed's ckm3u8 group arrives as the site's m3u8, its CDATA URLs with
@@ -152,7 +119,7 @@ TEST_F(WholeRecordsTest, EveryExtraFieldIsStoredWithTheGroupsAligned) {
   EXPECT_EQ(report_value(run.out, "新增"), 4);
 
   auto feed = feed_records();
-  auto stored = site.records();
+  auto stored = by_name(site.records());
   ASSERT_EQ(stored.size(), 4u);
   const std::set<std::string> settled = {"vod_play_server", "vod_play_note", "vod_down_from"};
   for (const auto& [name, record] : stored) {
@@ -179,7 +146,7 @@ TEST_F(WholeRecordsTest, WithoutTheSettingsTheSiteDropsUnknownCodesSilently) {
   RunResult run = collect("?ac=videolist", Json::parse(R"({"extra_fields": []})"));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(report_value(run.out, "新增"), 5);
-  auto stored = site.records();
+  auto stored = by_name(site.records());
   ASSERT_EQ(stored.size(), 5u);
   // Reported as stored, yet without the groups the site has no player for.
   EXPECT_EQ(stored["北岭守夜人"]["vod_play_from"], "");

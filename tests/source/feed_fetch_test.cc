@@ -84,7 +84,7 @@ TEST_F(FeedFetchTest, TransportFailureIsARequestError) {
 }
 
 TEST_F(FeedFetchTest, HostilePagesEndAsRequestErrors) {
-  server.serve("/bomb", testing_support::gzip_bomb(std::size_t{16} << 20, 2));
+  server.serve("/bomb", testing_support::gzip_bomb(std::size_t{8} << 20, 2));
   server.serve("/drip", testing_support::dripping_reply("{\"list\": []}", 50));
   struct Case {
     const char* path;

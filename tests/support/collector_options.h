@@ -8,12 +8,11 @@
 namespace testing_support {
 
 /// Options for a collector under test: operator output into `out`, time
-/// from `clock` (the real clock when null), and no interrupt watcher.
+/// from `clock` (the real clock when null).
 inline run::CollectorOptions test_options(std::ostream& out, common::Clock* clock = nullptr) {
   run::CollectorOptions options;
   if (clock) options.clock = clock;
   options.out = &out;
-  options.watch_interrupts = false;
   return options;
 }
 

@@ -38,6 +38,7 @@ class RunningProgram {
   /// Waits (up to `timeout_seconds`) until stdout or stderr contains `text`.
   bool wait_for(const std::string& text, double timeout_seconds = 30);
   void send_signal(int signal_number);
+  pid_t pid() const { return pid_; }
   /// Waits for the end and returns the exit status (-1 for a signal death).
   int wait();
   std::string out() const;

@@ -77,7 +77,7 @@ std::string RecordedRequest::param(const std::string& name) const {
   return it == params.end() ? "" : it->second;
 }
 
-TestServer::TestServer(int port) {
+TestServer::TestServer(Connections connections) {
   auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
     handle(request, response);
   };
@@ -87,11 +87,8 @@ TestServer::TestServer(int port) {
   server_.Delete(".*", dispatch);
   // Idle keep-alive connections would hold up stop() for the default 5 s.
   server_.set_keep_alive_timeout(1);
-  if (port == 0) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-  } else if (server_.bind_to_port("127.0.0.1", port)) {
-    port_ = port;
-  }
+  if (connections == Connections::kClosedAfterEachReply) server_.set_keep_alive_max_count(1);
+  port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("test server could not bind 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -60,8 +60,13 @@ class TestServer {
  public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
-  /// Listens on `port` of 127.0.0.1; 0 picks a free port.
-  explicit TestServer(int port = 0);
+  /// Whether a connection stays open for further requests. Closing it after
+  /// each reply lets the server stop at once; an idle kept connection holds
+  /// up the stop for the keep-alive time-out (1 s).
+  enum class Connections { kClosedAfterEachReply, kKept };
+
+  /// Listens on a free port of 127.0.0.1.
+  explicit TestServer(Connections connections = Connections::kClosedAfterEachReply);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "run/collector.h"
+
+namespace app {
+
+/// What the operator chose for the run on the command line, beyond the
+/// configuration file and the log level.
+struct RunChoices {
+  std::string report_json_path;  // empty: no JSON report
+  bool fail_on_errors = false;
+  bool quiet = false;
+  bool check = false;  // `check` or --check: check the setup instead of running
+};
+
+/// Exit status of a run that ended normally when a record failed or a
+/// source gave no page, with `--fail-on-errors`.
+inline constexpr int kRunHadErrorsStatus = 3;
+
+/// Registers --report-json, --fail-on-errors, -q/--quiet, and the `check`
+/// command (also as --check).
+void add_run_options(CLI::App& parser, RunChoices& choices);
+
+/// Carries the choices into the collector's options.
+void apply_run_choices(const RunChoices& choices, run::CollectorOptions& options);
+
+/// The exit status after a run that returned normally.
+int run_exit_status(const RunChoices& choices, bool run_had_errors);
+
+}  // namespace app

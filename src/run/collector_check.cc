@@ -1,0 +1,84 @@
+// `check`: what a run would meet, shown without posting any record.
+#include <algorithm>
+#include <vector>
+
+#include "cms/receive_client.h"
+#include "common/failure.h"
+#include "common/values.h"
+#include "run/collector.h"
+#include "run/report.h"
+#include "run/setup_check.h"
+#include "source/url_rules.h"
+
+namespace run {
+
+using common::Json;
+
+int MacCmsCollector::check() {
+  const cms::SecretMask& mask = *secret_mask_;
+  const Json no_mapping = Json::object();
+  const Json& mapping = settings_.name_mapping ? category_mapping_ : no_mapping;
+  std::int64_t default_type_id =
+      common::to_integer(common::member_or(config_, "default_type_id", Json(0))).value_or(0);
+  bool all_answered = true;
+  std::vector<std::string> unmapped;
+
+  for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
+    const SourceEntry& entry = settings_.sources[index];
+    if (!common::is_set(entry.url)) continue;
+    std::string url = common::text_form(entry.url);
+    print_line("【来源 " + std::to_string(index + 1) + "】 " + mask(masked_url(url)));
+    PageProbe probe;
+    try {
+      std::string page_url = source::apply_hour_window(url, entry.hours);
+      net::Request request =
+          feed_request(page_url, source::find_source_settings(
+                                     common::member_or(config_, "collect_urls", Json::array()),
+                                     page_url));
+      probe = probe_page(session_->send(request));
+    } catch (const std::exception& failure) {
+      probe.status = "无法请求: " + common::describe(failure);
+    }
+    std::string figures = "  状态: " + probe.status;
+    if (!probe.format.empty()) {
+      figures += "，格式: " + probe.format + "，条目: " + std::to_string(probe.items) +
+                 "，页数: " + (probe.page_count ? std::to_string(*probe.page_count) : "未知");
+    }
+    print_line(mask(figures));
+    for (const std::string& name : probe.categories) {
+      CategoryVerdict verdict = category_verdict(name, mapping, default_type_id);
+      print_line("  分类 " + name + " → " + std::to_string(verdict.type_id) + " (" + verdict.rule +
+                 ")");
+      if (!verdict.mapped && std::find(unmapped.begin(), unmapped.end(), name) == unmapped.end()) {
+        unmapped.push_back(name);
+      }
+    }
+    all_answered = all_answered && probe.answered;
+  }
+
+  if (settings_.maccms_url.empty()) {
+    print_line("【接收接口】 maccms_url 未配置 — 请在配置中填写苹果CMS站点的地址");
+    all_answered = false;
+  } else {
+    cms::ReceivePost probe;
+    probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
+    probe.user_agent = _get_random_ua();
+    probe.timeout = settings_.request_timeout.get();
+    if (settings_.posts_through_proxy) probe.proxy = proxy_pool_->get_proxy().value_or("");
+    ReceiveVerdict verdict = judge_receive_probe(cms::send_post(*options_.transport, probe));
+    print_line(mask("【接收接口】 " + masked_url(probe.endpoint)));
+    print_line(mask("  回复: " + verdict.line));
+    all_answered = all_answered && verdict.ready;
+  }
+  if (auto warning = api_key_warning(settings_.api_key)) print_line("  " + *warning);
+
+  if (!unmapped.empty()) {
+    print_line("以下分类名称没有映射规则，将使用默认分类ID " + std::to_string(default_type_id) +
+               "。可把下面的内容粘贴到配置文件中，并填写正确的分类ID:");
+    print_line(mapping_snippet(mapping, unmapped, default_type_id));
+  }
+  print_line(all_answered ? "检查完成: 全部正常" : "检查完成: 有问题，请查看上面的说明");
+  return all_answered ? 0 : 1;
+}
+
+}  // namespace run

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "run/counters.h"
+#include "run/report.h"
+
+namespace run {
+
+/// Version of the JSON report's layout; raised when a field changes meaning
+/// or goes away (new fields keep it).
+inline constexpr int kReportSchemaVersion = 1;
+
+/// Everything the JSON report of a run holds.
+struct RunReport {
+  double started = 0;   // seconds since the epoch
+  double finished = 0;  // seconds since the epoch
+  Totals totals;
+  std::vector<SourceReport> sources;  // every configured source, URLs masked
+  FailedRecords failed;
+};
+
+/// Time as "2026-12-17T08:30:05Z" (UTC, whole seconds).
+std::string utc_timestamp(double seconds_since_epoch);
+
+/// The JSON report of a run (layout documented in the README).
+common::Json report_json(const RunReport& report);
+
+}  // namespace run

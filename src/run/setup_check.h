@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "net/message.h"
+
+namespace run {
+
+/// What the first page of a source showed.
+struct PageProbe {
+  bool answered = false;    // status 200 and a feed that decodes
+  std::string status;       // "HTTP 200", or why the request failed
+  std::string format;       // "JSON" or "XML"; empty when undecoded
+  std::int64_t items = 0;
+  std::optional<std::int64_t> page_count;
+  std::vector<std::string> categories;  // names on the page and in `class`, first seen first
+};
+
+/// Reads the reply to a source's first page.
+PageProbe probe_page(const net::Response& response);
+
+/// The type id a category name gets, and which mapping rule gave it.
+struct CategoryVerdict {
+  std::string name;
+  std::int64_t type_id = 0;
+  std::string rule;  // a rule name, or "none → default"
+  bool mapped = false;
+};
+
+CategoryVerdict category_verdict(const std::string& name, const common::Json& mapping,
+                                 std::int64_t default_type_id);
+
+/// What the receive API's answer to a post without the password means.
+struct ReceiveVerdict {
+  bool ready = false;  // the API is on and reachable
+  std::string line;    // one line for the operator
+};
+
+ReceiveVerdict judge_receive_probe(const net::Response& response);
+
+/// A warning when the receive password is too short for the site to accept.
+std::optional<std::string> api_key_warning(const common::Json& api_key);
+
+/// `category_mapping` as it stands with the unmapped names added (id
+/// `default_type_id`, to be edited), ready to paste into the configuration.
+std::string mapping_snippet(const common::Json& mapping, const std::vector<std::string>& unmapped,
+                            std::int64_t default_type_id);
+
+}  // namespace run

@@ -1,0 +1,98 @@
+// `maccms-collector check` run from outside against the demo site and
+// against sites that are closed, missing or unreachable.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "run/demo_site.h"
+#include "support/program_runner.h"
+#include "support/test_server.h"
+
+namespace {
+
+using common::Json;
+using testing_support::collector_binary;
+using testing_support::DemoSite;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class CheckCommandTest : public ::testing::Test {
+ protected:
+  RunResult check(const Json& config, std::vector<std::string> arguments = {"check"}) {
+    dir.write("config.json", config.dump());
+    arguments.insert(arguments.end(), {"-c", "config.json"});
+    return testing_support::run_program(collector_binary(), arguments, dir.path());
+  }
+  TempDir dir;
+};
+
+TEST_F(CheckCommandTest, GoodSetupShowsPagesMappingAndAReadyApi) {
+  DemoSite site;
+  Json config = Json::parse(site.demo_config());
+  RunResult result = check(config);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "【来源 1】 " + site.url() + "/site-a/")) << result.out;
+  EXPECT_TRUE(contains(result.out, "状态: HTTP 200，格式: JSON，条目: ")) << result.out;
+  EXPECT_TRUE(contains(result.out, "格式: XML")) << result.out;
+  EXPECT_TRUE(contains(result.out, "分类 动作片 → 6 (exact name)")) << result.out;
+  EXPECT_TRUE(contains(result.out, "回复: 3002 非法使用err")) << result.out;
+  // Names the mapping does not know come back as a snippet to paste.
+  ASSERT_TRUE(contains(result.out, "\"category_mapping\": {")) << result.out;
+  EXPECT_TRUE(contains(result.out, "检查完成: 全部正常"));
+  EXPECT_FALSE(contains(result.out, "api_key 只有"));
+  EXPECT_TRUE(site.records().empty());
+
+  // --check is the same command.
+  EXPECT_EQ(check(config, {"--check"}).status, 0);
+}
+
+TEST_F(CheckCommandTest, EveryProblemIsOneClearLineAndStatusOne) {
+  DemoSite site;
+  testing_support::TestServer closed;
+  closed.on("/api.php/receive/vod", [](const testing_support::RecordedRequest&) {
+    testing_support::Reply reply;
+    reply.body = R"({"code":3001,"msg":"接口关闭err"})";
+    return reply;
+  });
+
+  struct Case {
+    const char* name;
+    std::string maccms_url;
+    std::string extra_source;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"closed API", closed.url("/"), "", "回复: 3001 接口关闭err — 接收接口已关闭"},
+      {"unreachable site", "http://127.0.0.1:1/", "", "回复: 无法连接: "},
+      {"source answering 404", site.url() + "/", site.url() + "/nosuch/api.php/provide/vod/",
+       "状态: HTTP 404\n"},
+  };
+  for (const Case& c : cases) {
+    Json config = Json::parse(site.demo_config());
+    config["maccms_url"] = c.maccms_url;
+    if (!c.extra_source.empty()) config["collect_urls"].push_back({{"url", c.extra_source}});
+    RunResult result = check(config);
+    EXPECT_EQ(result.status, 1) << c.name << "\n" << result.out;
+    EXPECT_TRUE(contains(result.out, c.expected)) << c.name << "\n" << result.out;
+    EXPECT_TRUE(contains(result.out, "检查完成: 有问题")) << c.name;
+  }
+  // Nothing the check sent reached the receive API with the password.
+  for (const auto& request : closed.requests()) EXPECT_EQ(request.param("pass"), "");
+}
+
+TEST_F(CheckCommandTest, ShortPasswordIsWarnedAbout) {
+  DemoSite site({"--pass", "short-pass"});
+  Json config = Json::parse(site.demo_config());
+  config["api_key"] = "short-pass";
+  RunResult result = check(config);
+  EXPECT_TRUE(contains(result.out, "警告: api_key 只有 10 个字符")) << result.out;
+  EXPECT_FALSE(contains(result.out + result.err, "short-pass"));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "support/program_runner.h"
+
+namespace testing_support {
+
+/// The bundled demo site, started on a free port of 127.0.0.1 for one test:
+/// feeds of several pages, an XML feed, and a receive API that behaves like
+/// MacCMS v10.
+class DemoSite {
+ public:
+  explicit DemoSite(std::vector<std::string> arguments = {})
+      : program_(std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site",
+                 with_port(std::move(arguments)), dir_.path()) {
+    if (!program_.wait_for("listening on ", 10))
+      throw std::runtime_error("demo site did not start");
+    std::string out = program_.out();
+    auto start = out.find("http://");
+    url_ = out.substr(start, out.find('\n', start) - start);
+  }
+  ~DemoSite() {
+    program_.send_signal(SIGTERM);
+    program_.wait();
+  }
+  const std::string& url() const { return url_; }
+
+  /// The records the receive API stored.
+  common::Json records() const {
+    httplib::Client client(url_);
+    auto reply = client.Get("/demo/records");
+    return common::Json::parse(reply ? reply->body : "null")["records"];
+  }
+
+  /// examples/demo.json pointed at this site, with `extra` members added.
+  std::string demo_config(const std::string& extra = "") const {
+    std::ifstream file(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json", std::ios::binary);
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    std::string config = std::regex_replace(buffer.str(), std::regex("@DEMO_SITE@"), url_);
+    if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
+    return config;
+  }
+
+ private:
+  static std::vector<std::string> with_port(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--port", "0"});
+    return arguments;
+  }
+  TempDir dir_;
+  RunningProgram program_;
+  std::string url_;
+};
+
+}  // namespace testing_support

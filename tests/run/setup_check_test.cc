@@ -1,0 +1,120 @@
+#include "run/setup_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "source/feed_fixture.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using common::Json;
+
+net::Response reply(long status, std::string body) {
+  net::Response response;
+  response.status = status;
+  response.body = std::move(body);
+  response.headers.emplace_back("Content-Type", "text/html;charset=utf-8");
+  return response;
+}
+
+net::Response transport_failure(const std::string& message) {
+  net::Error error;
+  error.kind = net::ErrorKind::kConnect;
+  error.message = message;
+  return net::failure(error);
+}
+
+TEST(SetupCheckTest, FirstPagesOfBothFormatsShowTheirFigures) {
+  testing_support::LogCapture quiet;
+  for (const char* stem : {"provide_list_pg1", "provide_list_xml_pg1"}) {
+    run::PageProbe probe = run::probe_page(reply(200, feed_fixture::read(std::string(stem) + ".body")));
+    EXPECT_TRUE(probe.answered) << stem;
+    EXPECT_EQ(probe.status, "HTTP 200");
+    EXPECT_EQ(probe.items, 20) << stem;
+    EXPECT_EQ(probe.page_count, 3) << stem;
+    ASSERT_FALSE(probe.categories.empty()) << stem;
+    EXPECT_EQ(probe.categories.front(), "喜剧片") << stem;
+  }
+  run::PageProbe json = run::probe_page(reply(200, feed_fixture::read("provide_list_pg1.body")));
+  EXPECT_EQ(json.format, "JSON");
+  // Item categories first, then the `class` names not seen on items, each once.
+  EXPECT_EQ(json.categories.size(), 18u);
+  EXPECT_EQ(json.categories.back(), "子类113");
+  EXPECT_EQ(run::probe_page(reply(200, feed_fixture::read("provide_list_xml_pg1.body"))).format,
+            "XML");
+}
+
+TEST(SetupCheckTest, PagesThatDoNotAnswerSayWhy) {
+  testing_support::LogCapture quiet;
+  struct Case {
+    net::Response response;
+    std::string status;
+  };
+  const Case cases[] = {
+      {reply(404, "no such feed"), "HTTP 404"},
+      {reply(200, "<html>维护中</html>"), "HTTP 200，内容既不是JSON也不是XML"},
+      {reply(200, R"({"code": 1, "list": []})"), "HTTP 200，页面中没有数据列表"},
+      {transport_failure("Connection refused"), "请求失败: Connection refused"},
+  };
+  for (const Case& c : cases) {
+    run::PageProbe probe = run::probe_page(c.response);
+    EXPECT_FALSE(probe.answered) << c.status;
+    EXPECT_EQ(probe.status, c.status);
+  }
+}
+
+TEST(SetupCheckTest, ReceiveApiAnswersAreExplained) {
+  struct Case {
+    net::Response response;
+    bool ready;
+    std::string begins;
+    std::string mentions;
+  };
+  const Case cases[] = {
+      {reply(200, feed_fixture::read("receive_wrong_pass.body")), true, "3002 非法使用err", "已开启"},
+      {reply(200, R"({"code":3001,"msg":"接口关闭err"})"), false, "3001 接口关闭err", "开启入库接口"},
+      {reply(200, feed_fixture::read("receive_pass_shorter_than_16.body")), false, "3003 ", "3002"},
+      {reply(404, "<html>404</html>"), false, "HTTP 404", "maccms_url"},
+      {reply(200, "<html>首页</html>"), false, "返回的不是JSON", "maccms_url"},
+      {transport_failure("Connection refused"), false, "无法连接: Connection refused", "证书"},
+  };
+  for (const Case& c : cases) {
+    run::ReceiveVerdict verdict = run::judge_receive_probe(c.response);
+    EXPECT_EQ(verdict.ready, c.ready) << verdict.line;
+    EXPECT_EQ(verdict.line.rfind(c.begins, 0), 0u) << verdict.line;
+    EXPECT_NE(verdict.line.find(c.mentions), std::string::npos) << verdict.line;
+    EXPECT_EQ(verdict.line.find('\n'), std::string::npos) << verdict.line;
+  }
+}
+
+TEST(SetupCheckTest, ShortPasswordsAreWarnedAboutByCharacters) {
+  EXPECT_TRUE(run::api_key_warning(Json("short-pass")).has_value());
+  EXPECT_TRUE(run::api_key_warning(Json("")).has_value());
+  EXPECT_FALSE(run::api_key_warning(Json("0123456789abcdef")).has_value());
+  // Sixteen characters of three bytes each.
+  EXPECT_FALSE(run::api_key_warning(Json("一二三四五六七八九十一二三四五六")).has_value());
+  EXPECT_NE(run::api_key_warning(Json("一二三"))->find("只有 3 个字符"), std::string::npos);
+}
+
+TEST(SetupCheckTest, UnmappedNamesGetTheDefaultAndASnippetToFillIn) {
+  testing_support::LogCapture quiet;
+  Json mapping = Json::parse(R"({"动作片": 6, "电影": 1})");
+  run::CategoryVerdict exact = run::category_verdict("动作片", mapping, 0);
+  EXPECT_EQ(exact.type_id, 6);
+  EXPECT_EQ(exact.rule, "exact name");
+  EXPECT_TRUE(exact.mapped);
+  run::CategoryVerdict none = run::category_verdict("伦理片", mapping, 5);
+  EXPECT_EQ(none.type_id, 5);
+  EXPECT_EQ(none.rule, "none → default");
+  EXPECT_FALSE(none.mapped);
+  EXPECT_FALSE(run::category_verdict("动作片", Json::object(), 0).mapped);
+
+  std::string snippet = run::mapping_snippet(mapping, {"伦理片", "动作片"}, 0);
+  ASSERT_EQ(snippet.rfind("\"category_mapping\": ", 0), 0u);
+  Json pasted = Json::parse(snippet.substr(snippet.find('{')));
+  EXPECT_EQ(pasted, Json::parse(R"({"动作片": 6, "电影": 1, "伦理片": 0})"));
+}
+
+}  // namespace
