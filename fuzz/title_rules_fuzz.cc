@@ -1,13 +1,14 @@
 // One title rule and a title: the first line of the input is the pattern,
-// the second the replacement template, the rest the title. The rule goes
-// through the same path as a configured one, which never throws.
+// the second the replacement template, the rest the title. The rule is
+// compiled and applied as a configured one is, but outside the process-wide
+// store of compiled rules, which keeps every distinct rule for good.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "common/json.h"
+#include "common/failure.h"
 #include "fuzz_support.h"
-#include "process/title_rules.h"
+#include "process/title_rule_cache.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::silence_logger();
@@ -18,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest = fuzz_support::as_text(data, size);
   std::string pattern(fuzz_support::take_line(rest));
   std::string replacement(fuzz_support::take_line(rest));
-  std::string title(rest);
 
-  common::Json config;
-  config["title_replace_rules"][pattern] = replacement;
-  process::apply_title_replacements(title, config);
+  process::CompiledRule rule(pattern, replacement);
+  // A refused rule or a failed search is a common::Failure, as documented.
+  try {
+    rule.apply(rest);
+  } catch (const common::Failure&) {
+  }
   return 0;
 }

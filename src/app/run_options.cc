@@ -7,8 +7,10 @@ void add_run_options(CLI::App& parser, RunChoices& choices) {
                     "运行结束后把统计报告以JSON写入此文件 (供定时任务和监控使用)");
   parser.add_flag("--fail-on-errors", choices.fail_on_errors,
                   "有数据入库失败或有采集源没有取得任何页面时以状态码3退出");
-  parser.add_flag("-q,--quiet", choices.quiet, "不在标准输出逐条显示站点返回的消息 (统计报告照常输出)");
-  const char* check_help = "检查配置: 请求每个采集源的第一页并显示分类映射，探测接收接口，不入库任何数据";
+  parser.add_flag("-q,--quiet", choices.quiet,
+                  "不在标准输出逐条显示站点返回的消息 (统计报告照常输出)");
+  const char* check_help =
+      "检查配置: 请求每个采集源的第一页并显示分类映射，探测接收接口，不入库任何数据";
   parser.add_flag("--check", choices.check, check_help);
   CLI::App* check = parser.add_subcommand("check", check_help);
   // Options after the command name (`check -c site.json`) are the program's.

@@ -161,9 +161,9 @@ std::optional<CategoryMatch> Cascade::by_title(const std::string& title) {
       // A group whose category is not a mapped name maps nothing.
       auto entry = mapping_.find(std::string(group.category));
       if (entry == mapping_.end()) continue;
-      return found(*entry, subject + " 包含" + std::string(group.label) + "关键词 " +
-                               in_quotes(keyword) + "，设置为" + std::string(group.category) +
-                               "分类 ",
+      return found(*entry,
+                   subject + " 包含" + std::string(group.label) + "关键词 " + in_quotes(keyword) +
+                       "，设置为" + std::string(group.category) + "分类 ",
                    MappingRule::kKeywordGroup);
     }
   }

@@ -71,6 +71,8 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
                                                     *options_.transport);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, shared_session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
+  // Each source keeps about one page per worker in flight.
+  pages_ahead_ = settings_.threads.value_or(1);
   retry_policy_.retries = settings_.post_retries;
   site_outage_ = std::make_unique<SiteOutage>(settings_.site_outage_wait, *options_.clock,
                                               [this] { return receive_api_answers(); });
@@ -98,9 +100,23 @@ void MacCmsCollector::print_raw(const std::string& text) {
   }
 }
 
-bool MacCmsCollector::remember_queued_url(const std::string& url) {
+bool MacCmsCollector::remember_queued_url(const std::string& url, bool ahead) {
   std::lock_guard<std::mutex> guard(queued_mutex_);
-  return queued_urls_.insert(url).second;
+  return queued_urls_.emplace(url, ahead).second;
+}
+
+bool MacCmsCollector::queued_ahead(const std::string& url) {
+  std::lock_guard<std::mutex> guard(queued_mutex_);
+  auto it = queued_urls_.find(url);
+  return it != queued_urls_.end() && it->second;
+}
+
+std::optional<std::int64_t> MacCmsCollector::page_limit(const Json& entry_limit) const {
+  if (common::is_set(entry_limit)) {
+    auto pages = common::to_integer(entry_limit);
+    if (pages && *pages > 0) return pages;
+  }
+  return settings_.max_pages;
 }
 
 // The receive API answers a post without the password with a refusal of

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "cms/receive_client.h"
@@ -87,7 +87,8 @@ class MacCmsCollector {
   // Feeds.
   common::Json collect_data(const std::string& url, const common::Json& remark);
   void _handle_pagination(const std::string& url, const common::Json& data,
-                          const common::Json& remark, const common::Json& hours);
+                          const common::Json& remark, const common::Json& hours,
+                          const common::Json& max_pages = common::Json());
 
   // Items.
   bool _validate_item(common::Json& item);
@@ -125,8 +126,15 @@ class MacCmsCollector {
   /// Writes one line (or raw text) to the operator's output, whole.
   void print_line(const std::string& line);
   void print_raw(const std::string& text);
+  void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
+                  const common::Json& remark, const common::Json& hours);
   /// Records a URL queued in this run; false when it was queued before.
-  bool remember_queued_url(const std::string& url);
+  /// `ahead` marks a page queued before the page that precedes it was read.
+  bool remember_queued_url(const std::string& url, bool ahead = false);
+  /// Whether the URL was queued ahead of its turn (and so is no repeat).
+  bool queued_ahead(const std::string& url);
+  /// The page limit of the source a page URL belongs to, if any.
+  std::optional<std::int64_t> page_limit(const common::Json& entry_limit) const;
   void end_process(int status);
   bool receive_api_answers();
   /// The GET of a feed page, through the source's proxy choice.
@@ -160,12 +168,14 @@ class MacCmsCollector {
   common::TaskQueue<CollectTask> task_queue_;
   std::unique_ptr<source::ProxyPool> proxy_pool_;
   std::unique_ptr<net::HttpSession> session_;
-  double start_time_ = 0;  // set by `start`, before any worker exists
+  double start_time_ = 0;          // set by `start`, before any worker exists
   bool report_unwritten_ = false;  // the JSON report failed; set by `run`
 
   std::mutex out_mutex_;  // serialises writes to the operator's output
   std::mutex queued_mutex_;
-  std::unordered_set<std::string> queued_urls_;  // guarded by queued_mutex_
+  // URL → whether it was queued ahead of its turn; guarded by queued_mutex_
+  std::unordered_map<std::string, bool> queued_urls_;
+  std::int64_t pages_ahead_ = 1;  // pages in flight per source: the number of workers
   TitleGate title_gate_;
   PostRetryPolicy retry_policy_;
   std::unique_ptr<SiteOutage> site_outage_;

@@ -31,10 +31,9 @@ int MacCmsCollector::check() {
     PageProbe probe;
     try {
       std::string page_url = source::apply_hour_window(url, entry.hours);
-      net::Request request =
-          feed_request(page_url, source::find_source_settings(
-                                     common::member_or(config_, "collect_urls", Json::array()),
-                                     page_url));
+      net::Request request = feed_request(
+          page_url, source::find_source_settings(
+                        common::member_or(config_, "collect_urls", Json::array()), page_url));
       probe = probe_page(session_->send(request));
     } catch (const std::exception& failure) {
       probe.status = "无法请求: " + common::describe(failure);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "common/failure.h"
@@ -18,6 +19,14 @@ using common::Json;
 namespace {
 
 constexpr double kFeedTimeoutSeconds = 30;
+
+bool announces_pages(const Json& decoded) {
+  try {
+    return source::page_object(decoded) != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -40,6 +49,9 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
     source::apply_class(*decoded, found);
     if (!found.items || found.items->empty()) {
       common::log_warning("未从响应中提取到有效数据列表");
+      // A feed that keeps announcing pages past its records would be
+      // followed for ever: an empty page ends its source's paging.
+      if (announces_pages(*decoded)) common::log_info("该页没有数据，停止翻页: " + url);
       return Json::array();
     }
     source::describe_first_item(*found.items);
@@ -53,7 +65,7 @@ Json MacCmsCollector::collect_data(const std::string& url, const Json& remark) {
     }
 
     if (const Json* page = source::page_object(*decoded)) {
-      _handle_pagination(url, *page, remark, settings.hours);
+      _handle_pagination(url, *page, remark, settings.hours, settings.max_pages);
     }
     return std::move(*items);
   } catch (const std::exception& failure) {
@@ -76,24 +88,52 @@ net::Request MacCmsCollector::feed_request(const std::string& url,
 }
 
 void MacCmsCollector::_handle_pagination(const std::string& url, const Json& data,
-                                         const Json& remark, const Json& hours) {
+                                         const Json& remark, const Json& hours,
+                                         const Json& max_pages) {
   // Failures of the comparison belong to the page and reach collect_data.
   std::optional<source::NextPage> next = source::next_page(data);
   if (!next) return;
   try {
     std::string next_url = source::next_page_url(url, next->number);
-    // A feed that ignores `pg`, or a "pg=" without digits, would give the
-    // same URL again and again.
-    if (!remember_queued_url(next_url)) {
-      common::log_warning("下一页任务已在本次运行中添加过，不再重复添加: " + next_url);
+    std::optional<std::int64_t> limit = page_limit(max_pages);
+    bool whole = next->number.is_number_integer();
+    if (limit && whole && next->number.get<std::int64_t>() > *limit) {
+      common::log_warning("已达到最大页数 " + std::to_string(*limit) + "，停止翻页: " + url);
       return;
     }
-    common::log_debug("添加下一页任务: " + next_url + " (第" + common::text_form(next->number) +
-                      "页 / 共" + std::to_string(next->page_count) + "页)");
-    task_queue_.put(CollectTask{next_url, "collect", remark, hours, CurrentPage::source()});
+    if (queued_ahead(next_url)) {
+      // Already on its way: queued ahead while an earlier page was read.
+    } else if (!remember_queued_url(next_url)) {
+      // A feed that ignores `pg`, or a "pg=" without digits, would give the
+      // same URL again and again.
+      common::log_warning("下一页任务已在本次运行中添加过，不再重复添加: " + next_url);
+      return;
+    } else {
+      queue_page(next_url, next->number, next->page_count, remark, hours);
+    }
+    if (!whole) return;
+    // Pages further on are queued ahead, so that one source keeps about one
+    // page per worker in flight instead of one page at a time.
+    std::int64_t last =
+        std::min(next->page_count,
+                 common::saturating_add(next->number.get<std::int64_t>(), pages_ahead_ - 1));
+    if (limit) last = std::min(last, *limit);
+    for (std::int64_t number = next->number.get<std::int64_t>() + 1; number <= last; ++number) {
+      std::string ahead_url = source::next_page_url(url, Json(number));
+      if (remember_queued_url(ahead_url, true)) {
+        queue_page(ahead_url, Json(number), next->page_count, remark, hours);
+      }
+    }
   } catch (const std::exception& failure) {
     common::log_error("处理分页失败: " + common::describe(failure));
   }
+}
+
+void MacCmsCollector::queue_page(const std::string& page_url, const Json& number,
+                                 std::int64_t page_count, const Json& remark, const Json& hours) {
+  common::log_debug("添加下一页任务: " + page_url + " (第" + common::text_form(number) + "页 / 共" +
+                    std::to_string(page_count) + "页)");
+  task_queue_.put(CollectTask{page_url, "collect", remark, hours, CurrentPage::source()});
 }
 
 std::string MacCmsCollector::_get_random_ua() { return source::random_user_agent(); }

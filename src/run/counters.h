@@ -87,9 +87,9 @@ class Counters {
   SourceFigures* current_source();  // needs mutex_
 
   mutable std::mutex mutex_;
-  Totals totals_;                                  // guarded by mutex_
+  Totals totals_;                                 // guarded by mutex_
   std::map<std::size_t, SourceFigures> sources_;  // guarded by mutex_
-  FailedRecords failed_;                           // guarded by mutex_
+  FailedRecords failed_;                          // guarded by mutex_
 };
 
 }  // namespace run

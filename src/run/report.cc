@@ -43,7 +43,7 @@ std::string summary_line(const Totals& totals, double elapsed_minutes) {
 namespace {
 
 bool secret_parameter(std::string_view name) {
-  static constexpr std::array<std::string_view, 7> kHints = {"pass", "pwd",  "key",   "token",
+  static constexpr std::array<std::string_view, 7> kHints = {"pass",   "pwd",  "key", "token",
                                                              "secret", "sign", "auth"};
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),

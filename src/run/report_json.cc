@@ -20,12 +20,9 @@ double rounded_tenths(double value) { return std::round(value * 10) / 10; }
 
 Json source_json(const SourceReport& source) {
   const SourceFigures& figures = source.figures;
-  Json entry = {{"index", source.index + 1},
-                {"url", source.url},
-                {"pages", figures.pages},
-                {"pages_failed", figures.pages_failed},
-                {"no_page", gave_no_page(figures)},
-                {"seconds", rounded_tenths(figures.seconds)}};
+  Json entry = {{"index", source.index + 1},        {"url", source.url},
+                {"pages", figures.pages},           {"pages_failed", figures.pages_failed},
+                {"no_page", gave_no_page(figures)}, {"seconds", rounded_tenths(figures.seconds)}};
   entry.update(totals_json(figures.totals));
   return entry;
 }
@@ -38,10 +35,11 @@ Json failed_json(const FailedRecord& record, const std::vector<SourceReport>& so
       if (entry.index == *record.source) source = entry.url;
     }
   }
-  return Json{{"title", record.title},
-              {"source", source},
-              {"page_url", record.page_url.empty() ? Json(nullptr) : Json(masked_url(record.page_url))},
-              {"reason", record.reason}};
+  return Json{
+      {"title", record.title},
+      {"source", source},
+      {"page_url", record.page_url.empty() ? Json(nullptr) : Json(masked_url(record.page_url))},
+      {"reason", record.reason}};
 }
 
 }  // namespace

@@ -107,6 +107,14 @@ Settings read_settings(const Json& document) {
   settings.threads = thread_count(document);
   settings.request_timeout = post_timeout(document);
   settings.form_double_encode = switch_or(document, "form_double_encode", true);
+  if (document.contains("max_pages")) {
+    auto pages = common::to_integer(document["max_pages"]);
+    if (pages && *pages > 0) {
+      settings.max_pages = pages;
+    } else {
+      common::log_warning("配置问题: 'max_pages' 必须是正整数，不限制页数");
+    }
+  }
   settings.post_retries = static_cast<int>(non_negative(document, "post_retries", 5, true));
   settings.site_outage_wait = non_negative(document, "site_outage_wait", 300, false);
   settings.name_mapping = switch_or(document, "enable_name_mapping", true);

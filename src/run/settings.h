@@ -21,6 +21,9 @@ class Checked {
   static Checked valid(T value) { return Checked(std::move(value), {}); }
   static Checked invalid(std::string failure) { return Checked(std::nullopt, std::move(failure)); }
 
+  /// The value, or `fallback` when it is malformed.
+  T value_or(T fallback) const { return value_ ? *value_ : fallback; }
+
   /// The value; throws common::Failure with the reason when it is malformed.
   const T& get() const {
     if (!value_) throw common::Failure(failure_);
@@ -56,8 +59,9 @@ struct Settings {
   Checked<double> max_request_delay = Checked<double>::valid(2.0);
   Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
   bool form_double_encode = true;
-  int post_retries = 5;           // further attempts of a post the site never answered
-  double site_outage_wait = 300;  // seconds posts wait for a site that went away; 0: none
+  std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit
+  int post_retries = 5;                   // further attempts of a post the site never answered
+  double site_outage_wait = 300;          // seconds posts wait for a site that went away; 0: none
   // `enable_name_mapping` means two things by design: the configuration
   // check and item preparation take a missing key as on, while the import's
   // own re-mapping of type ids takes a missing key as off.

@@ -43,8 +43,9 @@ void add_class_names(std::vector<std::string>& names, const Json& decoded) {
 }
 
 std::size_t characters(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 }  // namespace
@@ -69,7 +70,8 @@ PageProbe probe_page(const net::Response& response) {
     if (found.items) {
       probe.items = static_cast<std::int64_t>(found.items->size());
       for (const Json& item : *found.items) {
-        if (item.is_object()) add_name(probe.categories, common::member_or(item, "type_name", Json()));
+        if (item.is_object())
+          add_name(probe.categories, common::member_or(item, "type_name", Json()));
       }
     }
     add_class_names(probe.categories, *decoded);

@@ -12,9 +12,9 @@ namespace run {
 
 /// What the first page of a source showed.
 struct PageProbe {
-  bool answered = false;    // status 200 and a feed that decodes
-  std::string status;       // "HTTP 200", or why the request failed
-  std::string format;       // "JSON" or "XML"; empty when undecoded
+  bool answered = false;  // status 200 and a feed that decodes
+  std::string status;     // "HTTP 200", or why the request failed
+  std::string format;     // "JSON" or "XML"; empty when undecoded
   std::int64_t items = 0;
   std::optional<std::int64_t> page_count;
   std::vector<std::string> categories;  // names on the page and in `class`, first seen first

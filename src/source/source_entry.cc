@@ -17,6 +17,7 @@ SourceSettings find_source_settings(const common::Json& collect_urls, std::strin
     if (!url.starts_with(prefix)) continue;
     settings.use_proxy = common::member_or(entry, "use_proxy", common::Json(false));
     settings.hours = common::member_or(entry, "hours", common::Json(0));
+    settings.max_pages = common::member_or(entry, "max_pages", common::Json());
     break;
   }
   return settings;

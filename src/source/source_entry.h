@@ -10,6 +10,7 @@ namespace source {
 struct SourceSettings {
   common::Json use_proxy = false;
   common::Json hours = 0;
+  common::Json max_pages;  // the entry's own page limit, null when it has none
 };
 
 /// The settings of the first entry of `collect_urls` whose `url`, cut at its

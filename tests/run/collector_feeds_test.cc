@@ -29,11 +29,19 @@ Reply json_reply(const std::string& body) {
 
 class CollectorFeedsTest : public ::testing::Test {
  protected:
-  // Builds the collector; `sources` and `pool` go into the configuration.
-  run::MacCmsCollector& collector(Json sources = Json::array(), Json pool = Json::object()) {
-    Json config = {{"maccms_url", "http://127.0.0.1:9/"}, {"api_key", "key"},
-                   {"collect_urls", std::move(sources)},  {"enable_name_mapping", false},
-                   {"logging", {{"level", "DEBUG"}}},     {"proxy_pool", std::move(pool)}};
+  // Builds the collector; `sources`, `pool` and `changes` go into the
+  // configuration. One worker, so one page is queued at a time unless a test
+  // asks for more.
+  run::MacCmsCollector& collector(Json sources = Json::array(), Json pool = Json::object(),
+                                  const Json& changes = Json::object()) {
+    Json config = {{"maccms_url", "http://127.0.0.1:9/"},
+                   {"api_key", "key"},
+                   {"collect_urls", std::move(sources)},
+                   {"enable_name_mapping", false},
+                   {"logging", {{"level", "DEBUG"}}},
+                   {"proxy_pool", std::move(pool)},
+                   {"threads", 1}};
+    config.update(changes);
     collector_ =
         std::make_unique<run::MacCmsCollector>(config, testing_support::test_options(out, &clock));
     return *collector_;
@@ -198,12 +206,14 @@ TEST_F(CollectorFeedsTest, NextPageUrlsFollowTheFeedsPageNumbers) {
   }
 }
 
-TEST_F(CollectorFeedsTest, XmlFeedsAreOnePageEach) {
+TEST_F(CollectorFeedsTest, XmlFeedsArePagedByTheirListAttributes) {
   server.serve(kFeedPath, feed_fixture::reply("provide_videolist_xml_pg2"));
   Json items = collector().collect_data(feed_url("?ac=videolist&at=xml&pg=2"), Json());
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1]["vod_play_from"], "m3u8$$$dplayer");
-  EXPECT_TRUE(queued().empty());
+  std::vector<run::CollectTask> tasks = queued();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].url, feed_url("?ac=videolist&at=xml&pg=3"));
 }
 
 TEST_F(CollectorFeedsTest, APageIsNeverQueuedTwiceInARun) {
@@ -222,6 +232,53 @@ TEST_F(CollectorFeedsTest, APageIsNeverQueuedTwiceInARun) {
   EXPECT_EQ(tasks[0].url, second);
   EXPECT_EQ(log.count(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + second),
             2);
+}
+
+// A feed that reports the page it was asked for, out of `pages`.
+testing_support::Reply numbered_page(const testing_support::RecordedRequest& request, int pages) {
+  std::string pg = request.param("pg");
+  Json page = {{"list", {{{"vod_name", "页" + pg}}}},
+               {"page", pg.empty() ? 1 : std::stoi(pg)},
+               {"pagecount", pages}};
+  return json_reply(page.dump());
+}
+
+TEST_F(CollectorFeedsTest, PagesAreQueuedAheadOnePerWorkerInOrder) {
+  server.on(kFeedPath, [](const auto& request) { return numbered_page(request, 6); });
+  run::MacCmsCollector& subject = collector(Json::array(), Json::object(), {{"threads", 3}});
+  auto urls = [&] {
+    std::vector<std::string> queued_urls;
+    for (const auto& task : queued()) queued_urls.push_back(task.url);
+    return queued_urls;
+  };
+
+  subject.collect_data(feed_url("?ac=list"), Json());
+  EXPECT_EQ(urls(), (std::vector<std::string>{feed_url("?ac=list&pg=2"), feed_url("?ac=list&pg=3"),
+                                              feed_url("?ac=list&pg=4")}));
+  subject.collect_data(feed_url("?ac=list&pg=2"), Json());
+  EXPECT_EQ(urls(), (std::vector<std::string>{feed_url("?ac=list&pg=5")}));
+  subject.collect_data(feed_url("?ac=list&pg=5"), Json());
+  EXPECT_EQ(urls(), (std::vector<std::string>{feed_url("?ac=list&pg=6")}));
+  subject.collect_data(feed_url("?ac=list&pg=6"), Json());
+  EXPECT_TRUE(urls().empty());
+  EXPECT_FALSE(log.has_containing(Level::kWarning, "不再重复添加"))
+      << "pages queued ahead are no repeats";
+}
+
+TEST_F(CollectorFeedsTest, PagingStopsAtMaxPagesAndAtAnEmptyPage) {
+  server.on(kFeedPath, [](const auto& request) { return numbered_page(request, 1'000'000); });
+  std::string url = feed_url("?ac=list");
+  Json sources = Json::array({{{"url", url}, {"max_pages", 2}}});
+  run::MacCmsCollector& subject = collector(sources, Json::object(), {{"max_pages", 50}});
+  subject.collect_data(feed_url("?ac=list&pg=2"), Json());
+  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(log.has(Level::kWarning, "已达到最大页数 2，停止翻页: " + feed_url("?ac=list&pg=2")));
+
+  server.serve("/empty", json_reply(R"({"list": [], "page": 3, "pagecount": 1000000})"));
+  std::string empty = server.url("/empty?pg=3");
+  EXPECT_TRUE(subject.collect_data(empty, Json()).empty());
+  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(log.has(Level::kInfo, "该页没有数据，停止翻页: " + empty));
 }
 
 TEST_F(CollectorFeedsTest, PgWithoutDigitsDoesNotLoop) {

@@ -88,7 +88,8 @@ TEST_F(RunReportTest, SourceLinesAddUpToTheTotalsAndAQuietRunPrintsOnlyTheReport
 TEST_F(RunReportTest, FailuresGiveStatusThreeAndAreListedInTheJsonReport) {
   DemoSite site({"--pass", "another-receive-pass-2024"});
   Json config = Json::parse(site.demo_config());
-  config["collect_urls"].push_back({{"url", site.url() + "/nosuch/api.php/provide/vod/?ac=videolist&key=feed-secret"}});
+  config["collect_urls"].push_back(
+      {{"url", site.url() + "/nosuch/api.php/provide/vod/?ac=videolist&key=feed-secret"}});
   std::string report_path = dir.path() + "/reports/last-run.json";
   std::filesystem::create_directories(dir.path() + "/reports");
   RunResult result = collect(config.dump(), {"--report-json", report_path, "--fail-on-errors"});
@@ -105,8 +106,8 @@ TEST_F(RunReportTest, FailuresGiveStatusThreeAndAreListedInTheJsonReport) {
   EXPECT_TRUE(report["started_at"].is_string());
   EXPECT_TRUE(report["finished_at"].is_string());
   EXPECT_TRUE(report["duration_seconds"].is_number());
-  for (const char* key : {"collected", "success", "inserted", "updated", "unchanged", "filtered",
-                          "failed"}) {
+  for (const char* key :
+       {"collected", "success", "inserted", "updated", "unchanged", "filtered", "failed"}) {
     EXPECT_TRUE(report["totals"][key].is_number_integer()) << key;
   }
   EXPECT_EQ(report["totals"]["failed"], report_value(result.out, "入库失败"));

@@ -29,7 +29,8 @@ net::Response transport_failure(const std::string& message) {
 TEST(SetupCheckTest, FirstPagesOfBothFormatsShowTheirFigures) {
   testing_support::LogCapture quiet;
   for (const char* stem : {"provide_list_pg1", "provide_list_xml_pg1"}) {
-    run::PageProbe probe = run::probe_page(reply(200, feed_fixture::read(std::string(stem) + ".body")));
+    run::PageProbe probe =
+        run::probe_page(reply(200, feed_fixture::read(std::string(stem) + ".body")));
     EXPECT_TRUE(probe.answered) << stem;
     EXPECT_EQ(probe.status, "HTTP 200");
     EXPECT_EQ(probe.items, 20) << stem;
@@ -73,8 +74,10 @@ TEST(SetupCheckTest, ReceiveApiAnswersAreExplained) {
     std::string mentions;
   };
   const Case cases[] = {
-      {reply(200, feed_fixture::read("receive_wrong_pass.body")), true, "3002 非法使用err", "已开启"},
-      {reply(200, R"({"code":3001,"msg":"接口关闭err"})"), false, "3001 接口关闭err", "开启入库接口"},
+      {reply(200, feed_fixture::read("receive_wrong_pass.body")), true, "3002 非法使用err",
+       "已开启"},
+      {reply(200, R"({"code":3001,"msg":"接口关闭err"})"), false, "3001 接口关闭err",
+       "开启入库接口"},
       {reply(200, feed_fixture::read("receive_pass_shorter_than_16.body")), false, "3003 ", "3002"},
       {reply(404, "<html>404</html>"), false, "HTTP 404", "maccms_url"},
       {reply(200, "<html>首页</html>"), false, "返回的不是JSON", "maccms_url"},

@@ -11,9 +11,11 @@ TEST(SourceReportTest, UrlsLoseTheirSecrets) {
     const char* shown;
   };
   const Case cases[] = {
-      {"http://a.example/api.php/provide/vod/?ac=list&pg=2", "http://a.example/api.php/provide/vod/?ac=list&pg=2"},
+      {"http://a.example/api.php/provide/vod/?ac=list&pg=2",
+       "http://a.example/api.php/provide/vod/?ac=list&pg=2"},
       {"http://user:hunter2@a.example/feed?ac=list", "http://user:***@a.example/feed?ac=list"},
-      {"https://a.example/feed?ac=list&api_key=s3cr3t&pg=1", "https://a.example/feed?ac=list&api_key=***&pg=1"},
+      {"https://a.example/feed?ac=list&api_key=s3cr3t&pg=1",
+       "https://a.example/feed?ac=list&api_key=***&pg=1"},
       {"https://a.example/feed?Token=abc#top", "https://a.example/feed?Token=***#top"},
       {"https://a.example/feed?pass=&sign=x&flag", "https://a.example/feed?pass=***&sign=***&flag"},
       {"a.example/feed", "a.example/feed"},
