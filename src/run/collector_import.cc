@@ -98,8 +98,8 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
                    "》, ID: " + std::to_string(type_id.value_or(0)) +
                    ", 分类名称: " + common::text_form(type_name));
 
-  cms::Form form = cms::build_form(item, title, settings_.api_key, type_id.value_or(0),
-                                   cms::configured_extra_fields(config_));
+  cms::Form form =
+      cms::build_form(item, title, settings_.api_key, type_id.value_or(0), settings_.extra_fields);
   if (common::debug_enabled()) {
     common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
                       " 条数据: 《" + title_text +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cms/item_form.h"
 #include "cms/receive_client.h"
 #include "common/values.h"
 
@@ -107,6 +108,7 @@ Settings read_settings(const Json& document) {
   settings.threads = thread_count(document);
   settings.request_timeout = post_timeout(document);
   settings.form_double_encode = switch_or(document, "form_double_encode", true);
+  settings.extra_fields = cms::configured_extra_fields(document);
   if (document.contains("max_pages")) {
     auto pages = common::to_integer(document["max_pages"]);
     if (pages && *pages > 0) {

@@ -59,6 +59,7 @@ struct Settings {
   Checked<double> max_request_delay = Checked<double>::valid(2.0);
   Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
   bool form_double_encode = true;
+  std::vector<std::string> extra_fields;  // posted after the 23 fixed fields
   std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit
   int post_retries = 5;                   // further attempts of a post the site never answered
   double site_outage_wait = 300;          // seconds posts wait for a site that went away; 0: none

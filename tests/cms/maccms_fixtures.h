@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cms/item_form.h"
+#include "site_decoding.h"
 
 // Captures of a live MacCMS v10 site and a model of how it reads a post.
 namespace maccms_fixtures {
@@ -30,31 +31,6 @@ inline cms::Form request_fields(const std::string& name) {
   return form;
 }
 
-inline int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/// PHP's urldecode: "+" is a blank, "%" and two hex digits a byte, any other
-/// "%" stays.
-inline std::string php_urldecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 /// A form body as the site's PHP reads it: split at "&" and "=", each part
 /// URL-decoded.
 inline cms::Form decode_body(std::string_view body) {
@@ -65,8 +41,8 @@ inline cms::Form decode_body(std::string_view body) {
     if (end == std::string_view::npos) end = body.size();
     std::string_view pair = body.substr(start, end - start);
     std::size_t equals = pair.find('=');
-    form.emplace_back(php_urldecode(pair.substr(0, equals)),
-                      php_urldecode(pair.substr(equals + 1)));
+    form.emplace_back(demo::php_urldecode(pair.substr(0, equals)),
+                      demo::php_urldecode(pair.substr(equals + 1)));
     start = end + 1;
   }
   return form;
@@ -74,7 +50,7 @@ inline cms::Form decode_body(std::string_view body) {
 
 /// A MacCMS v10 site decodes every value a second time after the form decoding.
 inline cms::Form as_stored(cms::Form form) {
-  for (auto& field : form) field.second = php_urldecode(field.second);
+  for (auto& field : form) field.second = demo::php_urldecode(field.second);
   return form;
 }
 

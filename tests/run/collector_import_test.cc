@@ -441,7 +441,7 @@ TEST_F(ImportTest, ReceivePasswordNeverReachesLogsOrOutput) {
 
   ASSERT_EQ(posts().size(), 4u);
   std::string sent_key = maccms_fixtures::decode_body(posts()[0].body)[0].second;
-  EXPECT_EQ(maccms_fixtures::php_urldecode(sent_key), key);
+  EXPECT_EQ(demo::php_urldecode(sent_key), key);
   std::string logs;
   for (const auto& line : capture.lines()) logs += line + "\n";
   EXPECT_NE(logs.find("pass=******"), std::string::npos);
