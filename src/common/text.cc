@@ -130,9 +130,12 @@ std::string first_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, static_cast<std::size_t>(offset)));
 }
 
-std::string valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+// Calls `visit(c, bytes)` for each code point of `text` in order: `c` is
+// negative for a byte sequence that is not UTF-8, `bytes` its bytes.
+template <typename Visit>
+void each_code_point(std::string_view text, Visit visit) {
   const char* data = text.data();
   int32_t length = static_cast<int32_t>(text.size());
   int32_t offset = 0;
@@ -140,12 +143,23 @@ std::string valid_utf8(std::string_view text) {
     int32_t start = offset;
     UChar32 c;
     U8_NEXT(data, offset, length, c);
+    visit(c,
+          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+  }
+}
+
+}  // namespace
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  each_code_point(text, [&out](UChar32 c, std::string_view bytes) {
     if (c < 0) {
       out += "\xEF\xBF\xBD";
     } else {
-      out.append(data + start, static_cast<std::size_t>(offset - start));
+      out.append(bytes);
     }
-  }
+  });
   return out;
 }
 
@@ -179,13 +193,7 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value) {
 std::string escape_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const char* data = text.data();
-  int32_t length = static_cast<int32_t>(text.size());
-  int32_t offset = 0;
-  while (offset < length) {
-    int32_t start = offset;
-    UChar32 c;
-    U8_NEXT(data, offset, length, c);
+  each_code_point(text, [&out](UChar32 c, std::string_view bytes) {
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
@@ -197,13 +205,11 @@ std::string escape_controls(std::string_view text) {
     } else if (c >= 0x80 && c <= 0x9F) {
       append_hex_escape(out, "\\u00", static_cast<unsigned>(c));
     } else if (c < 0) {
-      for (int32_t i = start; i < offset; ++i) {
-        append_hex_escape(out, "\\x", static_cast<unsigned char>(data[i]));
-      }
+      for (char byte : bytes) append_hex_escape(out, "\\x", static_cast<unsigned char>(byte));
     } else {
-      out.append(data + start, static_cast<std::size_t>(offset - start));
+      out.append(bytes);
     }
-  }
+  });
   return out;
 }
 

@@ -8,17 +8,12 @@
 
 #include "cms/item_form.h"
 #include "site_decoding.h"
+#include "support/files.h"
 
 // Captures of a live MacCMS v10 site and a model of how it reads a post.
 namespace maccms_fixtures {
 
-inline std::string read_fixture(const std::string& name) {
-  std::ifstream file(std::string(COLLECTOR_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  if (!file) throw std::runtime_error("missing fixture " + name);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing_support::read_fixture;
 
 /// The fields of a captured post (`name`.request: one field=value a line).
 inline cms::Form request_fields(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "support/files.h"
 #include "support/program_runner.h"
 
 namespace testing_support {
@@ -44,10 +45,9 @@ class DemoSite {
 
   /// examples/demo.json pointed at this site, with `extra` members added.
   std::string demo_config(const std::string& extra = "") const {
-    std::ifstream file(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json", std::ios::binary);
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    std::string config = std::regex_replace(buffer.str(), std::regex("@DEMO_SITE@"), url_);
+    std::string config =
+        std::regex_replace(read_file(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json"),
+                           std::regex("@DEMO_SITE@"), url_);
     if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
     return config;
   }

@@ -10,6 +10,7 @@
 
 #include "common/json.h"
 #include "run/demo_site.h"
+#include "support/files.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -21,13 +22,6 @@ using testing_support::RunningProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-std::string read_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  return buffer.str();
-}
-
 long report_value(const std::string& out, const std::string& label) {
   std::smatch match;
   std::regex line(label + ": (\\d+) 条");
@@ -38,7 +32,8 @@ long report_value(const std::string& out, const std::string& label) {
 class EndToEndTest : public ::testing::Test {
  protected:
   RunResult collect(const DemoSite& site, const std::string& extra = "") {
-    std::string config = read_text(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json");
+    std::string config =
+        testing_support::read_file(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json");
     config = std::regex_replace(config, std::regex("@DEMO_SITE@"), site.url());
     if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
     dir.write("config.json", config);

@@ -13,6 +13,7 @@
 
 #include "common/json.h"
 #include "run/demo_site.h"
+#include "support/files.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -43,13 +44,6 @@ std::map<std::string, long> source_sums(const std::string& out, int& lines) {
     }
   }
   return sums;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  return buffer.str();
 }
 
 class RunReportTest : public ::testing::Test {
@@ -101,7 +95,7 @@ TEST_F(RunReportTest, FailuresGiveStatusThreeAndAreListedInTheJsonReport) {
   EXPECT_NE(result.out.find("【失败: 没有取得任何页面】"), std::string::npos);
   EXPECT_EQ(result.out.find("feed-secret"), std::string::npos);
 
-  Json report = Json::parse(read_text(report_path));
+  Json report = Json::parse(testing_support::read_file(report_path));
   EXPECT_EQ(report["schema_version"], 1);
   EXPECT_TRUE(report["started_at"].is_string());
   EXPECT_TRUE(report["finished_at"].is_string());
@@ -125,8 +119,10 @@ TEST_F(RunReportTest, FailuresGiveStatusThreeAndAreListedInTheJsonReport) {
     EXPECT_NE(record["reason"].get<std::string>().find("非法使用"), std::string::npos)
         << record["reason"];
   }
-  EXPECT_EQ(read_text(report_path).find("another-receive-pass-2024"), std::string::npos);
-  EXPECT_EQ(read_text(report_path).find("demo-receive-pass-2024"), std::string::npos);
+  EXPECT_EQ(testing_support::read_file(report_path).find("another-receive-pass-2024"),
+            std::string::npos);
+  EXPECT_EQ(testing_support::read_file(report_path).find("demo-receive-pass-2024"),
+            std::string::npos);
 
   // Without the switch the same run ends as before.
   RunResult plain = collect(config.dump());

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/files.h"
+
 namespace service_testing {
 
 namespace fs = std::filesystem;
@@ -20,25 +22,12 @@ namespace fs = std::filesystem;
 /// its contents when the test ends.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "service-test-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
   const fs::path& path() const { return path_; }
   fs::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
-  fs::path path_;
+  testing_support::TempDir dir_;
+  fs::path path_{dir_.path()};
 };
 
 inline void write_file(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
@@ -51,11 +40,7 @@ inline void write_file(const fs::path& path, std::string_view bytes, mode_t mode
   }
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+inline std::string read_file(const fs::path& path) { return testing_support::read_file(path); }
 
 inline mode_t mode_of(const fs::path& path) {
   struct stat info {};

@@ -5,18 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/files.h"
 #include "support/test_server.h"
 
 namespace feed_fixture {
 
 /// The bytes of a captured file of the MacCMS fixtures.
-inline std::string read(const std::string& name) {
-  std::ifstream in(std::string(COLLECTOR_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + name);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+inline std::string read(const std::string& name) { return testing_support::read_fixture(name); }
 
 /// A captured feed reply (`provide_*`): its body with its own Content-Type.
 inline testing_support::Reply reply(const std::string& stem) {

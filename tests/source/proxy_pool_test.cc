@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "support/fake_clock.h"
 #include "support/fault_transport.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
 
@@ -22,32 +23,10 @@ using testing_support::FakeClock;
 using testing_support::FaultTransport;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::TempDir;
 using testing_support::TestServer;
 
 const std::vector<std::string> kNoProxies;
-
-// A private directory for the proxy files of one test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "proxy_pool_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name, const std::string& content) const {
-    std::string path = (path_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 Json file_settings(const std::string& path, Json proxies = Json::array()) {
   return {{"enabled", true},
@@ -65,7 +44,7 @@ class ProxyPoolTest : public ::testing::Test {
 };
 
 TEST_F(ProxyPoolTest, SwitchedOffPoolReadsNothingAndGivesNothing) {
-  std::string path = dir.file("proxies.txt", "http://1.1.1.1:80\n");
+  std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json settings = file_settings(path, Json::array({"http://2.2.2.2:80"}));
   settings["enabled"] = false;
   source::ProxyPool pool(settings, clock, transport);
@@ -95,9 +74,9 @@ TEST_F(ProxyPoolTest, EnabledWithoutSourcesStaysEmpty) {
 
 TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
   std::string path =
-      dir.file("proxies.txt",
-               "http://1.1.1.1:80\r\n\r\n# comment\n   # indented comment\n  2.2.2.2:3128  \r"
-               "socks5://u:p@3.3.3.3:1080\n\n");
+      dir.write("proxies.txt",
+                "http://1.1.1.1:80\r\n\r\n# comment\n   # indented comment\n  2.2.2.2:3128  \r"
+                "socks5://u:p@3.3.3.3:1080\n\n");
   source::ProxyPool pool(file_settings(path), clock, transport);
   EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "2.2.2.2:3128",
                                                       "socks5://u:p@3.3.3.3:1080"}));
@@ -107,7 +86,7 @@ TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
 }
 
 TEST_F(ProxyPoolTest, ConfiguredProxiesComeFirstWithoutDuplicates) {
-  std::string path = dir.file("proxies.txt", "http://3.3.3.3:80\nhttp://1.1.1.1:80\n3.3.3.3:80\n");
+  std::string path = dir.write("proxies.txt", "http://3.3.3.3:80\nhttp://1.1.1.1:80\n3.3.3.3:80\n");
   source::ProxyPool pool(file_settings(path, Json::array({"http://1.1.1.1:80", "http://2.2.2.2:80",
                                                           5, nullptr, "http://1.1.1.1:80"})),
                          clock, transport);
@@ -117,7 +96,7 @@ TEST_F(ProxyPoolTest, ConfiguredProxiesComeFirstWithoutDuplicates) {
 }
 
 TEST_F(ProxyPoolTest, ByteOrderMarkStaysInFrontOfTheFirstProxy) {
-  std::string path = dir.file("proxies.txt", "\xEF\xBB\xBFhttp://1.1.1.1:80\n");
+  std::string path = dir.write("proxies.txt", "\xEF\xBB\xBFhttp://1.1.1.1:80\n");
   source::ProxyPool pool(file_settings(path), clock, transport);
   EXPECT_EQ(pool.proxies(), std::vector<std::string>{"\xEF\xBB\xBFhttp://1.1.1.1:80"});
 }
@@ -135,7 +114,7 @@ TEST_F(ProxyPoolTest, MissingFileLeavesTheConfiguredProxies) {
 
 TEST_F(ProxyPoolTest, UnreadableFilesGiveNoneOfTheirLines) {
   std::filesystem::create_directory(dir.path("folder"));
-  std::string not_utf8 = dir.file("gbk.txt", "http://1.1.1.1:80\n\xB4\xFA\xC0\xED:80\n");
+  std::string not_utf8 = dir.write("gbk.txt", "http://1.1.1.1:80\n\xB4\xFA\xC0\xED:80\n");
   for (const std::string& path : {dir.path("folder"), not_utf8}) {
     LogCapture capture;
     source::ProxyPool pool(file_settings(path, Json::array({"http://9.9.9.9:80"})), clock,
@@ -149,7 +128,7 @@ TEST_F(ProxyPoolTest, UnreadableFilesGiveNoneOfTheirLines) {
 }
 
 TEST_F(ProxyPoolTest, OtherSourceKindsOrAnEmptyPathAddNothing) {
-  std::string path = dir.file("proxies.txt", "http://1.1.1.1:80\n");
+  std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json capitals = file_settings(path);
   capitals["proxy_source"] = "TXT";
   Json empty_path = file_settings("");
@@ -165,7 +144,7 @@ TEST_F(ProxyPoolTest, OtherSourceKindsOrAnEmptyPathAddNothing) {
 TEST_F(ProxyPoolTest, EmptyListIsNeverGatheredAgain) {
   std::string path = dir.path("later.txt");
   source::ProxyPool pool(file_settings(path), clock, transport);
-  dir.file("later.txt", "http://1.1.1.1:80\n");
+  dir.write("later.txt", "http://1.1.1.1:80\n");
   clock.advance(7200);
   EXPECT_FALSE(pool.get_proxy());
   EXPECT_EQ(pool.proxies(), kNoProxies);
@@ -176,7 +155,7 @@ TEST_F(ProxyPoolTest, OldListIsGatheredAgainOnTheNextDraw) {
   Json settings = file_settings(path, Json::array({"http://1.1.1.1:80"}));
   settings["check_interval"] = 60;
   source::ProxyPool pool(settings, clock, transport);
-  dir.file("later.txt", "http://2.2.2.2:80\n");
+  dir.write("later.txt", "http://2.2.2.2:80\n");
 
   clock.advance(59);
   pool.refresh_proxies();  // young and not empty: nothing happens
@@ -191,7 +170,7 @@ TEST_F(ProxyPoolTest, OldListIsGatheredAgainOnTheNextDraw) {
 }
 
 TEST_F(ProxyPoolTest, ZeroIntervalGathersBeforeEveryDraw) {
-  std::string path = dir.file("proxies.txt", "http://1.1.1.1:80\n");
+  std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json settings = file_settings(path);
   settings["check_interval"] = 0;
   source::ProxyPool pool(settings, clock, transport);
@@ -211,7 +190,7 @@ TEST_F(ProxyPoolTest, DrawsEveryProxy) {
 }
 
 TEST_F(ProxyPoolTest, SeveralThreadsDrawWhileTheListIsGatheredAgain) {
-  std::string path = dir.file("proxies.txt", "http://1.1.1.1:80\nhttp://2.2.2.2:80\n");
+  std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\nhttp://2.2.2.2:80\n");
   Json settings = file_settings(path);
   settings["check_interval"] = 0;
   source::ProxyPool pool(settings, clock, transport);

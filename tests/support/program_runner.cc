@@ -1,5 +1,7 @@
 #include "support/program_runner.h"
 
+#include "support/files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,37 +19,9 @@ extern char** environ;
 
 namespace testing_support {
 
-namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  return buffer.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string collector_binary() { return std::string(COLLECTOR_BINARY_DIR) + "/maccms-collector"; }
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "collector-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& content) const {
-  std::string full = path_ + "/" + name;
-  std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-  std::ofstream file(full, std::ios::binary);
-  file << content;
-  return full;
-}
 
 RunningProgram::RunningProgram(const std::string& program,
                                const std::vector<std::string>& arguments,
@@ -118,8 +92,7 @@ std::string RunningProgram::out() const { return read_file(capture_.path() + "/s
 std::string RunningProgram::err() const { return read_file(capture_.path() + "/stderr"); }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& working_dir,
-                      const std::vector<std::string>& environment) {
+                      const std::string& working_dir, const std::vector<std::string>& environment) {
   RunningProgram running(program, arguments, working_dir, environment);
   RunResult result;
   result.status = running.wait();

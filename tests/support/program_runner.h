@@ -5,26 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace testing_support {
 
 /// The built collector executable of this build tree.
 std::string collector_binary();
-
-/// A private temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  /// Writes `content` to `name` inside the directory; returns the full path.
-  std::string write(const std::string& name, const std::string& content) const;
-
- private:
-  std::string path_;
-};
 
 /// A program started in the background with its standard output and error
 /// captured to files, so the test can watch them and interrupt it.
