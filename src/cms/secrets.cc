@@ -18,7 +18,9 @@ SecretMask::SecretMask(const common::Json& api_key, bool double_encode) {
   std::string key = form_text(api_key);
   if (key.empty()) return;
   std::string sent = double_encode ? escape_for_second_decoding(key) : key;
-  forms_ = {key, sent, form_encode(sent)};
+  // As configured, as escaped for the second decoding, and either of them
+  // form-encoded once (a site may echo what it received at any stage).
+  forms_ = {key, sent, form_encode(sent), form_encode(key)};
   std::sort(forms_.begin(), forms_.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() > b.size() : a < b;
   });

@@ -1,15 +1,21 @@
 // The program run from outside, as an operator runs it: command line, start-up
 // messages, exit statuses and the statistics report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/program_runner.h"
 #include "support/silent_listener.h"
+
+extern char** environ;
 
 namespace {
 
@@ -223,6 +229,50 @@ TEST_F(StartupTest, RunWithoutTasksPrintsAZeroReport) {
   EXPECT_TRUE(contains(result.err,
                        "INFO - 采集完成! 总采集: 0条, 成功: 0条 (新增:0, 更新:0, 无需更新:0), "
                        "过滤: 0条, 失败: 0条, 耗时: 0.0分钟"));
+}
+
+// The program with its standard output on a pipe that nobody reads (as in
+// `maccms-collector | head -1` once head is gone), SIGPIPE at its default.
+RunResult run_into_closed_pipe(const std::string& working_dir) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+  ::close(pipe_ends[0]);
+  TempDir capture;
+  std::string err_path = capture.path("stderr");
+  std::string program = collector_binary();
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pipe_ends[1]);
+  if (rc != 0) throw std::runtime_error("could not start " + program);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+  result.err = testing_support::read_file(err_path);
+  return result;
+}
+
+TEST_F(StartupTest, AnOutputNobodyReadsEndsTheRunAsFailedNotByTheSignal) {
+  dir.write("config.json", offline_config());
+  RunResult result = run_into_closed_pipe(dir.path());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(contains(result.err, "ERROR - 程序异常: 标准输出无法写入")) << result.err;
 }
 
 TEST_F(StartupTest, NoSourcesEndsTheRunWithoutReport) {

@@ -13,7 +13,7 @@ TEST(SecretMaskTest, HidesThePasswordInEveryFormItWasSentIn) {
   for (bool double_encode : {true, false}) {
     std::string sent = double_encode ? cms::escape_for_second_decoding(key) : key;
     cms::SecretMask mask(Json(key), double_encode);
-    for (const std::string& form : {key, sent, cms::form_encode(sent)}) {
+    for (const std::string& form : {key, sent, cms::form_encode(sent), cms::form_encode(key)}) {
       std::string masked = mask("before pass=" + form + "&after");
       EXPECT_EQ(masked.find(form), std::string::npos) << form;
       EXPECT_EQ(masked.rfind("before pass=", 0), 0u) << form;

@@ -155,6 +155,25 @@ TEST_F(WorkerTest, PauseBoundsThatAreTextsSkipThePause) {
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
+TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {
+  Json list = Json::array({item(1), item(2), item(3)});
+  list[1]["type_name"] = 123;  // a number where a name belongs
+  list[1]["type_id"] = 5;
+  server.serve("/feed", json_reply({{"list", list}}));
+  for (Json remark : {Json(), Json("站A")}) {
+    LogCapture records;
+    auto collector = make(config({{{"url", server.url("/feed")}, {"remark", remark}}}));
+    collector->run();
+    run::Totals totals = collector->totals();
+    EXPECT_EQ(totals.collected, 3) << remark;
+    EXPECT_EQ(totals.success, 2) << remark;
+    EXPECT_EQ(totals.failed, 1) << remark;
+    EXPECT_EQ(totals.collected, totals.filtered + totals.success + totals.failed) << remark;
+    EXPECT_TRUE(records.has_containing(Level::kError, "第 2 条数据处理异常: ")) << remark;
+    EXPECT_TRUE(records.has_containing(Level::kError, " - 《影片2》")) << remark;
+  }
+}
+
 TEST_F(WorkerTest, TasksOfAnotherTypeAreSkipped) {
   server.serve("/typeless", json_reply({{"list", {item(7)}}}));
   auto collector = make(config(Json::array({Json::object()})));
