@@ -16,7 +16,7 @@ std::optional<std::string> remap_type_id(Json& item, const Json& config,
   Json configured_default = common::member_or(config, "default_type_id", Json(0));
   auto default_id = common::to_integer(configured_default);
   if (!default_id) {
-    throw common::Failure("invalid literal for int() with base 10: " +
+    throw common::Failure("'default_type_id' must be a whole number, not " +
                           common::repr_form(configured_default));
   }
   if (type_name.is_string() && category_mapping.is_object()) {

@@ -23,7 +23,7 @@ std::string type_name(const std::exception& failure) {
 std::string describe(const std::exception& failure) { return failure.what(); }
 
 std::string stack_trace(const std::exception& failure) {
-  return "Traceback (most recent call last):\n" + type_name(failure) + ": " + failure.what();
+  return "异常类型: " + type_name(failure) + ": " + failure.what();
 }
 
 }  // namespace common

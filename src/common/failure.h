@@ -16,7 +16,7 @@ class Failure : public std::runtime_error {
 std::string describe(const std::exception& failure);
 
 /// {stack_trace}: C++ keeps no trace of a caught exception, so the trace
-/// names the failure's type and text, in the traceback layout operators know.
+/// names the failure's type and text ("异常类型: common::Failure: …").
 std::string stack_trace(const std::exception& failure);
 
 }  // namespace common

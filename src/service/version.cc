@@ -18,7 +18,7 @@ std::vector<std::int64_t> version_parts(std::string_view version) {
   for (const auto& part : common::split(version, ".")) {
     auto number = common::text_to_integer(part);
     if (!number) {
-      throw common::Failure("invalid literal for int() with base 10: '" + part + "'");
+      throw common::Failure("version part '" + part + "' is not a whole number");
     }
     parts.push_back(*number);
   }

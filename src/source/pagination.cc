@@ -23,8 +23,7 @@ std::optional<std::int64_t> page_count_of(const Json& value) {
 }
 
 [[noreturn]] void refuse_comparison(const Json& page) {
-  throw common::Failure("'>=' not supported between instances of '" +
-                        std::string(page.type_name()) + "' and 'int'");
+  throw common::Failure("the feed's 'page' must be a number, not " + std::string(page.type_name()));
 }
 
 }  // namespace

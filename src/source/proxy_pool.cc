@@ -33,7 +33,7 @@ void refuse_unhashable(const Json& configured) {
   if (!configured.is_array()) return;
   for (const auto& entry : configured) {
     if (entry.is_array() || entry.is_object()) {
-      throw common::Failure("unhashable type: '" + std::string(entry.type_name()) + "'");
+      throw common::Failure("a proxy must be a text, not " + std::string(entry.type_name()));
     }
   }
 }
@@ -68,8 +68,8 @@ ProxyPool::ProxyPool(const Json& settings, common::Clock& clock, net::Transport&
 double ProxyPool::check_interval() const {
   const Json& value = common::member_or(settings_, "check_interval", Json(3600));
   if (!common::is_number_like(value)) {
-    throw common::Failure("'<' not supported between instances of 'float' and '" +
-                          std::string(value.type_name()) + "'");
+    throw common::Failure("'check_interval' must be a number of seconds, not " +
+                          std::string(value.type_name()));
   }
   return common::number_value(value);
 }

@@ -141,7 +141,7 @@ TEST_F(StartupTest, GenericFailureLogsTheTraceAsASecondRecord) {
   RunResult result = run_with("[1]");
   auto first = result.err.find("ERROR - 程序执行出错: ");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(result.err.find("ERROR - Traceback", first), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("ERROR - 异常类型: ", first), std::string::npos) << result.err;
 }
 
 TEST_F(StartupTest, LogLevelOption) {

@@ -158,7 +158,7 @@ TEST_F(CollectorFeedsTest, FailedPagesGiveNoItemsAndNoNextPage) {
       {"/data-null", Level::kError, "采集数据异常: "},
       {"/list-then-data-null", Level::kError, "采集数据异常: "},
       {"/both", Level::kWarning, "未从响应中提取到有效数据列表"},
-      {"/page-text", Level::kError, "采集数据异常: '>=' not supported"},
+      {"/page-text", Level::kError, "采集数据异常: the feed's 'page' must be a number"},
   };
   run::MacCmsCollector& subject = collector();
   for (const auto& c : cases) {

@@ -103,14 +103,14 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
        "处理版本信息异常: "},
       {"suffix",
        json_reply(R"({"code": 200, "data": [{"version": "9"}, {"version": "1.2-beta"}]})"),
-       Level::kError, "处理版本信息异常: invalid literal for int() with base 10: '2-beta'"},
+       Level::kError, "处理版本信息异常: version part '2-beta' is not a whole number"},
       {"empty version", json_reply(R"({"code": 200, "data": [{"version": ""}]})"), Level::kError,
-       "处理版本信息异常: invalid literal for int() with base 10: ''"},
+       "处理版本信息异常: version part '' is not a whole number"},
       {"number version", json_reply(R"({"code": 200, "data": [{"version": 1.2}]})"), Level::kError,
        "处理版本信息异常: "},
       {"newest without version",
        json_reply(R"({"code": 200, "data": [{"msg": "m"}, {"version": "0"}]})"), Level::kError,
-       "处理版本信息异常: invalid literal for int() with base 10: ''"},
+       "处理版本信息异常: version part '' is not a whole number"},
   };
   for (const auto& c : cases) {
     LogCapture case_logs;
