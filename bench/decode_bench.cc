@@ -1,10 +1,14 @@
 // Decoding speed of feed pages: a usual page of 100 items in JSON and in
-// XML, and a 20 MB page of each, from body text to the list of items.
+// XML, and a 20 MB page of each, from body text to the list of items; beside
+// them the same JSON pages read by a plain nlohmann::json parse.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "common/json.h"
+#include "net/charset.h"
 #include "source/feed_decoding.h"
 #include "source/feed_fetch.h"
 
@@ -85,9 +89,11 @@ std::string xml_page(std::size_t min_bytes, std::size_t min_items) {
          videos + "</list></rss>";
 }
 
+// As the fetch decodes a UTF-8 page: checked, then read where it lies.
 void decode(benchmark::State& state, const std::string& page) {
   std::size_t items = 0;
   for (auto _ : state) {
+    if (!net::already_utf8(page, "utf-8")) state.SkipWithError("the page is not UTF-8");
     std::optional<common::Json> decoded = source::decode_feed_text(page);
     source::FoundList found = source::find_list(*decoded);
     items = found.items->size();
@@ -99,20 +105,37 @@ void decode(benchmark::State& state, const std::string& page) {
   state.counters["page_items"] = static_cast<double>(items);
 }
 
-void BM_JsonPage100(benchmark::State& state) {
-  static const std::string page = json_page(0, 100);
-  decode(state, page);
+// The parser alone, without limits, key order or the search for the list.
+void plain_parse(benchmark::State& state, const std::string& page) {
+  for (auto _ : state) {
+    nlohmann::json parsed = nlohmann::json::parse(page);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
+
+const std::string& usual_json_page() {
+  static const std::string page = json_page(0, 100);
+  return page;
+}
+
+const std::string& large_json_page() {
+  static const std::string page = json_page(kLargePageBytes, 0);
+  return page;
+}
+
+void BM_JsonPage100(benchmark::State& state) { decode(state, usual_json_page()); }
+
+void BM_PlainJsonParse100(benchmark::State& state) { plain_parse(state, usual_json_page()); }
 
 void BM_XmlPage100(benchmark::State& state) {
   static const std::string page = xml_page(0, 100);
   decode(state, page);
 }
 
-void BM_JsonPage20MB(benchmark::State& state) {
-  static const std::string page = json_page(kLargePageBytes, 0);
-  decode(state, page);
-}
+void BM_JsonPage20MB(benchmark::State& state) { decode(state, large_json_page()); }
+
+void BM_PlainJsonParse20MB(benchmark::State& state) { plain_parse(state, large_json_page()); }
 
 void BM_XmlPage20MB(benchmark::State& state) {
   static const std::string page = xml_page(kLargePageBytes, 0);
@@ -120,8 +143,10 @@ void BM_XmlPage20MB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_JsonPage100);
+BENCHMARK(BM_PlainJsonParse100);
 BENCHMARK(BM_XmlPage100);
 BENCHMARK(BM_JsonPage20MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainJsonParse20MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlPage20MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -77,6 +77,8 @@ void BM_ValidateAndPrepare(benchmark::State& state) {
   common::Logger::instance().set_sink([](common::Level, const std::string&, const std::string&) {});
 
   const Json config = configuration();
+  const process::ValidationRules validation = process::read_validation_rules(config);
+  const process::PreparationRules preparation = process::read_preparation_rules(config);
   const Json categories = mapping();
   const Json source_page = page();
   const Json remark = "资源站A";
@@ -87,9 +89,9 @@ void BM_ValidateAndPrepare(benchmark::State& state) {
     state.ResumeTiming();
     Json valid = Json::array();
     for (Json& item : items) {
-      if (process::validate_item(item, config)) valid.push_back(std::move(item));
+      if (process::validate_item(item, validation)) valid.push_back(std::move(item));
     }
-    process::process_collected_data(valid, remark, config, categories);
+    process::process_collected_data(valid, remark, preparation, categories);
     kept = valid.size();
     benchmark::DoNotOptimize(valid);
   }

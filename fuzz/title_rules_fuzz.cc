@@ -1,14 +1,13 @@
 // One title rule and a title: the first line of the input is the pattern,
 // the second the replacement template, the rest the title. The rule is
-// compiled and applied as a configured one is, but outside the process-wide
-// store of compiled rules, which keeps every distinct rule for good.
+// compiled and applied as a configured one is.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/failure.h"
 #include "fuzz_support.h"
-#include "process/title_rule_cache.h"
+#include "process/compiled_rule.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::silence_logger();

@@ -9,6 +9,8 @@ void add_run_options(CLI::App& parser, RunChoices& choices) {
                   "有数据入库失败或有采集源没有取得任何页面时以状态码3退出");
   parser.add_flag("-q,--quiet", choices.quiet,
                   "不在标准输出逐条显示站点返回的消息 (统计报告照常输出)");
+  parser.add_flag("--dry-run", choices.dry_run,
+                  "试运行: 完整采集和处理，但不向站点提交任何数据，逐条显示处理结果");
   const char* check_help =
       "检查配置: 请求每个采集源的第一页并显示分类映射，探测接收接口，不入库任何数据";
   parser.add_flag("--check", choices.check, check_help);
@@ -21,6 +23,7 @@ void add_run_options(CLI::App& parser, RunChoices& choices) {
 void apply_run_choices(const RunChoices& choices, run::CollectorOptions& options) {
   options.report_json_path = choices.report_json_path;
   options.echo_replies = !choices.quiet;
+  options.dry_run = choices.dry_run;
 }
 
 int run_exit_status(const RunChoices& choices, bool run_had_errors) {

@@ -13,15 +13,16 @@ struct RunChoices {
   std::string report_json_path;  // empty: no JSON report
   bool fail_on_errors = false;
   bool quiet = false;
-  bool check = false;  // `check` or --check: check the setup instead of running
+  bool check = false;    // `check` or --check: check the setup instead of running
+  bool dry_run = false;  // run without posting, each record shown instead
 };
 
 /// Exit status of a run that ended normally when a record failed or a
 /// source gave no page, with `--fail-on-errors`.
 inline constexpr int kRunHadErrorsStatus = 3;
 
-/// Registers --report-json, --fail-on-errors, -q/--quiet, and the `check`
-/// command (also as --check).
+/// Registers --report-json, --fail-on-errors, -q/--quiet, --dry-run, and the
+/// `check` command (also as --check).
 void add_run_options(CLI::App& parser, RunChoices& choices);
 
 /// Carries the choices into the collector's options.

@@ -1,24 +1,32 @@
 #include "cms/type_id.h"
 
-#include "common/failure.h"
 #include "common/values.h"
 
 namespace cms {
 
+using common::Checked;
 using common::Json;
 
-std::optional<std::string> remap_type_id(Json& item, const Json& config,
+TypeIdRules read_type_id_rules(const Json& document) {
+  TypeIdRules rules;
+  rules.enabled = common::member_set(document, "enable_name_mapping");
+  Json configured_default = common::member_or(document, "default_type_id", Json(0));
+  auto default_id = common::to_integer(configured_default);
+  rules.default_id =
+      default_id ? Checked<std::int64_t>::valid(*default_id)
+                 : Checked<std::int64_t>::invalid("'default_type_id' must be a whole number, not " +
+                                                  common::repr_form(configured_default));
+  rules.default_configured = common::is_set(configured_default);
+  return rules;
+}
+
+std::optional<std::string> remap_type_id(Json& item, const TypeIdRules& rules,
                                          const Json& category_mapping) {
-  if (!common::member_set(config, "enable_name_mapping")) return std::nullopt;
+  if (!rules.enabled) return std::nullopt;
   Json type_name = common::member_or(item, "type_name", Json());
   if (!common::is_set(type_name)) return std::nullopt;
 
-  Json configured_default = common::member_or(config, "default_type_id", Json(0));
-  auto default_id = common::to_integer(configured_default);
-  if (!default_id) {
-    throw common::Failure("'default_type_id' must be a whole number, not " +
-                          common::repr_form(configured_default));
-  }
+  const std::int64_t default_id = rules.default_id.get();
   if (type_name.is_string() && category_mapping.is_object()) {
     auto mapped = category_mapping.find(type_name.get_ref<const std::string&>());
     if (mapped != category_mapping.end()) {
@@ -26,9 +34,9 @@ std::optional<std::string> remap_type_id(Json& item, const Json& config,
       return "找到分类映射: " + common::text_form(type_name) + " -> " + common::text_form(*mapped);
     }
   }
-  if (common::is_set(configured_default)) {
-    item["type_id"] = *default_id;
-    return "未找到分类映射，使用默认ID: " + std::to_string(*default_id);
+  if (rules.default_configured) {
+    item["type_id"] = default_id;
+    return "未找到分类映射，使用默认ID: " + std::to_string(default_id);
   }
   return std::nullopt;
 }

@@ -4,18 +4,33 @@
 #include <optional>
 #include <string>
 
+#include "common/checked.h"
 #include "common/json.h"
 
 namespace cms {
 
-/// The import's own re-mapping of an item's type id by its category name,
-/// switched on by `enable_name_mapping` (off when missing, unlike item
-/// preparation). A `type_name` that is a key of `category_mapping` gives the
-/// mapped id; otherwise a configured `default_type_id` (the text "0" counts
-/// as configured, the number 0 does not) replaces the id; otherwise it stays.
-/// Writes `type_id` of `item` and returns the INFO message of the change.
-/// Throws common::Failure when `default_type_id` is no integer.
-std::optional<std::string> remap_type_id(common::Json& item, const common::Json& config,
+/// The settings of the import's own re-mapping of type ids.
+struct TypeIdRules {
+  /// `enable_name_mapping`; off when missing, unlike item preparation.
+  bool enabled = false;
+  /// `default_type_id`, 0 when missing; one that is no integer fails each
+  /// re-mapping that needs it.
+  common::Checked<std::int64_t> default_id = common::Checked<std::int64_t>::valid(0);
+  /// Whether the default replaces an unmapped id: the text "0" counts as
+  /// configured, the number 0 does not.
+  bool default_configured = false;
+};
+
+/// Reads the re-mapping settings of `document`. Never throws.
+TypeIdRules read_type_id_rules(const common::Json& document);
+
+/// The import's re-mapping of an item's type id by its category name, when
+/// `rules` enable it. A `type_name` that is a key of `category_mapping` gives
+/// the mapped id; otherwise a configured default replaces the id; otherwise
+/// it stays. Writes `type_id` of `item` and returns the INFO message of the
+/// change. Throws common::Failure when the default is no integer and the
+/// item has a `type_name`.
+std::optional<std::string> remap_type_id(common::Json& item, const TypeIdRules& rules,
                                          const common::Json& category_mapping);
 
 /// The integer conversion of the item's `type_id` (0 when missing), or

@@ -44,6 +44,19 @@ void Logger::set_sink(Sink sink) {
   sink_ = std::move(sink);
 }
 
+void Logger::set_status_line(StatusLine* line) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (status_line_) status_line_->clear();
+  status_line_ = line;
+}
+
+void Logger::beside_status(const std::function<void()>& output) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (status_line_) status_line_->clear();
+  if (output) output();
+  if (status_line_) status_line_->draw();
+}
+
 void Logger::write(Level level, std::string_view message) {
   if (!enabled(level)) return;
   std::time_t now = std::time(nullptr);
@@ -60,12 +73,14 @@ void Logger::write(Level level, std::string_view message) {
   line += '\n';
 
   std::lock_guard<std::mutex> guard(mutex_);
+  if (status_line_) status_line_->clear();
   if (sink_) {
     sink_(level, shown, line);
-    return;
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
   }
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  if (status_line_) status_line_->draw();
 }
 
 }  // namespace common

@@ -42,12 +42,31 @@ class Logger {
   /// Replaces the standard-error output (tests); an empty sink restores it.
   void set_sink(Sink sink);
 
+  /// A line kept on the terminal below the records, such as a progress line.
+  class StatusLine {
+   public:
+    virtual ~StatusLine() = default;
+    virtual void clear() = 0;  // takes the line off the terminal
+    virtual void draw() = 0;   // writes it again
+  };
+
+  /// While a status line is set, each record is written between its `clear`
+  /// and its `draw`, under the logger's lock. Setting another (or nullptr)
+  /// clears the one set before.
+  void set_status_line(StatusLine* line);
+
+  /// Runs `output` (another write to the terminal; nothing, to redraw the
+  /// status line) as a record is written: under the lock, between `clear`
+  /// and `draw` of the status line.
+  void beside_status(const std::function<void()>& output);
+
  private:
   Logger() = default;
 
   std::atomic<Level> threshold_{Level::kInfo};
-  std::mutex mutex_;  // guards sink_ and serialises whole records
+  std::mutex mutex_;  // guards sink_, status_line_ and serialises whole records
   Sink sink_;
+  StatusLine* status_line_ = nullptr;
 };
 
 inline void log_debug(std::string_view message) {

@@ -7,9 +7,21 @@
 
 namespace net {
 
+namespace {
+
+bool is_utf8_name(const std::string& name) {
+  return name.empty() || name == "utf-8" || name == "utf8";
+}
+
+}  // namespace
+
+bool already_utf8(std::string_view bytes, std::string_view charset) {
+  return is_utf8_name(common::to_lower(common::trim(charset))) && common::is_valid_utf8(bytes);
+}
+
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   std::string name = common::to_lower(common::trim(charset));
-  if (name.empty() || name == "utf-8" || name == "utf8") return common::valid_utf8(bytes);
+  if (is_utf8_name(name)) return common::valid_utf8(bytes);
   // GB2312 and GBK feeds often hold GB18030 characters; its superset decodes them all.
   if (name == "gb2312" || name == "gbk" || name == "x-gbk" || name == "gb_2312-80") {
     name = "gb18030";

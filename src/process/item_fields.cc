@@ -31,11 +31,13 @@ void require_object(const Json& item) {
 }
 
 const std::string& require_text(const Json& value, std::string_view what) {
-  if (!value.is_string()) {
-    throw common::Failure(std::string(what) + " must be text, not " + value.type_name() + " " +
-                          common::repr_form(value));
-  }
+  if (!value.is_string()) throw common::Failure(not_text_failure(value, what));
   return value.get_ref<const std::string&>();
+}
+
+std::string not_text_failure(const Json& value, std::string_view what) {
+  return std::string(what) + " must be text, not " + value.type_name() + " " +
+         common::repr_form(value);
 }
 
 }  // namespace process

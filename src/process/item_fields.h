@@ -28,4 +28,7 @@ void require_object(const common::Json& item);
 /// value is not text.
 const std::string& require_text(const common::Json& value, std::string_view what);
 
+/// The message of require_text's failure for `value`.
+std::string not_text_failure(const common::Json& value, std::string_view what);
+
 }  // namespace process

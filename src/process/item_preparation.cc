@@ -19,7 +19,7 @@ namespace {
 // `enable_name_mapping` counts as on when it is missing.
 const Json kMappingOn = true;
 
-void assign_type_id(Json& item, const Json& config, const Json& mapping, std::int64_t default_id) {
+void assign_type_id(Json& item, bool name_mapping, const Json& mapping, std::int64_t default_id) {
   static const Json no_text = "";
   // A copy: storing `type_id` may move the item's members.
   const Json original_type_name = member(item, "type_name", no_text);
@@ -28,8 +28,7 @@ void assign_type_id(Json& item, const Json& config, const Json& mapping, std::in
                       ", 原始分类=" + common::text_form(original_type_name));
   }
 
-  bool mapping_enabled = common::is_set(member(config, "enable_name_mapping", kMappingOn));
-  if (mapping_enabled &&
+  if (name_mapping &&
       (common::is_set(original_type_name) || common::member_set(item, "vod_name"))) {
     std::optional<std::int64_t> id = map_category(item, mapping);
     if (id && *id > 0) {
@@ -59,16 +58,22 @@ void append_remark(Json& item, const std::string& remark) {
   if (item.contains("remark")) item["remark"] = updated;
 }
 
-void prepare_item(Json& item, const Json& config, const Json& mapping, std::int64_t default_id,
-                  bool has_remark, const std::string& remark_text) {
+void prepare_item(Json& item, const PreparationRules& rules, const Json& mapping, bool has_remark,
+                  const std::string& remark_text) {
   require_object(item);
-  assign_type_id(item, config, mapping, default_id);
+  assign_type_id(item, rules.name_mapping, mapping, rules.default_type_id);
   if (has_remark) append_remark(item, remark_text);
 }
 
 }  // namespace
 
-Json& process_collected_data(Json& data_list, const Json& remark, const Json& config,
+PreparationRules read_preparation_rules(const Json& document) {
+  const Json& name_mapping = member(document, "enable_name_mapping", kMappingOn);
+  return {common::is_set(name_mapping), common::text_form(name_mapping),
+          common::to_integer(member(document, "default_type_id")).value_or(0)};
+}
+
+Json& process_collected_data(Json& data_list, const Json& remark, const PreparationRules& rules,
                              const Json& mapping, const ItemFailure& on_failure) {
   if (!common::is_set(data_list)) {
     common::log_warning("没有数据需要处理");
@@ -81,22 +86,20 @@ Json& process_collected_data(Json& data_list, const Json& remark, const Json& co
 
   const std::string count = std::to_string(data_list.size());
   common::log_debug("开始处理 " + count + " 条数据");
-  common::log_debug(
-      "分类映射状态: 启用=" + common::text_form(member(config, "enable_name_mapping", kMappingOn)) +
-      ", 规则数量=" + std::to_string(mapping.size()));
+  common::log_debug("分类映射状态: 启用=" + rules.name_mapping_shown +
+                    ", 规则数量=" + std::to_string(mapping.size()));
 
-  const std::int64_t default_id = common::to_integer(member(config, "default_type_id")).value_or(0);
   const bool has_remark = common::is_set(remark);
   const std::string remark_text = has_remark ? common::text_form(remark) : std::string();
 
   for (std::size_t index = 0; index < data_list.size(); ++index) {
     Json& item = data_list[index];
     if (!on_failure) {
-      prepare_item(item, config, mapping, default_id, has_remark, remark_text);
+      prepare_item(item, rules, mapping, has_remark, remark_text);
       continue;
     }
     try {
-      prepare_item(item, config, mapping, default_id, has_remark, remark_text);
+      prepare_item(item, rules, mapping, has_remark, remark_text);
     } catch (const std::exception& failure) {
       on_failure(index, failure);
     }

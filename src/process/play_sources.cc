@@ -1,6 +1,5 @@
 #include "process/play_sources.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -24,41 +23,53 @@ std::string* text_field(Json& item, const char* key) {
   return value != item.end() && value->is_string() ? &value->get_ref<std::string&>() : nullptr;
 }
 
-void rename_groups(Json& item, const char* key, const Json& map) {
+void rename_groups(Json& item, const char* key,
+                   const std::unordered_map<std::string, std::string>& renames) {
   std::string* codes = text_field(item, key);
   if (!codes || codes->empty()) return;
   std::vector<std::string> groups = common::split(*codes, kGroupSeparator);
   for (auto& code : groups) {
-    auto renamed = map.find(code);
-    if (renamed != map.end() && renamed->is_string()) code = renamed->get<std::string>();
+    auto renamed = renames.find(code);
+    if (renamed != renames.end()) code = renamed->second;
   }
   *codes = common::join(groups, kGroupSeparator);
 }
 
-bool allowed(const Json& allow, const std::string& code) {
-  return std::any_of(allow.begin(), allow.end(),
-                     [&](const Json& entry) { return entry.is_string() && entry == code; });
-}
-
 }  // namespace
 
-PlaySourceChange apply_play_sources(Json& item, const Json& config) {
+PlaySourceRules read_play_source_rules(const Json& document) {
+  PlaySourceRules rules;
+  const Json& map = member(document, "play_from_map");
+  if (map.is_object()) {
+    for (const auto& [code, site_code] : map.items()) {
+      if (site_code.is_string()) rules.renames.emplace(code, site_code.get<std::string>());
+    }
+  }
+  const Json& allow = member(document, "play_from_allow");
+  if (allow.is_array() && !allow.empty()) {
+    rules.allowed.emplace();
+    for (const Json& code : allow) {
+      if (code.is_string()) rules.allowed->insert(code.get<std::string>());
+    }
+  }
+  return rules;
+}
+
+PlaySourceChange apply_play_sources(Json& item, const PlaySourceRules& rules) {
   PlaySourceChange change;
   if (!item.is_object()) return change;
-  const Json& map = member(config, "play_from_map");
-  if (map.is_object()) {
-    rename_groups(item, "vod_play_from", map);
-    rename_groups(item, "vod_down_from", map);
+  if (!rules.renames.empty()) {
+    rename_groups(item, "vod_play_from", rules.renames);
+    rename_groups(item, "vod_down_from", rules.renames);
   }
 
-  const Json& allow = member(config, "play_from_allow");
   const std::string* from = text_field(item, "vod_play_from");
-  if (!allow.is_array() || allow.empty() || !from || from->empty()) return change;
+  if (!rules.allowed || !from || from->empty()) return change;
 
   std::vector<std::string> codes = common::split(*from, kGroupSeparator);
   std::vector<std::size_t> kept;
   for (std::size_t group = 0; group < codes.size(); ++group) {
-    if (allowed(allow, codes[group])) {
+    if (rules.allowed->count(codes[group])) {
       kept.push_back(group);
     } else {
       change.removed.push_back(codes[group]);

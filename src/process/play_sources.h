@@ -1,11 +1,34 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/json.h"
 
 namespace process {
+
+/// The play-source settings. A MacCMS site silently drops a play group whose
+/// code is not one of its players, so the codes are settled before posting:
+/// - `renames` (`play_from_map`: feed code → site code) renames each
+///   "$$$"-separated group of `vod_play_from` and `vod_down_from`;
+/// - `allowed` (`play_from_allow`: site codes) removes every play group whose
+///   code is not in it from `vod_play_from`, `vod_play_url`,
+///   `vod_play_server` and `vod_play_note` together, so the groups stay
+///   aligned.
+struct PlaySourceRules {
+  std::unordered_map<std::string, std::string> renames;
+  /// Set when the allow list is in force: a non-empty list, even one that
+  /// holds no text and so allows nothing.
+  std::optional<std::unordered_set<std::string>> allowed;
+};
+
+/// Reads `play_from_map` and `play_from_allow` of `document`. Settings of the
+/// wrong kind count as missing (the configuration check reports them), and
+/// entries that are not texts are left out. Never throws.
+PlaySourceRules read_play_source_rules(const common::Json& document);
 
 /// What the play-source settings did to one item.
 struct PlaySourceChange {
@@ -13,17 +36,8 @@ struct PlaySourceChange {
   bool no_play_group_left = false;   // the item had play groups and lost every one
 };
 
-/// A MacCMS site silently drops a play group whose code is not one of its
-/// players, so the codes are settled before posting, from the configuration:
-/// - `play_from_map` (object: feed code → site code) renames each
-///   "$$$"-separated group of `vod_play_from` and `vod_down_from`;
-/// - `play_from_allow` (list of site codes; an empty list allows all) removes
-///   every play group whose code is not in it from `vod_play_from`,
-///   `vod_play_url`, `vod_play_server` and `vod_play_note` together, so the
-///   groups stay aligned.
-/// Settings of the wrong kind are ignored (the configuration check reports
-/// them), and so are entries that are not texts. Item fields that are not
-/// texts, and an empty `vod_play_from`, are left as they are.
-PlaySourceChange apply_play_sources(common::Json& item, const common::Json& config);
+/// Applies `rules` to `item`. Item fields that are not texts, and an empty
+/// `vod_play_from`, are left as they are.
+PlaySourceChange apply_play_sources(common::Json& item, const PlaySourceRules& rules);
 
 }  // namespace process

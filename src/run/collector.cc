@@ -1,5 +1,7 @@
 #include "run/collector.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "common/logger.h"
 #include "common/values.h"
 #include "run/config_check.h"
+#include "run/dry_run.h"
 #include "run/report.h"
 #include "service/build_settings.h"
 
@@ -51,6 +54,10 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
       std::_Exit(status);
     };
   }
+  if (!options_.stderr_is_terminal) {
+    options_.stderr_is_terminal = [] { return ::isatty(STDERR_FILENO) == 1; };
+  }
+  if (!options_.progress_write) options_.progress_write = write_stderr;
   if (!config_.is_object())
     throw common::Failure("the configuration document must be a JSON object");
 
@@ -90,8 +97,11 @@ void MacCmsCollector::print_line(const std::string& line) { print_raw(line + "\n
 
 void MacCmsCollector::print_raw(const std::string& text) {
   std::lock_guard<std::mutex> guard(out_mutex_);
-  *options_.out << text;
-  options_.out->flush();
+  // Both streams may be the same terminal: the progress line makes way.
+  common::Logger::instance().beside_status([&] {
+    *options_.out << text;
+    options_.out->flush();
+  });
   if (!*options_.out) {
     // Nobody reads the report any more (a closed pipe, a full disk): the
     // run cannot tell its outcome, so it ends as failed.
@@ -149,6 +159,7 @@ void MacCmsCollector::run() {
     common::log_error("未配置采集URL，无法开始采集");
     return;
   }
+  if (options_.dry_run) common::log_info("试运行: 不会向站点提交任何数据");
   for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
     const SourceEntry& entry = settings_.sources[index];
     if (!common::is_set(entry.url)) continue;
@@ -160,11 +171,20 @@ void MacCmsCollector::run() {
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
+  run_began_ = options_.clock->now();
+  std::optional<StatusLineSet> progress_shown;
+  if (options_.stderr_is_terminal()) {
+    progress_ = std::make_unique<ProgressLine>(
+        *options_.clock, [this] { return progress_figures(); }, options_.progress_write);
+    progress_shown.emplace(*progress_);
+    show_progress();
+  }
   for (std::int64_t i = 0; i < threads_count; ++i) {
     workers_.emplace_back([this] { worker(); });
   }
 
   task_queue_.join();
+  progress_shown.reset();
   common::log_info("所有任务已完成");
 
   double end_time = options_.clock->now();
@@ -172,6 +192,7 @@ void MacCmsCollector::run() {
   Totals totals = counters_.snapshot();
   print_raw(statistics_report(totals, elapsed_mins));
   finish_report(totals, end_time);
+  if (options_.dry_run) print_line(kDryRunMarker);
   common::log_info(summary_line(totals, elapsed_mins));
 }
 

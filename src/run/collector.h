@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -19,9 +20,11 @@
 #include "net/http.h"
 #include "net/transport.h"
 #include "process/item_preparation.h"
+#include "process/item_validation.h"
 #include "run/collect_task.h"
 #include "run/counters.h"
 #include "run/post_retry.h"
+#include "run/progress_line.h"
 #include "run/report.h"
 #include "run/settings.h"
 #include "run/site_outage.h"
@@ -56,8 +59,17 @@ struct CollectorOptions {
   std::function<void(int status)> exit_process;
   /// Output for the operator (report, notices, reply messages).
   std::ostream* out = nullptr;
-  /// Echo each reply's message to `out` (off: only the report goes there).
+  /// Echo each reply's message (in a dry run, each record's line) to `out`
+  /// (off: only the report goes there).
   bool echo_replies = true;
+  /// Run without posting: each record is shown on `out` instead and counted
+  /// as a success, new, updated and unchanged staying 0.
+  bool dry_run = false;
+  /// Whether the standard error stream is a terminal, where a progress line
+  /// is kept below the log records; empty: isatty.
+  std::function<bool()> stderr_is_terminal;
+  /// Where the progress line is written; empty: the standard error stream.
+  ProgressLine::Write progress_write;
   /// Where the run also writes its report as JSON; empty: nowhere.
   std::string report_json_path;
 };
@@ -92,6 +104,8 @@ class MacCmsCollector {
 
   // Items.
   bool _validate_item(common::Json& item);
+  /// _validate_item's decision with the reason for a refusal.
+  process::Verdict judge_item(common::Json& item);
   std::string _apply_title_replacements(const std::string& title);
   std::optional<std::int64_t> _map_category(const common::Json& item);
   std::optional<std::int64_t> get_category_id(const std::string& key);
@@ -154,10 +168,26 @@ class MacCmsCollector {
   /// record's general failure, counted by the caller.
   ItemEnd import_item(common::Json& item, std::size_t position, std::size_t count,
                       const std::string& title_text);
-  void pause_after_reply(std::size_t position);
+  void pause_after_reply(std::size_t position, const std::string& title_text);
   /// Sends a post, again while the site cannot have stored it or a repeat
   /// is harmless, and waits while the site is down.
   net::Response post_record(const cms::ReceivePost& post, const std::string& title_text);
+  /// " [来源: …]" naming the source of the calling thread's page (its remark,
+  /// else its masked URL); empty outside a page. Failure lines about one
+  /// record end with it.
+  std::string source_naming() const;
+  /// " - 《title》" and the source naming.
+  std::string record_naming(const std::string& title) const;
+  /// The dry run's stand-in for the import: one line per record, counted as
+  /// a success.
+  void show_dry_run(const common::Json& records);
+  /// The dry run's line for an item validation refused.
+  void show_refusal(const process::Verdict& verdict);
+  /// Prints a dry-run line (unless quiet), its source named.
+  void print_dry_run_line(const std::string& line);
+  ProgressFigures progress_figures();
+  /// Renews the progress line, when one is shown.
+  void show_progress();
 
   common::Json config_;
   Settings settings_;
@@ -170,6 +200,9 @@ class MacCmsCollector {
   std::unique_ptr<net::HttpSession> session_;
   double start_time_ = 0;          // set by `start`, before any worker exists
   bool report_unwritten_ = false;  // the JSON report failed; set by `run`
+  double run_began_ = 0;           // set by `run`, before any worker exists
+  // Set by `run`, before any worker exists, when standard error is a terminal.
+  std::unique_ptr<ProgressLine> progress_;
 
   std::mutex out_mutex_;  // serialises writes to the operator's output
   std::mutex queued_mutex_;

@@ -16,6 +16,7 @@
 #include "common/values.h"
 #include "run/collector.h"
 #include "run/post_retry.h"
+#include "run/report.h"
 
 namespace run {
 
@@ -27,9 +28,6 @@ std::string item_words(std::size_t position) {
   return "第 " + std::to_string(position) + " 条数据";
 }
 
-// Failure lines name the record too: positions repeat on every page.
-std::string naming(const std::string& title) { return " - 《" + title + "》"; }
-
 // The reply's own error line says best why the record failed.
 std::string failure_reason(const cms::ReplyOutcome& outcome) {
   for (const auto& line : outcome.log) {
@@ -40,13 +38,30 @@ std::string failure_reason(const cms::ReplyOutcome& outcome) {
 
 }  // namespace
 
+// Failure lines name the record and its source: positions repeat on every
+// page, and titles repeat across sources.
+std::string MacCmsCollector::source_naming() const {
+  std::optional<std::size_t> index = CurrentPage::source();
+  if (!index || *index >= settings_.sources.size()) return "";
+  const SourceEntry& entry = settings_.sources[*index];
+  std::string name = common::is_set(entry.remark)
+                         ? common::text_form(entry.remark)
+                         : (*secret_mask_)(masked_url(common::text_form(entry.url)));
+  return " [来源: " + name + "]";
+}
+
+std::string MacCmsCollector::record_naming(const std::string& title) const {
+  return " - 《" + title + "》" + source_naming();
+}
+
 // The pause after a replied item. The reply is already counted, so a pause
 // that cannot be taken is reported and skipped rather than failing the item.
-void MacCmsCollector::pause_after_reply(std::size_t position) {
+void MacCmsCollector::pause_after_reply(std::size_t position, const std::string& title_text) {
   try {
     pause_between_requests();
   } catch (const std::exception& failure) {
-    common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure));
+    common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure) +
+                      record_naming(title_text));
   }
 }
 
@@ -68,7 +83,7 @@ net::Response MacCmsCollector::post_record(const cms::ReceivePost& post,
     double wait = retry_wait(retry_policy_, retry + 1, response, options_.clock->now());
     common::log_warning((*secret_mask_)("《" + title_text + "》导入请求第 " +
                                         std::to_string(retry + 1) + " 次失败: " + *cause + "，" +
-                                        common::real_text(wait) + " 秒后重试"));
+                                        common::real_text(wait) + " 秒后重试" + source_naming()));
     options_.clock->sleep(wait);
   }
 }
@@ -85,13 +100,13 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
 
   common::log_info("导入数据前检查分类ID: 《" + title_text +
                    "》, 原始ID: " + common::text_form(common::member_or(item, "type_id", Json(0))));
-  if (auto remapped = cms::remap_type_id(item, config_, category_mapping_)) {
+  if (auto remapped = cms::remap_type_id(item, settings_.type_ids, category_mapping_)) {
     common::log_info(*remapped);
   }
   auto type_id = cms::final_type_id(item);
   if (!type_id) {
     common::log_warning("最终type_id无法转换为整数: " + common::text_form(item.at("type_id")) +
-                        ", 使用默认值0");
+                        ", 使用默认值0" + record_naming(title_text));
   }
   Json type_name = common::member_or(item, "type_name", Json(""));
   common::log_info("最终使用的分类ID: 《" + title_text +
@@ -120,7 +135,7 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   }
   if (response.failed()) {
     common::log_error(mask(item_words(position) + "导入请求异常: " + response.error->message +
-                           naming(title_text)));
+                           record_naming(title_text)));
     counters_.add_failed(title_text, mask("导入请求异常: " + response.error->message));
     return ItemEnd::kFailure;
   }
@@ -128,7 +143,12 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   cms::ReplyOutcome outcome =
       cms::classify_reply(response.status, response.text(), title_text, position);
   for (const auto& line : outcome.log) {
-    common::Logger::instance().write(line.level, mask(line.message));
+    if (common::Logger::instance().enabled(line.level)) {
+      // The reply's lines name the title already; a failure names the source too.
+      bool failure = line.level >= common::Level::kWarning;
+      common::Logger::instance().write(line.level,
+                                       mask(line.message + (failure ? source_naming() : "")));
+    }
   }
   if (outcome.echo && options_.echo_replies) print_line(mask(*outcome.echo));
   switch (outcome.kind) {
@@ -141,7 +161,7 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
       counters_.add_failed(title_text, mask(failure_reason(outcome)));
       break;
   }
-  pause_after_reply(position);
+  pause_after_reply(position, title_text);
   return outcome.kind == cms::ReplyOutcome::Kind::kSuccess ? ItemEnd::kSuccess : ItemEnd::kFailure;
 }
 
@@ -174,11 +194,12 @@ void MacCmsCollector::import_to_maccms(Json& data_list) {
     } catch (const std::exception& failure) {
       const cms::SecretMask& mask = *secret_mask_;
       common::log_error(mask(item_words(position) + "导入异常: " + common::describe(failure) +
-                             naming(title_text)));
-      common::log_debug(mask(common::stack_trace(failure)));
+                             record_naming(title_text)));
+      if (common::debug_enabled()) common::log_debug(mask(common::stack_trace(failure)));
       counters_.add_failed(title_text, mask("导入异常: " + common::describe(failure)));
     }
     ++(end == ItemEnd::kSuccess ? success_count : fail_count);
+    show_progress();
   }
 
   Totals totals = counters_.snapshot();

@@ -28,7 +28,12 @@ void MacCmsCollector::finish_report(const Totals& totals, double end_time) {
   std::vector<SourceReport> sources = source_reports();
   if (!sources.empty()) print_raw(source_report(sources));
   if (options_.report_json_path.empty()) return;
-  RunReport report{start_time_, end_time, totals, std::move(sources), counters_.failed_records()};
+  RunReport report{.started = start_time_,
+                   .finished = end_time,
+                   .totals = totals,
+                   .sources = std::move(sources),
+                   .failed = counters_.failed_records(),
+                   .dry_run = options_.dry_run};
   try {
     service::write_json_file(options_.report_json_path, report_json(report));
     common::log_info("JSON报告已写入: " + options_.report_json_path);

@@ -64,6 +64,7 @@ Json report_json(const RunReport& report) {
               {"started_at", utc_timestamp(report.started)},
               {"finished_at", utc_timestamp(report.finished)},
               {"duration_seconds", rounded_tenths(report.finished - report.started)},
+              {"dry_run", report.dry_run},
               {"totals", totals_json(report.totals)},
               {"sources", sources},
               {"failed_records", failed},

@@ -20,6 +20,7 @@ struct RunReport {
   Totals totals;
   std::vector<SourceReport> sources;  // every configured source, URLs masked
   FailedRecords failed;
+  bool dry_run = false;  // nothing was posted; successes are records that would have been
 };
 
 /// Time as "2026-12-17T08:30:05Z" (UTC, whole seconds).

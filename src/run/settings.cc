@@ -1,9 +1,11 @@
 #include "run/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cms/item_form.h"
 #include "cms/receive_client.h"
+#include "common/failure.h"
 #include "common/values.h"
 
 namespace run {
@@ -119,8 +121,10 @@ Settings read_settings(const Json& document) {
   }
   settings.post_retries = static_cast<int>(non_negative(document, "post_retries", 5, true));
   settings.site_outage_wait = non_negative(document, "site_outage_wait", 300, false);
-  settings.name_mapping = switch_or(document, "enable_name_mapping", true);
-  settings.import_remapping = switch_or(document, "enable_name_mapping", false);
+  settings.validation = process::read_validation_rules(document);
+  settings.preparation = process::read_preparation_rules(document);
+  settings.name_mapping = settings.preparation.name_mapping;
+  settings.type_ids = cms::read_type_id_rules(document);
   settings.posts_through_proxy = switch_or(document, "use_proxy", false);
   Json pool = common::member_or(document, "proxy_pool", Json::object());
   settings.proxy_pool_enabled = common::member_set(pool, "enabled");

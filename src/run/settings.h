@@ -3,40 +3,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "common/failure.h"
+#include "cms/type_id.h"
+#include "common/checked.h"
 #include "common/json.h"
 #include "common/logger.h"
+#include "process/item_preparation.h"
+#include "process/item_validation.h"
 
 namespace run {
 
-/// A setting read once at construction whose malformed value must fail
-/// only where it is used (a bad `threads` ends the run after the tasks were
-/// queued; a bad pause bound fails each pause), as operators know it.
-template <typename T>
-class Checked {
- public:
-  static Checked valid(T value) { return Checked(std::move(value), {}); }
-  static Checked invalid(std::string failure) { return Checked(std::nullopt, std::move(failure)); }
-
-  /// The value, or `fallback` when it is malformed.
-  T value_or(T fallback) const { return value_ ? *value_ : fallback; }
-
-  /// The value; throws common::Failure with the reason when it is malformed.
-  const T& get() const {
-    if (!value_) throw common::Failure(failure_);
-    return *value_;
-  }
-
- private:
-  Checked(std::optional<T> value, std::string failure)
-      : value_(std::move(value)), failure_(std::move(failure)) {}
-
-  std::optional<T> value_;
-  std::string failure_;
-};
+using common::Checked;
 
 /// One entry of `collect_urls`, its values as configured (an entry's values
 /// travel unconverted: `hours` that is not a number fails that source's tasks).
@@ -64,10 +42,13 @@ struct Settings {
   int post_retries = 5;                   // further attempts of a post the site never answered
   double site_outage_wait = 300;          // seconds posts wait for a site that went away; 0: none
   // `enable_name_mapping` means two things by design: the configuration
-  // check and item preparation take a missing key as on, while the import's
-  // own re-mapping of type ids takes a missing key as off.
+  // check and item preparation take a missing key as on (`name_mapping`, the
+  // same as `preparation.name_mapping`), while the import's own re-mapping
+  // of type ids takes a missing key as off (`type_ids.enabled`).
   bool name_mapping = true;
-  bool import_remapping = false;
+  process::ValidationRules validation;  // title rules, filters, play sources
+  process::PreparationRules preparation;
+  cms::TypeIdRules type_ids;
   bool posts_through_proxy = false;  // top-level `use_proxy`
   bool proxy_pool_enabled = false;   // `proxy_pool.enabled`: proxies for feed requests
   // The pool's own section; construction refuses one that is not an object.

@@ -6,6 +6,7 @@
 #include "common/random.h"
 #include "common/values.h"
 #include "run/collector.h"
+#include "run/dry_run.h"
 #include "source/url_rules.h"
 
 namespace run {
@@ -21,7 +22,7 @@ void MacCmsCollector::worker() {
       handle_task(*task);
     } catch (const std::exception& failure) {
       common::log_error("处理任务异常: " + common::describe(failure));
-      common::log_debug(common::stack_trace(failure));
+      if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
     }
 
     try {
@@ -29,7 +30,7 @@ void MacCmsCollector::worker() {
       pause_between_requests();
     } catch (const std::exception& failure) {
       common::log_error("工作线程异常: " + common::describe(failure));
-      common::log_debug(common::stack_trace(failure));
+      if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
     }
   }
 }
@@ -40,7 +41,7 @@ void MacCmsCollector::pause_between_requests() {
 }
 
 void MacCmsCollector::handle_task(const CollectTask& task) {
-  common::log_debug("处理任务: " + task.type + " - " + task.url);
+  if (common::debug_enabled()) common::log_debug("处理任务: " + task.type + " - " + task.url);
   if (task.type == "collect") {
     std::string url = source::apply_hour_window(task.url, task.hours);
     if (!task.source) {
@@ -57,6 +58,7 @@ void MacCmsCollector::handle_task(const CollectTask& task) {
       throw;
     }
     counters_.add_page(*task.source, delivered, options_.clock->now() - began);
+    show_progress();
   } else {
     common::log_warning("未知任务类型: " + task.type);
   }
@@ -77,11 +79,13 @@ bool MacCmsCollector::collect_task(const std::string& url, const CollectTask& ta
   Json valid = Json::array();
   std::size_t filtered_count = 0;
   for (auto& item : items) {
-    if (_validate_item(item)) {
+    process::Verdict verdict = judge_item(item);
+    if (verdict.passed) {
       valid.push_back(std::move(item));
     } else {
       ++filtered_count;
       counters_.add_filtered();
+      if (options_.dry_run) show_refusal(verdict);
     }
   }
 
@@ -93,7 +97,12 @@ bool MacCmsCollector::collect_task(const std::string& url, const CollectTask& ta
                    std::to_string(item_count) + " 条，过滤 " + std::to_string(filtered_count) +
                    " 条");
   prepare_each(valid, task.remark);
-  if (!valid.empty()) import_to_maccms(valid);
+  if (valid.empty()) return true;
+  if (options_.dry_run) {
+    show_dry_run(valid);
+  } else {
+    import_to_maccms(valid);
+  }
   return true;
 }
 
@@ -104,8 +113,10 @@ void MacCmsCollector::prepare_each(Json& items, const Json& remark) {
   _process_collected_data(items, remark, [&](std::size_t index, const std::exception& failure) {
     std::string title = common::text_form(common::first_set(items[index], "vod_name", "title"));
     common::log_error("第 " + std::to_string(index + 1) +
-                      " 条数据处理异常: " + common::describe(failure) + " - 《" + title + "》");
+                      " 条数据处理异常: " + common::describe(failure) + record_naming(title));
     counters_.add_failed(title, common::describe(failure));
+    if (options_.dry_run)
+      print_dry_run_line(dry_run_failure_line(title, common::describe(failure)));
     failed.push_back(index);
   });
   for (auto it = failed.rbegin(); it != failed.rend(); ++it) {

@@ -10,36 +10,6 @@ namespace source {
 
 using common::Json;
 
-namespace {
-
-// Deeper JSON is refused before parsing: later steps (the sample line,
-// copies of items) walk values recursively and would exhaust the stack.
-constexpr std::size_t kMaxJsonDepth = 1000;
-
-bool nested_too_deeply(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_text = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_text) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_text = false;
-      }
-    } else if (c == '"') {
-      in_text = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 std::optional<Json> decode_feed_text(std::string_view text) {
   if (common::trim_view(text).starts_with("<?xml")) {
     common::log_debug("检测到XML格式响应");
@@ -50,8 +20,11 @@ std::optional<Json> decode_feed_text(std::string_view text) {
       return std::nullopt;
     }
   }
+  // The parser refuses JSON nested deeper than common::kMaxJsonDepth while
+  // it reads, so later steps that walk values recursively (the sample line,
+  // copies of items) cannot exhaust the stack.
   Json decoded;
-  if (nested_too_deeply(text) || !common::try_parse_json(text, decoded)) {
+  if (!common::try_parse_json(text, decoded)) {
     common::log_error("无法解析响应内容，既不是XML也不是JSON格式");
     return std::nullopt;
   }
@@ -69,9 +42,14 @@ std::optional<Json> fetch_feed_page(net::HttpSession& session, const net::Reques
     common::log_error("请求失败，状态码: " + std::to_string(response.status));
     return std::nullopt;
   }
-  std::string text = response.text();
-  common::log_debug("获取到响应，内容长度: " + std::to_string(response.body.size()) + " 字节");
-  return decode_feed_text(text);
+  if (common::debug_enabled()) {
+    common::log_debug("获取到响应，内容长度: " + std::to_string(response.body.size()) + " 字节");
+  }
+  // Most pages are UTF-8 already: those are decoded where they lie, the
+  // others from their converted copy.
+  std::string charset = response.charset();
+  if (net::already_utf8(response.body, charset)) return decode_feed_text(response.body);
+  return decode_feed_text(net::decode_to_utf8(response.body, charset));
 }
 
 }  // namespace source

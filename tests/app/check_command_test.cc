@@ -9,6 +9,7 @@
 #include "run/demo_site.h"
 #include "support/program_runner.h"
 #include "support/test_server.h"
+#include "support/text.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ using testing_support::collector_binary;
 using testing_support::DemoSite;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using testing_support::contains;
 
 class CheckCommandTest : public ::testing::Test {
  protected:

@@ -16,17 +16,19 @@ app::RunChoices parse(std::vector<const char*> arguments) {
 }
 
 TEST(RunOptionsTest, ChoicesReachTheCollectorOptions) {
-  app::RunChoices choices = parse({"-q", "--report-json", "out/report.json"});
+  app::RunChoices choices = parse({"-q", "--report-json", "out/report.json", "--dry-run"});
   run::CollectorOptions options;
   app::apply_run_choices(choices, options);
   EXPECT_FALSE(options.echo_replies);
   EXPECT_EQ(options.report_json_path, "out/report.json");
+  EXPECT_TRUE(options.dry_run);
   EXPECT_FALSE(choices.fail_on_errors);
 
   run::CollectorOptions defaults;
   app::apply_run_choices(parse({}), defaults);
   EXPECT_TRUE(defaults.echo_replies);
   EXPECT_EQ(defaults.report_json_path, "");
+  EXPECT_FALSE(defaults.dry_run);
 }
 
 TEST(RunOptionsTest, OnlyFailOnErrorsTurnsErrorsIntoStatusThree) {

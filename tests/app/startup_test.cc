@@ -14,6 +14,7 @@
 
 #include "support/program_runner.h"
 #include "support/silent_listener.h"
+#include "support/text.h"
 
 extern char** environ;
 
@@ -23,10 +24,7 @@ using testing_support::collector_binary;
 using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using testing_support::contains;
 
 // A configuration whose run needs no network: its sources have no url.
 std::string offline_config(const std::string& extra = "") {

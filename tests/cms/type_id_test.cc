@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "common/failure.h"
 
 namespace {
@@ -9,6 +12,39 @@ namespace {
 using common::Json;
 
 const Json kMapping = Json::parse(R"({"电影": 1, "国产剧": 13, "Movie": 20})");
+
+// The rules of `config`, read and applied to the item.
+std::optional<std::string> remap(Json& item, const char* config) {
+  return cms::remap_type_id(item, cms::read_type_id_rules(Json::parse(config)), kMapping);
+}
+
+TEST(TypeIdTest, ReadingTakesTheSwitchAndTheDefault) {
+  struct Case {
+    const char* config;
+    bool enabled;
+    std::optional<std::int64_t> default_id;  // none: malformed
+    bool default_configured;
+  } cases[] = {
+      {R"({})", false, 0, false},
+      {R"({"enable_name_mapping": true, "default_type_id": 7})", true, 7, true},
+      {R"({"enable_name_mapping": "false", "default_type_id": "0"})", true, 0, true},
+      {R"({"enable_name_mapping": 0, "default_type_id": 0})", false, 0, false},
+      {R"({"default_type_id": " 12 "})", false, 12, true},
+      {R"({"default_type_id": 3.9})", false, 3, true},
+      {R"({"default_type_id": "abc"})", false, std::nullopt, true},
+      {R"({"default_type_id": null})", false, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const auto rules = cms::read_type_id_rules(Json::parse(c.config));
+    EXPECT_EQ(rules.enabled, c.enabled) << c.config;
+    if (c.default_id) {
+      EXPECT_EQ(rules.default_id.get(), *c.default_id) << c.config;
+    } else {
+      EXPECT_THROW(rules.default_id.get(), common::Failure) << c.config;
+    }
+    EXPECT_EQ(rules.default_configured, c.default_configured) << c.config;
+  }
+}
 
 TEST(TypeIdTest, RemappingByCategoryName) {
   struct Case {
@@ -43,20 +79,41 @@ TEST(TypeIdTest, RemappingByCategoryName) {
   };
   for (const auto& c : cases) {
     Json item = Json::parse(c.item);
-    auto message = cms::remap_type_id(item, Json::parse(c.config), kMapping);
+    auto message = remap(item, c.config);
     EXPECT_EQ(item["type_id"], c.type_id) << c.config << " " << c.item;
     EXPECT_EQ(message.value_or(""), c.message) << c.config << " " << c.item;
   }
 }
 
 TEST(TypeIdTest, DefaultThatIsNoIntegerFailsOnlyWhenRemapping) {
-  Json item = Json::parse(R"({"type_name": "电影", "type_id": 5})");
-  EXPECT_THROW(cms::remap_type_id(item, Json::parse(R"({"enable_name_mapping": true,
-                                                        "default_type_id": "abc"})"),
-                                  kMapping),
-               common::Failure);
-  EXPECT_EQ(item["type_id"], 5);
-  EXPECT_FALSE(cms::remap_type_id(item, Json::parse(R"({"default_type_id": "abc"})"), kMapping));
+  struct Case {
+    const char* config;
+    const char* item;
+    const char* failure;  // "" when the item is remapped without failing
+  } cases[] = {
+      // Even a mapped name fails, every time.
+      {R"({"enable_name_mapping": true, "default_type_id": "abc"})",
+       R"({"type_name": "电影", "type_id": 5})",
+       "'default_type_id' must be a whole number, not 'abc'"},
+      {R"({"enable_name_mapping": true, "default_type_id": null})",
+       R"({"type_name": "纪录片", "type_id": 5})",
+       "'default_type_id' must be a whole number, not None"},
+      {R"({"default_type_id": "abc"})", R"({"type_name": "电影", "type_id": 5})", ""},
+      {R"({"enable_name_mapping": true, "default_type_id": "abc"})", R"({"type_id": 5})", ""},
+  };
+  for (const auto& c : cases) {
+    const auto rules = cms::read_type_id_rules(Json::parse(c.config));
+    for (int use = 0; use < 2; ++use) {
+      Json item = Json::parse(c.item);
+      try {
+        EXPECT_FALSE(cms::remap_type_id(item, rules, kMapping)) << c.config << " " << c.item;
+        EXPECT_STREQ(c.failure, "") << c.config << " " << c.item;
+      } catch (const common::Failure& failure) {
+        EXPECT_STREQ(failure.what(), c.failure) << c.config << " " << c.item;
+      }
+      EXPECT_EQ(item, Json::parse(c.item)) << c.config << " " << c.item;
+    }
+  }
 }
 
 TEST(TypeIdTest, FinalTypeIdIsTheIntegerConversion) {

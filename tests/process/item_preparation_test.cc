@@ -12,8 +12,33 @@ using common::Json;
 using common::Level;
 using testing_support::LogCapture;
 
+// The rules of `config`, read and applied to the list.
 Json prepare(Json& list, const Json& remark, const Json& config, const Json& mapping) {
-  return process::process_collected_data(list, remark, config, mapping);
+  return process::process_collected_data(list, remark, process::read_preparation_rules(config),
+                                         mapping);
+}
+
+TEST(ItemPreparationTest, ReadingTakesTheSwitchAndTheDefault) {
+  struct Case {
+    const char* config;
+    bool name_mapping;
+    const char* shown;
+    std::int64_t default_type_id;
+  } cases[] = {
+      {R"({})", true, "True", 0},
+      {R"({"enable_name_mapping": false, "default_type_id": 12})", false, "False", 12},
+      {R"({"enable_name_mapping": "no", "default_type_id": "12"})", true, "no", 12},
+      {R"({"enable_name_mapping": 0, "default_type_id": 3.9})", false, "0", 3},
+      {R"({"enable_name_mapping": null, "default_type_id": "abc"})", false, "None", 0},
+      {R"({"enable_name_mapping": [1], "default_type_id": null})", true, "[1]", 0},
+      {R"([])", true, "True", 0},
+  };
+  for (const auto& c : cases) {
+    const auto rules = process::read_preparation_rules(Json::parse(c.config));
+    EXPECT_EQ(rules.name_mapping, c.name_mapping) << c.config;
+    EXPECT_EQ(rules.name_mapping_shown, c.shown) << c.config;
+    EXPECT_EQ(rules.default_type_id, c.default_type_id) << c.config;
+  }
 }
 
 TEST(ItemPreparationTest, TypeIdFromMappingOrDefault) {
@@ -124,8 +149,8 @@ TEST(ItemPreparationTest, RemarkIsAppendedOnce) {
 TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
   Json list = Json::parse(R"([{"vod_name": "A", "type_name": "动作片"}, {"vod_name": "B"}])");
   LogCapture logs;
-  Json& result =
-      process::process_collected_data(list, "R", Json::object(), Json::parse(R"({"动作片": 7})"));
+  Json& result = process::process_collected_data(list, "R", process::PreparationRules{},
+                                                 Json::parse(R"({"动作片": 7})"));
   EXPECT_EQ(&result, &list);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["vod_name"], "A");
@@ -149,7 +174,8 @@ TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
 TEST(ItemPreparationTest, EmptyListWarns) {
   LogCapture logs;
   Json list = Json::array();
-  Json& result = process::process_collected_data(list, "R", Json::object(), Json::object());
+  Json& result =
+      process::process_collected_data(list, "R", process::PreparationRules{}, Json::object());
   EXPECT_EQ(&result, &list);
   EXPECT_TRUE(result.empty());
   EXPECT_EQ(logs.records().size(), 1u);

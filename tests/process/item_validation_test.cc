@@ -27,6 +27,11 @@ Json valid_item(Json changes = Json::object()) {
 
 const Json kRemove = Json(Json::value_t::discarded);
 
+// The rules of `config`, read and applied to one item.
+bool validate(Json& item, const Json& config) {
+  return process::validate_item(item, process::read_validation_rules(config));
+}
+
 struct Case {
   const char* name;
   Json config;
@@ -104,7 +109,7 @@ TEST(ItemValidationTest, StepsRefuseWithTheirMessage) {
   for (const auto& c : cases) {
     LogCapture logs;
     Json item = c.item;
-    EXPECT_EQ(process::validate_item(item, c.config), c.passes) << c.name;
+    EXPECT_EQ(validate(item, c.config), c.passes) << c.name;
     auto debug = logs.messages(Level::kDebug);
     if (c.passes) {
       EXPECT_TRUE(debug.empty()) << c.name << ": " << debug.front();
@@ -148,7 +153,7 @@ TEST(ItemValidationTest, FailuresRefuseWithError) {
   for (const auto& c : cases) {
     LogCapture logs;
     Json item = c.item;
-    EXPECT_FALSE(process::validate_item(item, c.config)) << c.name;
+    EXPECT_FALSE(validate(item, c.config)) << c.name;
     auto errors = logs.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u) << c.name;
     EXPECT_EQ(errors[0].rfind("验证数据项异常: ", 0), 0u) << errors[0];
@@ -157,7 +162,7 @@ TEST(ItemValidationTest, FailuresRefuseWithError) {
   // Empty keyword lists are never scanned, whatever their kind.
   for (const Json& empty : {Json(), Json(0), Json(false), Json(""), Json::object()}) {
     Json item = valid_item();
-    EXPECT_TRUE(process::validate_item(item, {{"filter_keywords", empty}})) << empty.dump();
+    EXPECT_TRUE(validate(item, {{"filter_keywords", empty}})) << empty.dump();
   }
 }
 
@@ -166,18 +171,18 @@ TEST(ItemValidationTest, NewTitleIsWrittenBackAfterTheKeywordFilter) {
   LogCapture logs;
 
   Json from_title = valid_item({{"vod_name", ""}, {"title", "A"}});
-  EXPECT_TRUE(process::validate_item(from_title, config));
+  EXPECT_TRUE(validate(from_title, config));
   EXPECT_EQ(from_title["vod_name"], "B");
   EXPECT_EQ(from_title["title"], "B");
   EXPECT_TRUE(logs.has(Level::kDebug, "标题替换: 'A' -> 'B'"));
 
   Json no_name_key = valid_item({{"vod_name", kRemove}, {"title", "A"}});
-  EXPECT_TRUE(process::validate_item(no_name_key, config));
+  EXPECT_TRUE(validate(no_name_key, config));
   EXPECT_EQ(no_name_key["vod_name"], "B");
   EXPECT_EQ(no_name_key["title"], "B");
 
   Json only_name = valid_item({{"vod_name", "xAx"}});
-  EXPECT_TRUE(process::validate_item(only_name, config));
+  EXPECT_TRUE(validate(only_name, config));
   EXPECT_EQ(only_name["vod_name"], "xBx");
   EXPECT_FALSE(only_name.contains("title"));
 
@@ -185,31 +190,32 @@ TEST(ItemValidationTest, NewTitleIsWrittenBackAfterTheKeywordFilter) {
   Json keyword = valid_item({{"vod_name", "A"}});
   Json with_keyword = config;
   with_keyword["filter_keywords"] = {"B"};
-  EXPECT_FALSE(process::validate_item(keyword, with_keyword));
+  EXPECT_FALSE(validate(keyword, with_keyword));
   EXPECT_EQ(keyword["vod_name"], "A");
   // A keyword only the old title holds does not refuse.
   with_keyword["filter_keywords"] = {"A"};
-  EXPECT_TRUE(process::validate_item(keyword, with_keyword));
+  EXPECT_TRUE(validate(keyword, with_keyword));
 
   // Refused after the write-back: the new title stays.
   Json no_links = valid_item({{"vod_name", "A"}, {"vod_play_url", ""}});
-  EXPECT_FALSE(process::validate_item(no_links, config));
+  EXPECT_FALSE(validate(no_links, config));
   EXPECT_EQ(no_links["vod_name"], "B");
   EXPECT_TRUE(logs.has(Level::kDebug, "验证失败: 《B》 缺少播放链接"));
 }
 
 TEST(ItemValidationTest, RuleThatEmptiesTheTitleStillPasses) {
   Json item = valid_item({{"vod_name", "[广告]"}});
-  EXPECT_TRUE(process::validate_item(item, {{"title_replace_rules", {{R"(\[.*?\])", ""}}}}));
+  EXPECT_TRUE(validate(item, {{"title_replace_rules", {{R"(\[.*?\])", ""}}}}));
   EXPECT_EQ(item["vod_name"], "");
 }
 
 TEST(ItemValidationTest, RefusedRuleWarnsForEveryItem) {
-  const Json config = {{"title_replace_rules", {{"(bad", "x"}, {"A", "B"}}}};
+  const auto rules =
+      process::read_validation_rules({{"title_replace_rules", {{"(bad", "x"}, {"A", "B"}}}});
   LogCapture logs;
   for (int i = 0; i < 2; ++i) {
     Json item = valid_item({{"vod_name", "A"}});
-    EXPECT_TRUE(process::validate_item(item, config));
+    EXPECT_TRUE(process::validate_item(item, rules));
     EXPECT_EQ(item["vod_name"], "B");
   }
   auto warnings = logs.messages(Level::kWarning);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "process/item_validation.h"
@@ -13,6 +16,11 @@ namespace {
 using common::Json;
 using common::Level;
 using testing_support::LogCapture;
+
+// The settings of `config`, read and applied to the item.
+process::PlaySourceChange settle(Json& item, const Json& config) {
+  return process::apply_play_sources(item, process::read_play_source_rules(config));
+}
 
 // Three play groups whose four fields line up, and two download groups.
 Json three_groups() {
@@ -47,7 +55,7 @@ TEST(PlaySourcesTest, MapRenamesEachGroupOfPlayAndDownloadSources) {
     Json expected = three_groups();
     expected["vod_play_from"] = c.play_from;
     expected["vod_down_from"] = c.down_from;
-    auto change = process::apply_play_sources(item, {{"play_from_map", Json::parse(c.map)}});
+    auto change = settle(item, {{"play_from_map", Json::parse(c.map)}});
     EXPECT_EQ(item, expected) << c.map;
     EXPECT_TRUE(change.removed.empty()) << c.map;
   }
@@ -57,7 +65,7 @@ TEST(PlaySourcesTest, AllowListRemovesWholeGroupsKeepingTheFieldsAligned) {
   Json item = three_groups();
   Json config = Json::parse(R"({"play_from_map": {"ckm3u8": "m3u8"},
                                 "play_from_allow": ["mp4", "m3u8", 7]})");
-  auto change = process::apply_play_sources(item, config);
+  auto change = settle(item, config);
   EXPECT_EQ(change.removed, std::vector<std::string>{"xigua"});
   EXPECT_FALSE(change.no_play_group_left);
   EXPECT_EQ(item["vod_play_from"], "m3u8$$$mp4");
@@ -96,6 +104,13 @@ TEST(PlaySourcesTest, AllowListEdgeCases) {
        R"({"vod_play_from": "a", "vod_play_url": "1"})",
        {},
        false},
+      // A list in force that holds no text allows no group.
+      {"no text in the list",
+       R"({"vod_play_from": "a$$$b", "vod_play_url": "1$$$2"})",
+       R"([7, null])",
+       R"({"vod_play_from": "", "vod_play_url": ""})",
+       {"a", "b"},
+       true},
       {"not a list",
        R"({"vod_play_from": "a", "vod_play_url": "1"})",
        R"("b")",
@@ -131,33 +146,58 @@ TEST(PlaySourcesTest, AllowListEdgeCases) {
   };
   for (const auto& c : cases) {
     Json item = Json::parse(c.item);
-    auto change = process::apply_play_sources(item, {{"play_from_allow", Json::parse(c.allow)}});
+    auto change = settle(item, {{"play_from_allow", Json::parse(c.allow)}});
     EXPECT_EQ(item, Json::parse(c.after)) << c.label;
     EXPECT_EQ(change.removed, c.removed) << c.label;
     EXPECT_EQ(change.no_play_group_left, c.none_left) << c.label;
   }
 }
 
+TEST(PlaySourcesTest, ReadingKeepsTheTextEntries) {
+  struct Case {
+    const char* config;
+    std::unordered_map<std::string, std::string> renames;
+    std::optional<std::unordered_set<std::string>> allowed;
+  } cases[] = {
+      {R"({})", {}, std::nullopt},
+      {R"({"play_from_map": {"a": "b", "c": 5, "d": null, "": "e"}, "play_from_allow": ["b", 1]})",
+       {{"a", "b"}, {"", "e"}},
+       std::unordered_set<std::string>{"b"}},
+      {R"({"play_from_map": ["a", "b"], "play_from_allow": [false]})",
+       {},
+       std::unordered_set<std::string>{}},
+      {R"({"play_from_map": "a", "play_from_allow": []})", {}, std::nullopt},
+      {R"({"play_from_allow": "m3u8"})", {}, std::nullopt},
+      {R"({"play_from_allow": {"m3u8": 1}})", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto rules = process::read_play_source_rules(Json::parse(c.config));
+    EXPECT_EQ(rules.renames, c.renames) << c.config;
+    EXPECT_EQ(rules.allowed, c.allowed) << c.config;
+  }
+}
+
 TEST(PlaySourcesTest, ValidationFiltersARecordLeftWithoutPlayGroups) {
-  Json config = Json::parse(R"({"play_from_map": {"ckm3u8": "m3u8"},
-                                "play_from_allow": ["m3u8"],
-                                "title_replace_rules": {"^\\[预告\\]": ""}})");
+  const auto rules =
+      process::read_validation_rules(Json::parse(R"({"play_from_map": {"ckm3u8": "m3u8"},
+                      "play_from_allow": ["m3u8"],
+                      "title_replace_rules": {"^\\[预告\\]": ""}})"));
   LogCapture log;
   Json refused = Json::parse(R"({"vod_name": "[预告]乙", "type_id": 1,
                                  "vod_play_from": "xigua$$$yun", "vod_play_url": "1$$$2"})");
-  EXPECT_FALSE(process::validate_item(refused, config));
+  EXPECT_FALSE(process::validate_item(refused, rules));
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"'乙' 的播放组均不在允许列表中，已过滤: xigua, yun"});
 
   Json kept = three_groups();
-  EXPECT_TRUE(process::validate_item(kept, config));
+  EXPECT_TRUE(process::validate_item(kept, rules));
   EXPECT_EQ(kept["vod_play_from"], "m3u8");
   EXPECT_EQ(kept["vod_play_url"], "第1集$http://a/1.m3u8?x=1&y=2");
   EXPECT_TRUE(log.has(Level::kDebug, "'甲' 移除不在允许列表中的播放组: xigua, mp4"));
 
   // A record refused by an earlier check is not judged by its play groups.
   Json no_links = Json::parse(R"({"vod_name": "丙", "type_id": 1, "vod_play_from": "xigua"})");
-  EXPECT_FALSE(process::validate_item(no_links, config));
+  EXPECT_FALSE(process::validate_item(no_links, rules));
   EXPECT_TRUE(log.has(Level::kDebug, "验证失败: 《丙》 缺少播放链接"));
   EXPECT_EQ(log.messages(Level::kWarning).size(), 1u);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -20,8 +21,13 @@ Json one_rule(const std::string& pattern, const Json& replacement) {
   return Json{{"title_replace_rules", rules}};
 }
 
+// The rules of `config` read and applied to one title.
+std::string rewrite_title(const std::string& title, const Json& config) {
+  return process::apply_title_replacements(title, process::read_title_rules(config));
+}
+
 std::string rewrite(const std::string& pattern, const Json& replacement, const std::string& title) {
-  return process::apply_title_replacements(title, one_rule(pattern, replacement));
+  return rewrite_title(title, one_rule(pattern, replacement));
 }
 
 const char kWarningPrefix[] = "标题替换规则 '";
@@ -108,22 +114,27 @@ TEST(TitleRulesTest, RefusedRuleLogsWarningAndKeepsTitle) {
 TEST(TitleRulesTest, RulesChainInDocumentOrder) {
   Json forward = Json::parse(R"({"title_replace_rules": {"a": "b", "b": "c"}})");
   Json backward = Json::parse(R"({"title_replace_rules": {"b": "c", "a": "b"}})");
-  EXPECT_EQ(process::apply_title_replacements("a", forward), "c");
-  EXPECT_EQ(process::apply_title_replacements("a", backward), "b");
+  EXPECT_EQ(rewrite_title("a", forward), "c");
+  EXPECT_EQ(rewrite_title("a", backward), "b");
 }
 
 TEST(TitleRulesTest, SkippedRulesAndReplacementForms) {
   Json config = Json::parse(R"({"title_replace_rules": {
       "": "x", "a": null, "b": "", "c": 5, "d": 1.5, "e": true}})");
   LogCapture logs;
-  EXPECT_EQ(process::apply_title_replacements("abcbde", config), "a51.5True");
-  EXPECT_EQ(process::apply_title_replacements("", config), "");
+  const process::TitleRules rules = process::read_title_rules(config);
+  std::vector<std::pair<std::string, std::string>> read;
+  for (const auto& rule : rules.rules) read.emplace_back(rule.pattern, rule.replacement);
+  EXPECT_EQ(read, (std::vector<std::pair<std::string, std::string>>{
+                      {"b", ""}, {"c", "5"}, {"d", "1.5"}, {"e", "True"}}));
+  EXPECT_EQ(process::apply_title_replacements("abcbde", rules), "a51.5True");
+  EXPECT_EQ(process::apply_title_replacements("", rules), "");
   EXPECT_TRUE(logs.records().empty());
 
   for (const char* no_rules :
        {R"({})", R"({"title_replace_rules": {}})", R"({"title_replace_rules": ["a", "b"]})",
-        R"({"title_replace_rules": null})"}) {
-    EXPECT_EQ(process::apply_title_replacements("a", Json::parse(no_rules)), "a") << no_rules;
+        R"({"title_replace_rules": null})", R"({"title_replace_rules": "a"})", R"([1])"}) {
+    EXPECT_TRUE(process::read_title_rules(Json::parse(no_rules)).rules.empty()) << no_rules;
   }
 }
 
@@ -131,20 +142,26 @@ TEST(TitleRulesTest, RunawayBacktrackingFailsLikeARefusedRule) {
   Json config = Json::parse(R"({"title_replace_rules": {"^(a+)+$": "x", "!": "?"}})");
   const std::string title = std::string(40, 'a') + "!";
   LogCapture logs;
-  EXPECT_EQ(process::apply_title_replacements(title, config), std::string(40, 'a') + "?");
+  EXPECT_EQ(rewrite_title(title, config), std::string(40, 'a') + "?");
   auto warnings = logs.messages(Level::kWarning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("'^(a+)+$' -> 'x' 出错: "), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("limit"), std::string::npos) << warnings[0];
 }
 
-TEST(TitleRulesTest, RefusedRuleReportsEveryTimeWhileOthersApply) {
+TEST(TitleRulesTest, RefusedRuleIsReadSilentlyAndReportsEveryTimeWhileOthersApply) {
   Json config = Json::parse(R"({"title_replace_rules": {"(unclosed": "x", "HD": "高清"}})");
   LogCapture logs;
+  const process::TitleRules rules = process::read_title_rules(config);
+  ASSERT_EQ(rules.rules.size(), 2u);
+  EXPECT_TRUE(logs.records().empty());
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(process::apply_title_replacements("HD电影", config), "高清电影");
+    EXPECT_EQ(process::apply_title_replacements("HD电影", rules), "高清电影");
   }
-  EXPECT_EQ(logs.messages(Level::kWarning).size(), 3u);
+  auto warnings = logs.messages(Level::kWarning);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0], warnings[2]);
+  EXPECT_EQ(warnings[0].rfind("标题替换规则 '(unclosed' -> 'x' 出错: ", 0), 0u) << warnings[0];
 }
 
 TEST(TitleRulesTest, TitleThatIsNotValidUtf8FailsTheRule) {
@@ -153,7 +170,7 @@ TEST(TitleRulesTest, TitleThatIsNotValidUtf8FailsTheRule) {
       "a\xe4\xb8"
       "a";
   LogCapture logs;
-  EXPECT_EQ(process::apply_title_replacements(title, config), title);
+  EXPECT_EQ(rewrite_title(title, config), title);
   auto warnings = logs.messages(Level::kWarning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("'a' -> 'b' 出错: UTF-8 error"), std::string::npos) << warnings[0];
@@ -166,15 +183,19 @@ TEST(TitleRulesTest, LongTitleIsRewrittenInOnePass) {
 }
 
 TEST(TitleRulesTest, ThreadsShareCompiledRules) {
-  // A rule no other test uses, so that the threads race to compile it first.
   Json config = Json::parse(R"({"title_replace_rules": {"(?<n>\\d+)集$": "第\\g<n>集"}})");
+  const process::TitleRules rules = process::read_title_rules(config);
+  // A copy shares the compiled rule.
+  const process::TitleRules copy = rules;
+  ASSERT_EQ(copy.rules.size(), 1u);
+  EXPECT_EQ(copy.rules[0].compiled, rules.rules[0].compiled);
   std::vector<std::thread> threads;
   std::vector<int> wrong(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
         std::string number = std::to_string(t * 1000 + i);
-        if (process::apply_title_replacements("剧名" + number + "集", config) !=
+        if (process::apply_title_replacements("剧名" + number + "集", t % 2 ? copy : rules) !=
             "剧名第" + number + "集") {
           ++wrong[t];
         }

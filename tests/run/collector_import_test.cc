@@ -373,7 +373,7 @@ TEST_F(ImportTest, TypeIdIsRemappedByNameThenConverted) {
   EXPECT_EQ(requests[2].param("type_id"), "0");
   EXPECT_TRUE(capture.has(Level::kInfo, "找到分类映射: 电影 -> 1"));
   EXPECT_TRUE(capture.has(Level::kInfo, "未找到分类映射，使用默认ID: 7"));
-  EXPECT_TRUE(capture.has(Level::kWarning, "最终type_id无法转换为整数: abc, 使用默认值0"));
+  EXPECT_TRUE(capture.has(Level::kWarning, "最终type_id无法转换为整数: abc, 使用默认值0 - 《丙》"));
   EXPECT_TRUE(capture.has(Level::kInfo, "最终使用的分类ID: 《乙》, ID: 7, 分类名称: 纪录片"));
 }
 

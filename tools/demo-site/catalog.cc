@@ -8,6 +8,8 @@ namespace demo {
 
 namespace {
 
+constexpr std::size_t kFirstGeneratedId = 100000;
+
 Json read_json(const std::filesystem::path& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot read " + path.string());
@@ -38,6 +40,24 @@ std::map<std::string, Feed> load_feeds(const std::string& data_dir) {
     feeds[entry.path().stem().string()] = std::move(feed);
   }
   return feeds;
+}
+
+Json Feed::record(std::size_t index) const {
+  if (generated == 0) return records[index];
+  Json made = records[index % records.size()];
+  made["vod_id"] = kFirstGeneratedId + index;
+  made["vod_name"] = made.value("vod_name", "") + " " + std::to_string(index);
+  return made;
+}
+
+Feed generated_feed(const Feed& patterns, std::size_t count) {
+  if (patterns.records.empty()) throw std::runtime_error("no records to generate a feed from");
+  Feed feed;
+  feed.classes = patterns.classes;
+  feed.records = patterns.records;
+  feed.generated = count;
+  feed.page_size = 20;
+  return feed;
 }
 
 std::map<std::string, long> load_types(const std::string& data_dir) {

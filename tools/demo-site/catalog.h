@@ -11,12 +11,23 @@ namespace demo {
 using Json = nlohmann::ordered_json;
 
 /// One collection feed of the sample data: its category list, its records
-/// and how many records a page holds unless the request says.
+/// and how many records a page holds unless the request says. A generated
+/// feed holds only patterns and makes each record when a page asks for it.
 struct Feed {
   Json classes;
-  Json records;
+  Json records;               // the records, or the patterns of a generated feed
+  std::size_t generated = 0;  // records of a generated feed; 0: not generated
   int page_size = 20;
+
+  std::size_t size() const { return generated > 0 ? generated : records.size(); }
+  /// Record `index` (below size()).
+  Json record(std::size_t index) const;
 };
+
+/// A feed of `count` records (20 a page) made from the records of `patterns`
+/// in turn, each with an id and a name of its own, so every one is new to a
+/// site; the records are made as pages are asked for, so any count fits.
+Feed generated_feed(const Feed& patterns, std::size_t count);
 
 /// The feeds of `data_dir`/feeds, named by their file names without
 /// ".json". Throws std::runtime_error for a missing or malformed file.

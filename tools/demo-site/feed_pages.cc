@@ -15,11 +15,11 @@ Window window(const Feed& feed, const PageRequest& request) {
   Window w{};
   w.page = std::max(1L, request.page);
   w.page_size = request.page_size > 0 ? request.page_size : feed.page_size;
-  w.total = static_cast<long>(feed.records.size());
+  w.total = static_cast<long>(feed.size());
   w.page_count = std::max(1L, (w.total + w.page_size - 1) / w.page_size);
   auto start = static_cast<std::size_t>(std::min(w.total, (w.page - 1) * w.page_size));
   w.first = start;
-  w.last = std::min(feed.records.size(), start + static_cast<std::size_t>(w.page_size));
+  w.last = std::min(feed.size(), start + static_cast<std::size_t>(w.page_size));
   return w;
 }
 
@@ -93,7 +93,7 @@ std::string json_page(const Feed& feed, const PageRequest& request) {
   Window w = window(feed, request);
   Json list = Json::array();
   for (std::size_t i = w.first; i < w.last; ++i) {
-    list.push_back(request.whole_records ? feed.records[i] : summary(feed.records[i]));
+    list.push_back(request.whole_records ? feed.record(i) : summary(feed.record(i)));
   }
   Json page = {{"code", 1},
                {"msg", "数据列表"},
@@ -152,7 +152,7 @@ std::string xml_page(const Feed& feed, const PageRequest& request) {
          std::to_string(w.page_count) + "\" pagesize=\"" + std::to_string(w.page_size) +
          "\" recordcount=\"" + std::to_string(w.total) + "\">";
   for (std::size_t i = w.first; i < w.last; ++i)
-    xml_video(feed.records[i], request.whole_records, out);
+    xml_video(feed.record(i), request.whole_records, out);
   out += "</list><class>";
   for (const auto& category : feed.classes) {
     out += "<ty id=\"" + escaped(member_text(category, "type_id")) + "\">" +

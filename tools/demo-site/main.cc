@@ -5,12 +5,23 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "catalog.h"
 #include "options.h"
+#include "post_log.h"
 #include "receive_api.h"
 #include "routes.h"
+#include "site_server.h"
+
+namespace {
+
+// The generated feed's records are made from this feed's.
+constexpr const char* kPatternFeed = "site-a";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
@@ -24,10 +35,21 @@ int main(int argc, char** argv) {
   std::map<std::string, demo::Feed> feeds;
   std::map<std::string, long> types;
   std::set<std::string> players;
+  std::unique_ptr<demo::PostLog> post_log;
   try {
     feeds = demo::load_feeds(options->data_dir);
     types = demo::load_types(options->data_dir);
     players = demo::load_players(options->data_dir);
+    if (options->generate > 0) {
+      auto patterns = feeds.find(kPatternFeed);
+      if (patterns == feeds.end()) {
+        throw std::runtime_error(std::string("--generate needs the feed ") + kPatternFeed);
+      }
+      feeds["load"] = demo::generated_feed(patterns->second, options->generate);
+    }
+    if (!options->record_posts.empty()) {
+      post_log = std::make_unique<demo::PostLog>(options->record_posts);
+    }
   } catch (const std::exception& failure) {
     std::cerr << "demo-site: " << failure.what() << "\n";
     return 1;
@@ -41,14 +63,9 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  httplib::Server server;
-  demo::add_routes(server, feeds, receive);
-  int port = options->port;
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    port = -1;
-  }
+  demo::SiteServer server;
+  demo::add_routes(server, feeds, receive, post_log.get());
+  int port = server.bind_local(options->port);
   if (port <= 0) {
     std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";
     return 1;

@@ -7,44 +7,64 @@ namespace demo {
 
 const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
+    "                 [--generate N] [--record-posts FILE]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
-    "  --data DIR      sample data folder (default: the bundled one)\n";
+    "  --data DIR      sample data folder (default: the bundled one)\n"
+    "  --generate N    add the feed \"load\": N records (20 a page) made from those of site-a\n"
+    "  --record-posts FILE  write every posted body to FILE, one a line\n";
+
+namespace {
+
+// A whole decimal number in [low, high].
+template <class Number>
+bool read_number(const std::string& text, Number low, Number high, Number& out) {
+  Number value{};
+  auto [end, rc] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (rc != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+}  // namespace
 
 std::optional<Options> parse_options(int argc, char** argv, std::string& error) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string(argv[++i]);
-    };
     if (arg == "--help" || arg == "-h") {
       error = kUsage;
       return std::nullopt;
-    } else if (arg == "--data-replies") {
+    }
+    if (arg == "--data-replies") {
       options.data_replies = true;
-    } else if (arg == "--port" || arg == "--pass" || arg == "--data") {
-      auto text = value();
-      if (!text) {
-        error = std::string(arg) + " needs a value\n" + kUsage;
-        return std::nullopt;
-      }
-      if (arg == "--pass") {
-        options.pass = *text;
-      } else if (arg == "--data") {
-        options.data_dir = *text;
-      } else {
-        auto [end, rc] = std::from_chars(text->data(), text->data() + text->size(), options.port);
-        if (rc != std::errc() || end != text->data() + text->size() || options.port < 0 ||
-            options.port > 65535) {
-          error = "bad port: " + *text + "\n";
-          return std::nullopt;
-        }
-      }
-    } else {
+      continue;
+    }
+    if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&
+        arg != "--record-posts") {
       error = "unknown option: " + std::string(arg) + "\n" + kUsage;
+      return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+      error = std::string(arg) + " needs a value\n" + kUsage;
+      return std::nullopt;
+    }
+    std::string text = argv[++i];
+    if (arg == "--pass") {
+      options.pass = text;
+    } else if (arg == "--data") {
+      options.data_dir = text;
+    } else if (arg == "--record-posts") {
+      options.record_posts = text;
+    } else if (arg == "--port" && !read_number(text, 0, 65535, options.port)) {
+      error = "bad port: " + text + "\n";
+      return std::nullopt;
+    } else if (arg == "--generate" &&
+               !read_number<std::size_t>(text, 1, kMostGenerated, options.generate)) {
+      error = "bad record count: " + text + "\n";
       return std::nullopt;
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,8 @@ struct Options {
   std::string pass = "demo-receive-pass-2024";
   bool data_replies = false;
   std::string data_dir = DEMO_SITE_DATA_DIR;
+  std::size_t generate = 0;  // records of the generated feed "load"; 0: none
+  std::string record_posts;  // file that receives every posted body; empty: none
 };
 
 /// Reads the command line; nullopt (after writing `error`) when it is not
@@ -17,5 +20,8 @@ struct Options {
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);
 
 extern const char* const kUsage;
+
+/// The most records --generate accepts.
+inline constexpr std::size_t kMostGenerated = 10000000;
 
 }  // namespace demo

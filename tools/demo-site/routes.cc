@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "feed_pages.h"
 #include "site_decoding.h"
@@ -20,10 +21,21 @@ long number_param(const httplib::Request& request, const char* name, long fallba
   return end && *end == '\0' && !value.empty() ? number : fallback;
 }
 
+// Sent uncompressed whatever the client accepts, as the v10 site sends
+// them: the library compresses a body it holds, not one given by length.
+void send_as_site(httplib::Response& response, std::string body) {
+  auto sent = std::make_shared<const std::string>(std::move(body));
+  response.set_content_provider(
+      sent->size(), kSiteType,
+      [sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(sent->data() + offset, length);
+      });
+}
+
 }  // namespace
 
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                ReceiveApi& receive) {
+                ReceiveApi& receive, PostLog* post_log) {
   server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
              [&feeds](const httplib::Request& request, httplib::Response& response) {
                auto feed = feeds.find(request.matches[1]);
@@ -38,21 +50,22 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
                page.page = number_param(request, "pg", 1);
                page.page_size = number_param(request, "pagesize", 0);
                page.xml = request.get_param_value("at") == "xml";
-               response.set_content(render_page(feed->second, page), kSiteType);
+               send_as_site(response, render_page(feed->second, page));
              });
 
   // The body is read here rather than by the server's form parser, which
   // refuses forms above 8 KB (a long play list is more).
   server.Post("/api.php/receive/vod",
-              [&receive](const httplib::Request&, httplib::Response& response,
-                         const httplib::ContentReader& read) {
+              [&receive, post_log](const httplib::Request&, httplib::Response& response,
+                                   const httplib::ContentReader& read) {
                 std::string body;
                 read([&body](const char* data, std::size_t size) {
                   body.append(data, size);
                   return true;
                 });
+                if (post_log) post_log->append(body);
                 Json answer = receive.receive(received_fields(body));
-                response.set_content(answer.dump(-1, ' ', false), kSiteType);
+                send_as_site(response, answer.dump(-1, ' ', false));
               });
 
   server.Get("/demo/records", [&receive](const httplib::Request&, httplib::Response& response) {

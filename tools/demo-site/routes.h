@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog.h"
+#include "post_log.h"
 #include "receive_api.h"
 
 namespace demo {
@@ -14,8 +15,9 @@ namespace demo {
 ///   GET  /<feed>/api.php/provide/vod/?ac=videolist&pg=N[&at=xml]  a feed page
 ///   POST /api.php/receive/vod                                      the receive API
 ///   GET  /demo/records                                              what was stored
-/// `feeds` and `receive` must outlive the server.
+/// Every posted body also goes to `post_log` unless it is null. `feeds`,
+/// `receive` and `post_log` must outlive the server.
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                ReceiveApi& receive);
+                ReceiveApi& receive, PostLog* post_log);
 
 }  // namespace demo

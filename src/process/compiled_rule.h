@@ -12,6 +12,9 @@ namespace process {
 
 /// One title rule, pattern and replacement, compiled once; a rule that the
 /// engine refuses keeps the refusal so that every use reports it again.
+///
+/// Thread-safety: immutable after construction; any number of threads may
+/// call `apply` at once.
 class CompiledRule {
  public:
   CompiledRule(const std::string& pattern, const std::string& replacement);
@@ -25,11 +28,5 @@ class CompiledRule {
   std::optional<ReplacementTemplate> replacement_;
   std::string refusal_;
 };
-
-/// The compiled form of a rule, from a process-wide store shared by all
-/// threads: each distinct rule is compiled once and kept for the life of the
-/// process (the rules come from the configuration, so the store stays small).
-std::shared_ptr<const CompiledRule> compiled_rule(const std::string& pattern,
-                                                  const std::string& replacement);
 
 }  // namespace process

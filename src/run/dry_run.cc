@@ -1,0 +1,69 @@
+#include "run/dry_run.h"
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "common/values.h"
+#include "process/category_mapping.h"
+#include "process/item_fields.h"
+
+namespace run {
+
+using common::Json;
+
+namespace {
+
+constexpr const char* kLinePrefix = "【试运行】《";
+constexpr const char* kNoRule = "none → default";
+
+std::string play_codes(const Json& record) {
+  const Json& from = process::member(record, "vod_play_from");
+  if (!from.is_string() || from.get_ref<const std::string&>().empty()) return "无";
+  return common::join(common::split(from.get_ref<const std::string&>(), "$$$"), ", ");
+}
+
+}  // namespace
+
+DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_ids,
+                             const Json& category_mapping, bool name_mapping) {
+  process::require_object(record);
+  DryRunRecord shown;
+  shown.title = common::text_form(process::item_title(record));
+  const Json& type_name = process::member(record, "type_name");
+  if (common::is_set(type_name)) shown.category = common::text_form(type_name);
+
+  Json posted = record;
+  cms::remap_type_id(posted, type_ids, category_mapping);
+  shown.type_id = cms::final_type_id(posted).value_or(0);
+  shown.rule = kNoRule;
+  if (name_mapping && !category_mapping.empty()) {
+    // The import may have replaced the id the mapping gave with the default.
+    // An exact name is the cascade's first step: seen here, the cascade's
+    // records are not logged a second time.
+    auto exact = type_name.is_string() ? category_mapping.find(type_name.get<std::string>())
+                                       : category_mapping.end();
+    if (exact != category_mapping.end()) {
+      if (*exact == shown.type_id)
+        shown.rule = process::rule_name(process::MappingRule::kExactName);
+    } else if (auto match = process::map_category_with_rule(record, category_mapping)) {
+      if (match->id == shown.type_id) shown.rule = process::rule_name(match->rule);
+    }
+  }
+  shown.play_sources = play_codes(record);
+  return shown;
+}
+
+std::string dry_run_line(const DryRunRecord& record) {
+  std::string category = record.category.empty() ? "（无分类名）" : record.category;
+  return kLinePrefix + record.title + "》 分类 " + category + " → " +
+         std::to_string(record.type_id) + " (" + record.rule + ")，播放源: " + record.play_sources;
+}
+
+std::string refusal_line(const process::Verdict& verdict) {
+  return kLinePrefix + verdict.title + "》 已过滤: " + verdict.reason;
+}
+
+std::string dry_run_failure_line(const std::string& title, const std::string& failure) {
+  return kLinePrefix + title + "》 无法处理: " + failure;
+}
+
+}  // namespace run

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cms/type_id.h"
+#include "common/json.h"
+#include "process/item_validation.h"
+
+namespace run {
+
+/// What the post of a prepared record would carry.
+struct DryRunRecord {
+  std::string title;         // after the title rules
+  std::string category;      // its `type_name`; empty when it has none
+  std::int64_t type_id = 0;  // as the import would post it
+  std::string rule;          // the mapping rule that gave the id, or "none → default"
+  std::string play_sources;  // the play groups' codes after mapping, ", " between them
+};
+
+/// Reads a prepared record as the import would post it, the import's own
+/// re-mapping of the type id (`type_ids`) included. `name_mapping` tells
+/// whether category names are mapped at all. Throws common::Failure where
+/// the import would fail the record.
+DryRunRecord describe_record(const common::Json& record, const cms::TypeIdRules& type_ids,
+                             const common::Json& category_mapping, bool name_mapping);
+
+/// The operator's line for a record a run would post.
+std::string dry_run_line(const DryRunRecord& record);
+
+/// The operator's line for a record that was filtered.
+std::string refusal_line(const process::Verdict& verdict);
+
+/// The operator's line for a record that failed before it could be shown.
+std::string dry_run_failure_line(const std::string& title, const std::string& failure);
+
+/// The line printed after the report of a dry run.
+inline constexpr const char* kDryRunMarker = "（试运行：未提交任何数据）";
+
+}  // namespace run
