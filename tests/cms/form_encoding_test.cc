@@ -46,6 +46,18 @@ TEST(FormEncodingTest, BodyIsStandardFormEncodingInFieldOrder) {
   EXPECT_EQ(cms::encode_form({}, true), "");
 }
 
+// The body encodes each value in one pass; it must equal escaping for the
+// second decoding and then encoding, for every byte.
+TEST(FormEncodingTest, BodyValueIsTheEscapedValueEncoded) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  for (bool double_encode : {false, true}) {
+    std::string sent = double_encode ? cms::escape_for_second_decoding(every_byte) : every_byte;
+    EXPECT_EQ(cms::encode_form({{"k", every_byte}}, double_encode), "k=" + cms::form_encode(sent))
+        << double_encode;
+  }
+}
+
 TEST(FormEncodingTest, SecondDecodingEscapeTouchesOnlyPercentAndPlus) {
   EXPECT_EQ(cms::escape_for_second_decoding("%2B+ 中&="), "%252B%2B 中&=");
   EXPECT_EQ(cms::escape_for_second_decoding(""), "");
