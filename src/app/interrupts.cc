@@ -22,6 +22,8 @@ void end_on_interrupt() {
     int signal_number = 0;
     while (sigwait(&set, &signal_number) != 0) {
     }
+    // The progress line, when one is shown, leaves the terminal first.
+    common::Logger::instance().set_status_line(nullptr);
     common::log_info("用户中断程序");
     std::cout.flush();
     std::fflush(stdout);

@@ -18,8 +18,7 @@ int MacCmsCollector::check() {
   const cms::SecretMask& mask = *secret_mask_;
   const Json no_mapping = Json::object();
   const Json& mapping = settings_.name_mapping ? category_mapping_ : no_mapping;
-  std::int64_t default_type_id =
-      common::to_integer(common::member_or(config_, "default_type_id", Json(0))).value_or(0);
+  const std::int64_t default_type_id = settings_.preparation.default_type_id;
   bool all_answered = true;
   std::vector<std::string> unmapped;
 
