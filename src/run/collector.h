@@ -104,8 +104,6 @@ class MacCmsCollector {
 
   // Items.
   bool _validate_item(common::Json& item);
-  /// _validate_item's decision with the reason for a refusal.
-  process::Verdict judge_item(common::Json& item);
   std::string _apply_title_replacements(const std::string& title);
   std::optional<std::int64_t> _map_category(const common::Json& item);
   std::optional<std::int64_t> get_category_id(const std::string& key);
@@ -134,6 +132,8 @@ class MacCmsCollector {
 
  private:
   void worker();
+  /// _validate_item's decision with the reason for a refusal.
+  process::Verdict judge_item(common::Json& item);
   bool _download_and_update(const std::string& download_url);
   std::string _get_random_ua();
   std::string _get_base_url(const std::string& url);
