@@ -66,9 +66,9 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
   secret_mask_.emplace(settings_.api_key, settings_.form_double_encode);
   common::Logger::instance().set_threshold(settings_.log_level);
 
-  if (settings_.name_mapping && !category_mapping_.empty()) {
+  if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
     common::log_debug("分类映射规则详情: " + mapping_text(category_mapping_));
-  } else if (settings_.name_mapping) {
+  } else if (settings_.preparation.name_mapping) {
     common::log_warning("已启用分类名称映射，但映射规则为空或格式不正确");
   } else {
     common::log_info("分类名称映射功能已禁用");

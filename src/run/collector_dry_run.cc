@@ -24,8 +24,8 @@ void MacCmsCollector::show_dry_run(const Json& records) {
     const Json& record = records[index];
     std::string title = common::text_form(cms::posted_title(record, index + 1));
     try {
-      DryRunRecord shown =
-          describe_record(record, settings_.type_ids, category_mapping_, settings_.name_mapping);
+      DryRunRecord shown = describe_record(record, settings_.type_ids, category_mapping_,
+                                           settings_.preparation.name_mapping);
       counters_.add_success(0, 0, 0);
       print_dry_run_line(dry_run_line(shown));
     } catch (const std::exception& failure) {

@@ -123,7 +123,6 @@ Settings read_settings(const Json& document) {
   settings.site_outage_wait = non_negative(document, "site_outage_wait", 300, false);
   settings.validation = process::read_validation_rules(document);
   settings.preparation = process::read_preparation_rules(document);
-  settings.name_mapping = settings.preparation.name_mapping;
   settings.type_ids = cms::read_type_id_rules(document);
   settings.posts_through_proxy = switch_or(document, "use_proxy", false);
   Json pool = common::member_or(document, "proxy_pool", Json::object());

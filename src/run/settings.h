@@ -42,10 +42,9 @@ struct Settings {
   int post_retries = 5;                   // further attempts of a post the site never answered
   double site_outage_wait = 300;          // seconds posts wait for a site that went away; 0: none
   // `enable_name_mapping` means two things by design: the configuration
-  // check and item preparation take a missing key as on (`name_mapping`, the
-  // same as `preparation.name_mapping`), while the import's own re-mapping
-  // of type ids takes a missing key as off (`type_ids.enabled`).
-  bool name_mapping = true;
+  // check and item preparation take a missing key as on
+  // (`preparation.name_mapping`), while the import's own re-mapping of type
+  // ids takes a missing key as off (`type_ids.enabled`).
   process::ValidationRules validation;  // title rules, filters, play sources
   process::PreparationRules preparation;
   cms::TypeIdRules type_ids;
