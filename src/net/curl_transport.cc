@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <sstream>
 
 #include "common/text.h"
@@ -55,8 +54,8 @@ struct Transfer {
   const Request& request;
   CURL* curl;
   Response& response;
-  std::size_t posted = 0;      // bytes of the POST body handed to libcurl
-  bool reply_started = false;  // a status line has arrived
+  int requests_started = 0;    // times the request was about to go out
+  bool reply_started = false;  // a status line has arrived for the last one
   std::size_t body_bytes = 0;  // decoded body bytes received, kept or streamed
   curl_off_t moved = 0;        // bytes moved either way, for the read time-out
   SteadyClock::time_point last_activity = SteadyClock::now();
@@ -135,27 +134,19 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return total;
 }
 
-size_t on_read(char* buffer, size_t size, size_t count, void* user) {
+// Called each time libcurl is about to send the request: after a redirect
+// (a reply came), or again on a new connection when a kept one failed before
+// any reply came. The server may have received the request in the second
+// case, so a POST is not sent again there.
+int on_prerequest(void* user, char*, char*, int, int) {
   auto* transfer = static_cast<Transfer*>(user);
-  const std::string& body = transfer->request.body;
-  size_t length = std::min(size * count, body.size() - transfer->posted);
-  std::memcpy(buffer, body.data() + transfer->posted, length);
-  transfer->posted += length;
-  return length;
-}
-
-// libcurl rewinds the body to send it again: after a redirect that keeps the
-// method (a reply came), or when a kept connection failed before any reply
-// came. The server may have received the request in the second case, so the
-// request is not repeated there.
-int on_seek(void* user, curl_off_t offset, int origin) {
-  auto* transfer = static_cast<Transfer*>(user);
-  if (!transfer->reply_started || offset != 0 || origin != SEEK_SET) {
+  if (transfer->requests_started > 0 && !transfer->reply_started) {
     transfer->resend_refused = true;
-    return CURL_SEEKFUNC_FAIL;
+    return CURL_PREREQFUNC_ABORT;
   }
-  transfer->posted = 0;
-  return CURL_SEEKFUNC_OK;
+  ++transfer->requests_started;
+  transfer->reply_started = false;
+  return CURL_PREREQFUNC_OK;
 }
 
 bool is_tls_failure(CURLcode code) {
@@ -381,15 +372,13 @@ Response CurlTransport::exchange(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
   if (request.method == "POST") {
-    // Read through a callback, not handed over whole, so that libcurl must
-    // ask on_seek before it could send the body a second time.
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    // Handed over whole, a small body leaves in the same packet as the
+    // headers; on_prerequest keeps libcurl from sending it twice.
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, on_read);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, on_seek);
-    curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, on_prerequest);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
   } else if (request.method != "GET") {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
