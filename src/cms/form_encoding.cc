@@ -1,39 +1,52 @@
 #include "cms/form_encoding.h"
 
+#include <array>
+#include <cstring>
+
 namespace cms {
 
 namespace {
 
 constexpr const char* kHex = "0123456789ABCDEF";
+constexpr std::size_t kLongestEscape = 5;  // "%2525"
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~';
+constexpr std::array<bool, 256> unreserved_bytes() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.' || c == '~';
+  }
+  return table;
 }
 
-// Appends `text` form-encoded to `out`, runs of unreserved bytes at once: a
-// record's values are posted with every post, so this stays allocation-free.
-// With `double_escaped`, "%" and "+" are escaped for the second decoding
-// first ("%25", "%2B"), then encoded like the rest.
+constexpr std::array<bool, 256> kUnreserved = unreserved_bytes();
+
+// Appends `text` form-encoded to `out`, writing into room made once: a
+// record's values are posted with every post, and most of a Chinese title or
+// synopsis is escaped byte by byte. With `double_escaped`, "%" and "+" are
+// escaped for the second decoding first ("%25", "%2B"), then encoded like the
+// rest.
 void append_form_encoded(std::string& out, std::string_view text, bool double_escaped) {
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (unreserved(c)) continue;
-    out.append(text, run_start, i - run_start);
-    run_start = i + 1;
-    if (c == ' ') {
-      out += '+';
-    } else if (double_escaped && c == '%') {
-      out += "%2525";
-    } else if (double_escaped && c == '+') {
-      out += "%252B";
+  const std::size_t start = out.size();
+  out.resize(start + text.size() * kLongestEscape);
+  char* next = out.data() + start;
+  for (char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (kUnreserved[c]) {
+      *next++ = byte;
+    } else if (c == ' ') {
+      *next++ = '+';
+    } else if (double_escaped && (c == '%' || c == '+')) {
+      std::memcpy(next, c == '%' ? "%2525" : "%252B", kLongestEscape);
+      next += kLongestEscape;
     } else {
-      const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
-      out.append(escaped, 3);
+      next[0] = '%';
+      next[1] = kHex[c >> 4];
+      next[2] = kHex[c & 15];
+      next += 3;
     }
   }
-  out.append(text, run_start, text.size() - run_start);
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 }  // namespace
@@ -64,7 +77,7 @@ std::string encode_form(const Form& form, bool double_encode) {
   std::size_t plain_size = 0;
   for (const auto& [name, value] : form) plain_size += name.size() + value.size() + 2;
   std::string body;
-  body.reserve(plain_size * 2);
+  body.reserve(plain_size * 3);
   for (const auto& [name, value] : form) {
     if (!body.empty()) body += '&';
     append_form_encoded(body, name, false);
