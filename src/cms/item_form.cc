@@ -13,16 +13,16 @@ using common::Json;
 
 namespace {
 
-Json member(const Json& item, const char* key) { return common::member_or(item, key, Json()); }
+const Json& member(const Json& item, const char* key) { return common::member_or_null(item, key); }
 
 // The member when set, else the fallback.
-Json set_or(const Json& item, const char* key, const Json& fallback) {
-  Json value = member(item, key);
+const Json& set_or(const Json& item, const char* key, const Json& fallback) {
+  const Json& value = member(item, key);
   return common::is_set(value) ? value : fallback;
 }
 
 void append_pieces(const Json& item, const char* key, std::vector<std::string>& tags) {
-  Json value = member(item, key);
+  const Json& value = member(item, key);
   if (!common::is_set(value)) return;
   if (!value.is_string()) {
     throw common::Failure(std::string("'") + key + "' must be a text, not " + value.type_name());
@@ -58,7 +58,7 @@ const std::vector<std::string>& default_extra_fields() {
 }
 
 std::vector<std::string> configured_extra_fields(const Json& config) {
-  Json configured = member(config, "extra_fields");
+  const Json& configured = member(config, "extra_fields");
   if (!configured.is_array()) return default_extra_fields();
   std::vector<std::string> fields;
   for (const Json& name : configured) {
@@ -68,7 +68,7 @@ std::vector<std::string> configured_extra_fields(const Json& config) {
 }
 
 Json posted_title(const Json& item, std::size_t position) {
-  Json name = member(item, "vod_name");
+  const Json& name = member(item, "vod_name");
   if (common::is_set(name)) return name;
   if (item.is_object() && item.contains("title")) return item["title"];
   return Json("未知标题_" + std::to_string(position));

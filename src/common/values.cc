@@ -51,6 +51,12 @@ bool member_set(const Json& object, std::string_view key) {
   return member && is_set(*member);
 }
 
+const Json& member_or_null(const Json& object, std::string_view key) {
+  static const Json null_value;
+  const Json* member = find_member(object, key);
+  return member ? *member : null_value;
+}
+
 const Json& first_set(const Json& object, std::string_view first, std::string_view second) {
   static const Json null_value;
   const Json* a = find_member(object, first);

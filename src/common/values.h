@@ -21,6 +21,10 @@ bool member_set(const Json& object, std::string_view key);
 /// or lacks it. Returned by value so that a temporary fallback never dangles.
 Json member_or(const Json& object, std::string_view key, Json fallback);
 
+/// The member `key`, or a null value when `object` is not an object or
+/// lacks it; the reference lives as long as `object`.
+const Json& member_or_null(const Json& object, std::string_view key);
+
 /// "`first` or `second`": the first member when it is set, else the second
 /// (null when missing).
 const Json& first_set(const Json& object, std::string_view first, std::string_view second);
