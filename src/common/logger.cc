@@ -57,13 +57,28 @@ void Logger::beside_status(const std::function<void()>& output) {
   if (status_line_) status_line_->draw();
 }
 
+namespace {
+
+// The local time of this second, formatted once per second and thread.
+std::string_view time_stamp() {
+  thread_local std::time_t stamped = -1;
+  thread_local char stamp[32];
+  thread_local std::size_t length = 0;
+  std::time_t now = std::time(nullptr);
+  if (now != stamped) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    stamped = now;
+  }
+  return {stamp, length};
+}
+
+}  // namespace
+
 void Logger::write(Level level, std::string_view message) {
   if (!enabled(level)) return;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::string_view stamp = time_stamp();
   // Messages carry titles and replies from other sites: escaping their
   // control characters keeps each record one line and the terminal untouched.
   std::string shown = escape_controls(message);

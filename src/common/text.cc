@@ -190,7 +190,26 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value) {
 
 }  // namespace
 
+namespace {
+
+// Most lines hold no control character and only valid UTF-8; they are kept
+// as they are without a look at each code point. A C1 control is 0xC2
+// followed by 0x80-0x9F in UTF-8.
+bool shown_unchanged(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      return false;
+    }
+  }
+  return is_valid_utf8(text);
+}
+
+}  // namespace
+
 std::string escape_controls(std::string_view text) {
+  if (shown_unchanged(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   each_code_point(text, [&out](UChar32 c, std::string_view bytes) {

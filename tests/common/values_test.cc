@@ -132,6 +132,7 @@ TEST(TextTest, EscapeControlsMakesEveryControlVisible) {
       {"\u0080\u0085\u009b\u009f\u00a0", R"(\u0080\u0085\u009b\u009f)"
                                          "\u00a0"},
       {"\x9b\xff\xe7\x94", R"(\x9b\xff\xe7\x94)"},
+      {"ends \xC2", R"(ends \xc2)"},
       {"电影 \\n\\ \" ' ~", "电影 \\n\\ \" ' ~"},
       {"", ""},
   };
