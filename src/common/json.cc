@@ -1,7 +1,8 @@
 #include "common/json.h"
 
+#include <cstdint>
 #include <exception>
-#include <unordered_map>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -16,8 +17,8 @@ bool starts_with_bom(std::string_view text) {
 
 // Builds the value from the reader's events as the library's own builder
 // does, but stops at kMaxJsonDepth and kMaxJsonMembers before anything deeper
-// or wider exists, and finds repeated keys of a wide object through an index
-// instead of the object's linear search.
+// or wider exists, and finds repeated keys of a wide object through a hash
+// index of member positions instead of the object's linear search.
 class LimitedBuilder {
  public:
   enum class Stop { kNone, kTooDeep, kTooWide, kSyntax };  // why the reading stopped
@@ -58,8 +59,11 @@ class LimitedBuilder {
   struct Frame {
     explicit Frame(Json* opened) : value(opened) {}
     Json* value;
-    std::size_t keys = 0;                                // keys read, repeats included
-    std::unordered_map<std::string, std::size_t> index;  // key → position, wide objects only
+    std::size_t keys = 0;  // keys read, repeats included
+    // Wide objects only: open addressing over a power-of-two table whose
+    // slots hold a member's position + 1 (0 is an empty slot), at most half
+    // full. Positions, not names, so nothing is copied per key.
+    std::vector<std::uint32_t> index;
   };
 
   Json* add(Json value);
@@ -74,6 +78,7 @@ class LimitedBuilder {
   }
   static std::size_t position_of(const Frame& frame, const Members& members,
                                  const std::string& name);
+  static void index_members(Frame& frame, const Members& members);
 
   Json& root_;
   std::vector<Frame> frames_;    // the open arrays and objects, outermost first
@@ -106,16 +111,44 @@ bool LimitedBuilder::open(Json::value_t kind) {
   return true;
 }
 
+std::size_t slot_of(std::string_view name, std::size_t slots) {
+  return std::hash<std::string_view>{}(name) & (slots - 1);
+}
+
 std::size_t LimitedBuilder::position_of(const Frame& frame, const Members& members,
                                         const std::string& name) {
-  if (!frame.index.empty()) {
-    auto found = frame.index.find(name);
-    return found == frame.index.end() ? members.size() : found->second;
+  if (frame.index.empty()) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].first == name) return i;
+    }
+    return members.size();
   }
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (members[i].first == name) return i;
+  const std::size_t slots = frame.index.size();
+  for (std::size_t slot = slot_of(name, slots);; slot = (slot + 1) & (slots - 1)) {
+    std::uint32_t entry = frame.index[slot];
+    if (entry == 0) return members.size();
+    if (members[entry - 1].first == name) return entry - 1;
   }
-  return members.size();
+}
+
+// Enters the last member into the index, which is made anew from all
+// members, a quarter full, when it would be more than half full.
+void LimitedBuilder::index_members(Frame& frame, const Members& members) {
+  if (members.size() * 2 > frame.index.size()) {
+    std::size_t slots = 4 * kIndexFrom;
+    while (slots < members.size() * 4) slots *= 2;
+    frame.index.assign(slots, 0);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      std::size_t slot = slot_of(members[i].first, slots);
+      while (frame.index[slot] != 0) slot = (slot + 1) & (slots - 1);
+      frame.index[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return;
+  }
+  const std::size_t slots = frame.index.size();
+  std::size_t slot = slot_of(members.back().first, slots);
+  while (frame.index[slot] != 0) slot = (slot + 1) & (slots - 1);
+  frame.index[slot] = static_cast<std::uint32_t>(members.size());
 }
 
 bool LimitedBuilder::key(std::string& name) {
@@ -130,11 +163,7 @@ bool LimitedBuilder::key(std::string& name) {
     // A new key: appended as the last member, as the object itself would,
     // without its search.
     members.emplace_back(std::move(name), nullptr);
-    if (!frame.index.empty()) {
-      frame.index.emplace(members.back().first, position);
-    } else if (members.size() == kIndexFrom) {
-      for (std::size_t i = 0; i < members.size(); ++i) frame.index.emplace(members[i].first, i);
-    }
+    if (members.size() >= kIndexFrom) index_members(frame, members);
   }
   // A repeated key keeps its place and takes the later value.
   member_slot_ = &members[position].second;

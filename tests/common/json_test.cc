@@ -27,10 +27,14 @@ TEST(JsonTest, ReadsAsTheLibraryDoes) {
   wide_with_repeats.back() = ',';
   wide_with_repeats += "\"" + std::string(300, 'x') + "3\": \"again\", \"" + std::string(300, 'x') +
                        "39\": [1, {\"k0\": 5, \"k0\": 6}], \"new\": null}";
+  std::string wider_with_repeats = wide_object(1000);
+  wider_with_repeats.back() = ',';
+  wider_with_repeats += R"("k0": "first again", "k517": [], "k999": {}, "k1000": 1})";
   for (const std::string& text :
        {std::string(R"({"b": 1, "a": [true, false, null, -2, 3.5, 18446744073709551615, "t"]})"),
         std::string(R"({"a": 1, "b": 2, "a": {"c": 3}})"), std::string(R"("plain")"),
-        std::string(" [ {} , [] ] "), wide_with_repeats, nested_arrays(common::kMaxJsonDepth)}) {
+        std::string(" [ {} , [] ] "), wide_with_repeats, wider_with_repeats,
+        nested_arrays(common::kMaxJsonDepth)}) {
     Json expected = Json::parse(text);
     EXPECT_EQ(common::parse_json(text).dump(), expected.dump()) << text.substr(0, 60);
     Json out;
