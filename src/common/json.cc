@@ -1,10 +1,11 @@
 #include "common/json.h"
 
-#include <cstdint>
 #include <exception>
-#include <functional>
 #include <utility>
 #include <vector>
+
+#include "common/json_fast.h"
+#include "common/json_members.h"
 
 namespace common {
 
@@ -17,8 +18,7 @@ bool starts_with_bom(std::string_view text) {
 
 // Builds the value from the reader's events as the library's own builder
 // does, but stops at kMaxJsonDepth and kMaxJsonMembers before anything deeper
-// or wider exists, and finds repeated keys of a wide object through a hash
-// index of member positions instead of the object's linear search.
+// or wider exists.
 class LimitedBuilder {
  public:
   enum class Stop { kNone, kTooDeep, kTooWide, kSyntax };  // why the reading stopped
@@ -51,19 +51,11 @@ class LimitedBuilder {
   [[noreturn]] void raise() const;
 
  private:
-  // Below this many members a linear search for a repeated key is cheap.
-  static constexpr std::size_t kIndexFrom = 16;
-
-  using Members = Json::object_t::Container;
-
   struct Frame {
     explicit Frame(Json* opened) : value(opened) {}
     Json* value;
     std::size_t keys = 0;  // keys read, repeats included
-    // Wide objects only: open addressing over a power-of-two table whose
-    // slots hold a member's position + 1 (0 is an empty slot), at most half
-    // full. Positions, not names, so nothing is copied per key.
-    std::vector<std::uint32_t> index;
+    MemberPlacer placer;
   };
 
   Json* add(Json value);
@@ -76,9 +68,6 @@ class LimitedBuilder {
     frames_.pop_back();
     return true;
   }
-  static std::size_t position_of(const Frame& frame, const Members& members,
-                                 const std::string& name);
-  static void index_members(Frame& frame, const Members& members);
 
   Json& root_;
   std::vector<Frame> frames_;    // the open arrays and objects, outermost first
@@ -111,62 +100,13 @@ bool LimitedBuilder::open(Json::value_t kind) {
   return true;
 }
 
-std::size_t slot_of(std::string_view name, std::size_t slots) {
-  return std::hash<std::string_view>{}(name) & (slots - 1);
-}
-
-std::size_t LimitedBuilder::position_of(const Frame& frame, const Members& members,
-                                        const std::string& name) {
-  if (frame.index.empty()) {
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (members[i].first == name) return i;
-    }
-    return members.size();
-  }
-  const std::size_t slots = frame.index.size();
-  for (std::size_t slot = slot_of(name, slots);; slot = (slot + 1) & (slots - 1)) {
-    std::uint32_t entry = frame.index[slot];
-    if (entry == 0) return members.size();
-    if (members[entry - 1].first == name) return entry - 1;
-  }
-}
-
-// Enters the last member into the index, which is made anew from all
-// members, a quarter full, when it would be more than half full.
-void LimitedBuilder::index_members(Frame& frame, const Members& members) {
-  if (members.size() * 2 > frame.index.size()) {
-    std::size_t slots = 4 * kIndexFrom;
-    while (slots < members.size() * 4) slots *= 2;
-    frame.index.assign(slots, 0);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      std::size_t slot = slot_of(members[i].first, slots);
-      while (frame.index[slot] != 0) slot = (slot + 1) & (slots - 1);
-      frame.index[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-    return;
-  }
-  const std::size_t slots = frame.index.size();
-  std::size_t slot = slot_of(members.back().first, slots);
-  while (frame.index[slot] != 0) slot = (slot + 1) & (slots - 1);
-  frame.index[slot] = static_cast<std::uint32_t>(members.size());
-}
-
 bool LimitedBuilder::key(std::string& name) {
   Frame& frame = frames_.back();
   if (++frame.keys > kMaxJsonMembers) {
     stop_ = Stop::kTooWide;
     return false;
   }
-  Members& members = frame.value->get_ref<Json::object_t&>();
-  std::size_t position = position_of(frame, members, name);
-  if (position == members.size()) {
-    // A new key: appended as the last member, as the object itself would,
-    // without its search.
-    members.emplace_back(std::move(name), nullptr);
-    if (members.size() >= kIndexFrom) index_members(frame, members);
-  }
-  // A repeated key keeps its place and takes the later value.
-  member_slot_ = &members[position].second;
+  member_slot_ = &frame.placer.place(frame.value->get_ref<Json::object_t&>(), std::move(name));
   return true;
 }
 
@@ -186,6 +126,7 @@ Json parse_json(std::string_view text) {
     throw Json::parse_error::create(101, 1, "byte-order mark before the JSON text", nullptr);
   }
   Json value;
+  if (read_json_fast(text, value)) return value;
   LimitedBuilder builder(value);
   if (!Json::sax_parse(text.begin(), text.end(), &builder)) builder.raise();
   return value;
@@ -193,6 +134,7 @@ Json parse_json(std::string_view text) {
 
 bool try_parse_json(std::string_view text, Json& out) {
   if (starts_with_bom(text)) return false;
+  if (read_json_fast(text, out)) return true;
   Json value;
   LimitedBuilder builder(value);
   if (!Json::sax_parse(text.begin(), text.end(), &builder)) return false;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "common/json_fast.h"
+#include "support/files.h"
+
 namespace {
 
 using common::Json;
@@ -94,6 +97,91 @@ TEST(JsonTest, ObjectsWiderThanTheLimitAreRefused) {
     }
     Json out;
     EXPECT_FALSE(common::try_parse_json(text, out));
+  }
+}
+
+// The same kinds all the way down: Json's == takes the integer 5 and the
+// unsigned 5 as equal, but code that switches on the kind does not.
+::testing::AssertionResult same_kinds_and_values(const Json& a, const Json& b) {
+  if (a.type() != b.type()) {
+    return ::testing::AssertionFailure()
+           << a.type_name() << " " << a.dump() << " against " << b.type_name() << " " << b.dump();
+  }
+  if (a.is_array() || a.is_object()) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.dump() << " / " << b.dump();
+    auto left = a.begin();
+    for (auto right = b.begin(); right != b.end(); ++left, ++right) {
+      if ((a.is_object() && left.key() != right.key())) {
+        return ::testing::AssertionFailure() << "key " << left.key() << " / " << right.key();
+      }
+      if (auto same = same_kinds_and_values(*left, *right); !same) return same;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  if (a != b) return ::testing::AssertionFailure() << a.dump() << " / " << b.dump();
+  return ::testing::AssertionSuccess();
+}
+
+// The fast reader may only answer when its value is the library's own, kinds
+// included; everything else goes back to the library's reader.
+TEST(JsonTest, FastReaderBuildsExactlyWhatTheLibraryBuildsOrLeavesTheText) {
+  std::string wide_with_repeats = wide_object(100);
+  wide_with_repeats.back() = ',';
+  wide_with_repeats += R"("k7": "again", "k99": [], "new": {"k0": 1, "k0": 2}})";
+  struct Case {
+    std::string text;
+    bool fast;  // the fast reader answers
+  } cases[] = {
+      {R"({"b": 1, "a": [true, false, null, -2, 3.5, 18446744073709551615, "t"]})", true},
+      {R"({"a": 1, "b": 2, "a": {"c": 3}})", true},
+      {wide_with_repeats, true},
+      {"[0, 7, -1, 1.0, 1e2, 0.1, 5e-324, 1.7976931348623157e308, -0.5]", true},
+      {"[9223372036854775807, 9223372036854775808, -9223372036854775808]", true},
+      {R"(["\u00e9\ud83c\udfac\u0000", "\" \\ \/ \b \f \n \r \t", "电影"])", true},
+      {nested_arrays(common::kMaxJsonDepth), true},
+      // Read otherwise, or refused, by the library.
+      {R"(["2024-01-05", -0.0, {"a-0": -0.5}])", true},
+      {"-0", false},
+      {"[1, -0]", false},
+      {R"({"a": -0})", false},
+      {"123456789012345678901234567890", false},
+      {"[1e500]", false},
+      {nested_arrays(common::kMaxJsonDepth + 1), false},
+      {wide_object(common::kMaxJsonMembers + 1), false},
+      {R"(["\ud800"])", false},
+      {R"(["\udc00"])", false},
+      {R"(["\ud800\u0041"])", false},
+      {"[\"a\x01"
+       "b\"]",
+       false},
+      {"[\"\xff\"]", false},
+      {R"({"a": 1,})", false},
+      {"[1] [2]", false},
+      {"", false},
+      {"[\"" + std::string(common::kFastJsonLimit, 'x') + "\"]", false},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.text.substr(0, 60);
+    Json fast = "untouched";
+    ASSERT_EQ(common::read_json_fast(c.text, fast), c.fast) << shown;
+    if (!c.fast) {
+      EXPECT_EQ(fast, "untouched") << shown;
+      continue;
+    }
+    EXPECT_TRUE(same_kinds_and_values(fast, Json::parse(c.text))) << shown;
+    EXPECT_TRUE(same_kinds_and_values(common::parse_json(c.text), Json::parse(c.text))) << shown;
+  }
+  // The widest object allowed (the library's own reader takes seconds on it).
+  Json widest;
+  ASSERT_TRUE(common::read_json_fast(wide_object(common::kMaxJsonMembers), widest));
+  EXPECT_EQ(widest.size(), common::kMaxJsonMembers);
+  EXPECT_EQ(widest["k9999"], 9999u);
+  // Feed pages as a live site sends them.
+  for (const char* page : {"provide_list_pg1.body", "provide_videolist_pagesize3.body"}) {
+    std::string text = testing_support::read_fixture(page);
+    Json fast;
+    ASSERT_TRUE(common::read_json_fast(text, fast)) << page;
+    EXPECT_TRUE(same_kinds_and_values(fast, Json::parse(text))) << page;
   }
 }
 

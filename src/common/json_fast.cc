@@ -1,0 +1,112 @@
+#include "common/json_fast.h"
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <string>
+
+#include "common/json_members.h"
+
+namespace common {
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+// Converts a value read by the SIMD reader; false when the library would
+// build something else from the text.
+bool convert(dom::element element, Json& out);
+
+bool convert_array(dom::array array, Json& out) {
+  out = Json::array();
+  auto& elements = out.get_ref<Json::array_t&>();
+  for (dom::element element : array) {
+    elements.emplace_back();
+    if (!convert(element, elements.back())) return false;
+  }
+  return true;
+}
+
+bool convert_object(dom::object object, Json& out) {
+  out = Json::object();
+  auto& members = out.get_ref<Json::object_t&>();
+  MemberPlacer placer;
+  std::size_t keys = 0;  // repeats included, as the library's reader counts them
+  for (dom::key_value_pair member : object) {
+    if (++keys > kMaxJsonMembers) return false;
+    if (!convert(member.value, placer.place(members, std::string(member.key)))) return false;
+  }
+  return true;
+}
+
+bool convert(dom::element element, Json& out) {
+  switch (element.type()) {
+    case dom::element_type::ARRAY:
+      return convert_array(element.get_array().value_unsafe(), out);
+    case dom::element_type::OBJECT:
+      return convert_object(element.get_object().value_unsafe(), out);
+    case dom::element_type::INT64: {
+      std::int64_t value = element.get_int64().value_unsafe();
+      // The library reads an integer without a sign as unsigned.
+      out = value >= 0 ? Json(static_cast<std::uint64_t>(value)) : Json(value);
+      return true;
+    }
+    case dom::element_type::UINT64:
+      out = element.get_uint64().value_unsafe();
+      return true;
+    case dom::element_type::DOUBLE:
+      out = element.get_double().value_unsafe();
+      return true;
+    case dom::element_type::STRING:
+      out = std::string(element.get_string().value_unsafe());
+      return true;
+    case dom::element_type::BOOL:
+      out = element.get_bool().value_unsafe();
+      return true;
+    case dom::element_type::NULL_VALUE:
+      out = nullptr;
+      return true;
+  }
+  return false;
+}
+
+// The integer "-0": signed zero to the library, but the same value as "0"
+// here. A "-0" that ends where a number may end could be one (or lie in a
+// text; either way the library's reader is asked).
+bool may_hold_negative_zero(std::string_view text) {
+  for (std::size_t at = text.find("-0"); at != std::string_view::npos;
+       at = text.find("-0", at + 2)) {
+    if (at + 2 == text.size()) return true;
+    switch (text[at + 2]) {
+      case ',':
+      case ']':
+      case '}':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_json_fast(std::string_view text, Json& out) {
+  if (text.size() > kFastJsonLimit || may_hold_negative_zero(text)) return false;
+  // One reader per call: its buffers are sized to the text and freed with
+  // it, so no thread keeps them between pages.
+  dom::parser parser;
+  if (parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) return false;
+  dom::element root;
+  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
+  Json value;
+  if (!convert(root, value)) return false;
+  out = std::move(value);
+  return true;
+}
+
+}  // namespace common
