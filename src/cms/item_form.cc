@@ -120,36 +120,41 @@ std::string joined_tags(const Json& item) {
 
 Form build_form(const Json& item, const Json& title, const Json& api_key, std::int64_t type_id,
                 const std::vector<std::string>& extra_fields) {
-  auto field = [&](const char* key) { return form_text(member(item, key)); };
-  Form form{
-      {"pass", form_text(api_key)},
-      {"vod_id", form_text(set_or(item, "vod_id", member(item, "id")))},
-      {"type_id", std::to_string(type_id)},
-      {"type_name", field("type_name")},
-      {"vod_status", "1"},
-      {"vod_lock", "0"},
-      {"vod_isend", field("vod_isend")},
-      {"vod_name", form_text(title)},
-      {"vod_sub", field("vod_sub")},
-      {"vod_en", field("vod_en")},
-      {"vod_tag", field("vod_tag")},
-      {"vod_total", field("vod_total")},
-      {"vod_class", joined_tags(item)},
-      {"vod_serial", field("vod_serial")},
-      {"vod_remarks", form_text(set_or(item, "vod_remarks", member(item, "vod_continu")))},
-      {"vod_actor", field("vod_actor")},
-      {"vod_director", field("vod_director")},
-      {"vod_year", field("vod_year")},
-      {"vod_area", field("vod_area")},
-      {"vod_pic", field("vod_pic")},
-      {"vod_play_from", field("vod_play_from")},
-      {"vod_play_url", field("vod_play_url")},
-      {"vod_content", form_text(set_or(item, "vod_content", title))},
+  // Built in place, field by field: a list written out in braces would be
+  // copied whole into the form, every value a second time.
+  Form form;
+  form.reserve(std::size(kBaseFields) + extra_fields.size());
+  auto add = [&form](std::string_view name, std::string value) {
+    form.emplace_back(std::string(name), std::move(value));
   };
+  auto field = [&](const char* key) { return form_text(member(item, key)); };
+  add("pass", form_text(api_key));
+  add("vod_id", form_text(set_or(item, "vod_id", member(item, "id"))));
+  add("type_id", std::to_string(type_id));
+  add("type_name", field("type_name"));
+  add("vod_status", "1");
+  add("vod_lock", "0");
+  add("vod_isend", field("vod_isend"));
+  add("vod_name", form_text(title));
+  add("vod_sub", field("vod_sub"));
+  add("vod_en", field("vod_en"));
+  add("vod_tag", field("vod_tag"));
+  add("vod_total", field("vod_total"));
+  add("vod_class", joined_tags(item));
+  add("vod_serial", field("vod_serial"));
+  add("vod_remarks", form_text(set_or(item, "vod_remarks", member(item, "vod_continu"))));
+  add("vod_actor", field("vod_actor"));
+  add("vod_director", field("vod_director"));
+  add("vod_year", field("vod_year"));
+  add("vod_area", field("vod_area"));
+  add("vod_pic", field("vod_pic"));
+  add("vod_play_from", field("vod_play_from"));
+  add("vod_play_url", field("vod_play_url"));
+  add("vod_content", form_text(set_or(item, "vod_content", title)));
   for (const auto& name : extra_fields) {
     if (is_base_field(name) || !item.is_object()) continue;
     auto value = item.find(name);
-    if (value != item.end()) form.emplace_back(name, form_text(*value));
+    if (value != item.end()) add(name, form_text(*value));
   }
   return form;
 }
