@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "common/json_members.h"
@@ -70,6 +71,23 @@ bool convert(dom::element element, Json& out) {
   return false;
 }
 
+constexpr std::size_t kKeptCapacity = 512 * 1024;
+
+bool read_with(dom::parser& parser, std::string_view text, Json& out) {
+  // The depth is set once; the buffers then grow with the texts read.
+  if (parser.max_depth() != kMaxJsonDepth &&
+      parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) {
+    return false;
+  }
+  dom::element root;
+  // The text is copied into the reader's padded buffer: it reads past the end.
+  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
+  Json value;
+  if (!convert(root, value)) return false;
+  out = std::move(value);
+  return true;
+}
+
 // The integer "-0": signed zero to the library, but the same value as "0"
 // here. A "-0" that ends where a number may end could be one (or lie in a
 // text; either way the library's reader is asked).
@@ -97,16 +115,16 @@ bool may_hold_negative_zero(std::string_view text) {
 
 bool read_json_fast(std::string_view text, Json& out) {
   if (text.size() > kFastJsonLimit || may_hold_negative_zero(text)) return false;
-  // One reader per call: its buffers are sized to the text and freed with
-  // it, so no thread keeps them between pages.
-  dom::parser parser;
-  if (parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) return false;
-  dom::element root;
-  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
-  Json value;
-  if (!convert(root, value)) return false;
-  out = std::move(value);
-  return true;
+  // One reader for the whole program, its buffers kept from text to text:
+  // reading is quick beside fetching a page, so workers rarely wait for it,
+  // and none keeps buffers of its own.
+  static std::mutex reader_mutex;
+  static dom::parser reader;
+  std::lock_guard<std::mutex> guard(reader_mutex);
+  bool read = read_with(reader, text, out);
+  // Buffers grown for an unusually large text are not kept.
+  if (reader.capacity() > kKeptCapacity) reader = dom::parser();
+  return read;
 }
 
 }  // namespace common
