@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   demo::SiteServer server;
-  demo::add_routes(server, feeds, receive, post_log.get());
+  demo::add_routes(server, feeds, receive, post_log.get(),
+                   std::chrono::milliseconds(options->post_delay_ms));
   int port = server.bind_local(options->port);
   if (port <= 0) {
     std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";

@@ -7,13 +7,15 @@ namespace demo {
 
 const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
-    "                 [--generate N] [--record-posts FILE]\n"
+    "                 [--generate N] [--record-posts FILE] [--post-delay MS]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
     "  --data DIR      sample data folder (default: the bundled one)\n"
     "  --generate N    add the feed \"load\": N records (20 a page) made from those of site-a\n"
-    "  --record-posts FILE  write every posted body to FILE, one a line\n";
+    "  --record-posts FILE  write every posted body to FILE, one a line\n"
+    "  --post-delay MS answer each post after MS milliseconds, as a site whose PHP and\n"
+    "                  database take that long\n";
 
 namespace {
 
@@ -44,7 +46,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       continue;
     }
     if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&
-        arg != "--record-posts") {
+        arg != "--record-posts" && arg != "--post-delay") {
       error = "unknown option: " + std::string(arg) + "\n" + kUsage;
       return std::nullopt;
     }
@@ -61,6 +63,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       options.record_posts = text;
     } else if (arg == "--port" && !read_number(text, 0, 65535, options.port)) {
       error = "bad port: " + text + "\n";
+      return std::nullopt;
+    } else if (arg == "--post-delay" && !read_number(text, 0, 60000, options.post_delay_ms)) {
+      error = "bad delay: " + text + "\n";
       return std::nullopt;
     } else if (arg == "--generate" &&
                !read_number<std::size_t>(text, 1, kMostGenerated, options.generate)) {

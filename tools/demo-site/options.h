@@ -13,6 +13,7 @@ struct Options {
   std::string data_dir = DEMO_SITE_DATA_DIR;
   std::size_t generate = 0;  // records of the generated feed "load"; 0: none
   std::string record_posts;  // file that receives every posted body; empty: none
+  int post_delay_ms = 0;     // time taken before answering a post
 };
 
 /// Reads the command line; nullopt (after writing `error`) when it is not

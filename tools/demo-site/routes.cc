@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "feed_pages.h"
 #include "site_decoding.h"
@@ -35,7 +36,7 @@ void send_as_site(httplib::Response& response, std::string body) {
 }  // namespace
 
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                ReceiveApi& receive, PostLog* post_log) {
+                ReceiveApi& receive, PostLog* post_log, std::chrono::milliseconds post_delay) {
   server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
              [&feeds](const httplib::Request& request, httplib::Response& response) {
                auto feed = feeds.find(request.matches[1]);
@@ -56,14 +57,15 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
   // The body is read here rather than by the server's form parser, which
   // refuses forms above 8 KB (a long play list is more).
   server.Post("/api.php/receive/vod",
-              [&receive, post_log](const httplib::Request&, httplib::Response& response,
-                                   const httplib::ContentReader& read) {
+              [&receive, post_log, post_delay](const httplib::Request&, httplib::Response& response,
+                                               const httplib::ContentReader& read) {
                 std::string body;
                 read([&body](const char* data, std::size_t size) {
                   body.append(data, size);
                   return true;
                 });
                 if (post_log) post_log->append(body);
+                if (post_delay.count() > 0) std::this_thread::sleep_for(post_delay);
                 Json answer = receive.receive(received_fields(body));
                 send_as_site(response, answer.dump(-1, ' ', false));
               });

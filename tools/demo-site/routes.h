@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -15,9 +16,11 @@ namespace demo {
 ///   GET  /<feed>/api.php/provide/vod/?ac=videolist&pg=N[&at=xml]  a feed page
 ///   POST /api.php/receive/vod                                      the receive API
 ///   GET  /demo/records                                              what was stored
-/// Every posted body also goes to `post_log` unless it is null. `feeds`,
-/// `receive` and `post_log` must outlive the server.
+/// Every posted body also goes to `post_log` unless it is null, and each post
+/// is answered after `post_delay`. `feeds`, `receive` and `post_log` must
+/// outlive the server.
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                ReceiveApi& receive, PostLog* post_log);
+                ReceiveApi& receive, PostLog* post_log,
+                std::chrono::milliseconds post_delay = std::chrono::milliseconds(0));
 
 }  // namespace demo
