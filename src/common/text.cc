@@ -188,10 +188,6 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value) {
   out += kDigits[value & 0xF];
 }
 
-}  // namespace
-
-namespace {
-
 // Most lines hold no control character and only valid UTF-8; they are kept
 // as they are without a look at each code point. A C1 control is 0xC2
 // followed by 0x80-0x9F in UTF-8.
