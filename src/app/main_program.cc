@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/bind_command.h"
 #include "app/config_file.h"
 #include "app/run_options.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
+#include "net/transport.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
 #include "service/build_settings.h"
@@ -59,10 +61,12 @@ int main_program(int argc, char** argv) {
   std::string log_level;
   bool show_version = false;
   RunChoices choices;
+  BindChoices bind;
   parser.add_option("-c,--config", config_path, "配置文件路径");
   parser.add_option("-l,--log-level", log_level, "日志级别 (DEBUG, INFO, WARNING, ERROR)");
   parser.add_flag("-v,--version", show_version, "显示版本信息");
   add_run_options(parser, choices);
+  add_bind_command(parser, bind);
   parser.allow_extras(false);
   try {
     parser.parse(argc, argv);
@@ -89,6 +93,8 @@ int main_program(int argc, char** argv) {
       common::log_warning("无效的日志级别: " + log_level + "，使用默认级别INFO");
     }
   }
+
+  if (bind.chosen) return run_bind_command(config_path, bind, net::default_transport(), std::cout);
 
   try {
     Json document = read_config_file(config_path);
