@@ -58,10 +58,11 @@ void take_source(const run::SourceBindings& source, bool replace, Tally& tally, 
     if (earlier != tally.proposed.end() && earlier->second != id) {
       // One name maps to one id for every source.
       ++tally.conflicts;
-      out << line << "，与前面来源的 " << earlier->second << " 不同，未采用\n";
+      out << line << "，与前面的建议 " << earlier->second << " 不同，未采用\n";
       continue;
     }
-    out << line << "\n";
+    const bool unknown_id = proposal.targets.front().name.empty();
+    out << line << (unknown_id ? "，目标站的分类列表中没有这个ID" : "") << "\n";
     if (earlier != tally.proposed.end()) continue;
     tally.proposed[name] = id;
     if (proposal.rule == process::BindingRule::kKept) {

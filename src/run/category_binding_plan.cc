@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/values.h"
 #include "net/http_session.h"
+#include "run/report.h"
 #include "source/browser_identity.h"
 #include "source/class_list.h"
 
@@ -46,29 +47,23 @@ source::ClassListPage fetch_class_list(net::Transport& transport, const std::str
 
 // A site's video categories: the JSON list (it has the parents) narrowed
 // to the ids of the XML list; either alone when the other cannot be read.
-struct SiteList {
-  source::ClassListPage page;
-  std::vector<std::string> other_modules;
-};
-
-SiteList fetch_site_list(net::Transport& transport, const std::string& feed_url) {
-  SiteList site;
+source::ClassListPage fetch_site_list(net::Transport& transport, const std::string& feed_url) {
   std::optional<source::ClassListPage> xml;
   try {
     xml = fetch_class_list(transport, source::class_list_url(feed_url, true));
   } catch (const source::ClassListError&) {
     // The JSON list alone, or the JSON list's own failure, tells the operator.
   }
+  source::ClassListPage site;
   try {
-    site.page = fetch_class_list(transport, source::class_list_url(feed_url, false));
+    site = fetch_class_list(transport, source::class_list_url(feed_url, false));
   } catch (const source::ClassListError&) {
     if (!xml) throw;
-    site.page = std::move(*xml);
-    return site;
+    return std::move(*xml);
   }
   if (xml) {
-    site.page.categories =
-        source::video_categories(site.page.categories, xml->categories, site.other_modules);
+    site.categories =
+        source::video_categories(site.categories, xml->categories, site.other_modules);
   }
   return site;
 }
@@ -107,7 +102,7 @@ void read_target(const Json& document, net::Transport& transport, BindingPlan& p
   }
   try {
     if (is_web_address(plan.target_origin)) {
-      plan.target = site_categories(fetch_site_list(transport, plan.target_origin).page.categories);
+      plan.target = site_categories(fetch_site_list(transport, plan.target_origin).categories);
     } else {
       plan.target = site_categories(read_list_file(plan.target_origin).categories);
     }
@@ -144,11 +139,11 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
     bindings.index = index;
     bindings.feed_url = url.get<std::string>();
     try {
-      SiteList site = fetch_site_list(transport, bindings.feed_url);
+      source::ClassListPage site = fetch_site_list(transport, bindings.feed_url);
       bindings.proposals =
-          process::propose_bindings(site_categories(site.page.categories), plan.target, rules);
+          process::propose_bindings(site_categories(site.categories), plan.target, rules);
       bindings.other_modules = std::move(site.other_modules);
-      bindings.first_page_records = std::move(site.page.records_by_name);
+      bindings.first_page_records = std::move(site.records_by_name);
     } catch (const source::ClassListError& failure) {
       bindings.error = failure.what();
     }
@@ -176,7 +171,7 @@ std::vector<std::string> binding_hints(const Json& document, net::Transport& tra
     return {"bind 无法给出建议: " + std::string(failure.what())};
   }
   if (!plan.target_error.empty()) {
-    return {"bind 无法给出建议: 无法取得目标站的分类列表 (" + plan.target_origin +
+    return {"bind 无法给出建议: 无法取得目标站的分类列表 (" + masked_url(plan.target_origin) +
             "): " + plan.target_error};
   }
   std::vector<std::string> lines = {

@@ -77,7 +77,14 @@ ClassListPage decode_json_list(const Json& reply) {
   }
   ClassListPage page;
   for (std::size_t position = 0; position < list->size(); ++position) {
-    page.categories.push_back(json_category((*list)[position], position));
+    const Json& entry = (*list)[position];
+    FeedCategory category = json_category(entry, position);
+    auto module = whole_number(common::member_or(entry, "type_mid", Json(1)));
+    if (module && *module != 1) {
+      page.other_modules.push_back(std::move(category.name));
+    } else {
+      page.categories.push_back(std::move(category));
+    }
   }
   count_records(common::member_or(reply, "list", Json()), page);
   return page;

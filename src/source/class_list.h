@@ -22,6 +22,9 @@ struct ClassListPage {
   /// How many records of the reply's own page (the feed's first) each
   /// category name holds.
   std::map<std::string, std::int64_t> records_by_name;
+  /// Entries that say they belong to another module than videos
+  /// (`type_mid` other than 1), left out of `categories`.
+  std::vector<std::string> other_modules;
 };
 
 /// A reply that holds no usable class list; the message says why, for the
@@ -37,9 +40,10 @@ std::string class_list_url(std::string_view feed_url, bool xml);
 
 /// Reads an `ac=list` reply: JSON whose `class` (also under `data`) lists
 /// {type_id, type_pid, type_name} objects, or XML whose `class` element
-/// lists `<ty id="…">name</ty>`. Throws ClassListError for the body
-/// `closed` (the site's feed is off), a body that is neither, no `class`, a
-/// `class` that is not a list, an entry without `type_id` or `type_name`.
+/// lists `<ty id="…">name</ty>`. An entry whose `type_mid` is not 1 (a
+/// list saved from the site's database) belongs to another module. Throws ClassListError for the
+/// body `closed` (the site's feed is off), a body that is neither, no `class`, a `class` that is
+/// not a list, an entry without `type_id` or `type_name`.
 ClassListPage decode_class_list(std::string_view body);
 
 /// The video categories of a site. The JSON list of a MacCMS v10 video feed

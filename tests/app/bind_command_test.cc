@@ -124,10 +124,11 @@ TEST_F(BindCommandTest, WrittenMappingFilesEveryDemoRecordWhereItBelongs) {
 TEST_F(BindCommandTest, MappedNamesAreKeptUnlessReplaced) {
   DemoSite site;
   Json config = Json::parse(site.demo_config());
-  config["category_mapping"] = {{"电视剧", 4}, {"综艺", "3"}};
+  config["category_mapping"] = {{"电视剧", 4}, {"综艺", "3"}, {"战争", 12}};
   RunResult kept = bind(config, {"--write"});
   EXPECT_EQ(kept.status, 0) << kept.out;
   EXPECT_TRUE(contains(kept.out, "  电视剧 → 4 动漫 (kept)\n")) << kept.out;
+  EXPECT_TRUE(contains(kept.out, "  战争 → 12 (kept)，目标站的分类列表中没有这个ID\n")) << kept.out;
   EXPECT_EQ(written()["category_mapping"]["电视剧"], 4);
   EXPECT_EQ(written()["category_mapping"]["综艺"], "3");
 
@@ -185,6 +186,27 @@ TEST_F(BindCommandTest, UnreadableSourceIsSkippedAndUnmappedOnesCounted) {
   // What could be mapped is written all the same.
   EXPECT_EQ(written()["category_mapping"]["电视剧"], 2);
   EXPECT_EQ(written()["category_mapping"].count("伦理片"), 0u);
+}
+
+TEST_F(BindCommandTest, CheckSaysWhatBindWouldProposeForUnmappedNames) {
+  DemoSite site;
+  dir.write("config.json", site.demo_config());
+  RunResult checked = run({"check", "-c", "config.json"});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  const std::string hints = checked.out.substr(checked.out.find("按 bind 的规则"));
+  EXPECT_TRUE(contains(hints, "  连续剧 → 2 连续剧 (same name)\n")) << checked.out;
+  EXPECT_TRUE(contains(hints, "  资讯 → 其他模块的分类，不用于视频\n")) << checked.out;
+  // Names the mapping maps already get no hint.
+  EXPECT_FALSE(contains(hints, "  综艺 →")) << checked.out;
+
+  Json config = Json::parse(site.demo_config());
+  config["target_categories"] = "missing.json";
+  dir.write("config.json", config.dump());
+  checked = run({"check", "-c", "config.json"});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_TRUE(contains(checked.out,
+                       "bind 无法给出建议: 无法取得目标站的分类列表 (missing.json): 无法读取文件"))
+      << checked.out;
 }
 
 TEST_F(BindCommandTest, BadUseEndsWithStatusTwo) {

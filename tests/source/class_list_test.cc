@@ -111,6 +111,12 @@ TEST(ClassListTest, SavedListsMayBeTheEntriesAloneWithTextIds) {
   EXPECT_EQ(saved.categories[0].id, 7);
   EXPECT_EQ(saved.categories[0].parent, 1);
   EXPECT_EQ(saved.categories[1].parent, 0);
+  // A list taken from the site's database says which module each category is of.
+  auto modules = source::decode_class_list(
+      R"([{"type_id":1,"type_name":"电影","type_mid":1},{"type_id":21,"type_name":"资讯","type_mid":2},
+          {"type_id":2,"type_name":"剧集","type_mid":"1"}])");
+  EXPECT_EQ(names(modules.categories), (std::vector<std::string>{"电影", "剧集"}));
+  EXPECT_EQ(modules.other_modules, std::vector<std::string>{"资讯"});
   auto nested =
       source::decode_class_list(R"({"data":{"class":[{"type_id":2,"type_name":"剧集"}]}})");
   EXPECT_EQ(names(nested.categories), std::vector<std::string>{"剧集"});
