@@ -1,16 +1,12 @@
 #include "run/category_binding_plan.h"
 
 #include <algorithm>
-#include <fstream>
-#include <optional>
 
 #include "cms/receive_client.h"
 #include "common/text.h"
 #include "common/values.h"
-#include "net/http_session.h"
 #include "run/report.h"
-#include "source/browser_identity.h"
-#include "source/class_list.h"
+#include "source/class_list_fetch.h"
 
 namespace run {
 
@@ -18,65 +14,13 @@ using common::Json;
 
 namespace {
 
-// Class lists are small; a site that takes longer is not answering.
-constexpr double kListTimeoutSeconds = 20;
-// A saved list is a few kilobytes.
-constexpr std::streamsize kMostListFileBytes = std::streamsize{4} << 20;
-
 std::vector<process::SiteCategory> site_categories(
     const std::vector<source::FeedCategory>& categories) {
   std::vector<process::SiteCategory> out;
-  for (const auto& category : categories)
+  for (const auto& category : categories) {
     out.push_back({category.id, category.parent, category.name});
+  }
   return out;
-}
-
-source::ClassListPage fetch_class_list(net::Transport& transport, const std::string& url) {
-  net::Request request;
-  request.url = url;
-  request.headers = source::feed_headers(source::random_user_agent(), source::base_url(url));
-  request.connect_timeout = kListTimeoutSeconds;
-  request.read_timeout = kListTimeoutSeconds;
-  net::Response response = net::HttpSession(transport).send(request);
-  if (response.failed()) throw source::ClassListError("请求失败: " + response.error->message);
-  if (response.status != 200) {
-    throw source::ClassListError("HTTP " + std::to_string(response.status));
-  }
-  return source::decode_class_list(response.text());
-}
-
-// A site's video categories: the JSON list (it has the parents) narrowed
-// to the ids of the XML list; either alone when the other cannot be read.
-source::ClassListPage fetch_site_list(net::Transport& transport, const std::string& feed_url) {
-  std::optional<source::ClassListPage> xml;
-  try {
-    xml = fetch_class_list(transport, source::class_list_url(feed_url, true));
-  } catch (const source::ClassListError&) {
-    // The JSON list alone, or the JSON list's own failure, tells the operator.
-  }
-  source::ClassListPage site;
-  try {
-    site = fetch_class_list(transport, source::class_list_url(feed_url, false));
-  } catch (const source::ClassListError&) {
-    if (!xml) throw;
-    return std::move(*xml);
-  }
-  if (xml) {
-    site.categories =
-        source::video_categories(site.categories, xml->categories, site.other_modules);
-  }
-  return site;
-}
-
-source::ClassListPage read_list_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw source::ClassListError("无法读取文件 " + path);
-  std::string text;
-  text.resize(static_cast<std::size_t>(kMostListFileBytes) + 1);
-  file.read(text.data(), kMostListFileBytes + 1);
-  if (file.gcount() > kMostListFileBytes) throw source::ClassListError("文件 " + path + " 太大");
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  return source::decode_class_list(text);
 }
 
 bool is_web_address(const std::string& text) {
@@ -97,14 +41,18 @@ void read_target(const Json& document, net::Transport& transport, BindingPlan& p
       throw BindingSetupError(
           "neither target_categories nor maccms_url says where the target site's categories are");
     }
-    std::string receive = cms::receive_endpoint(site.get<std::string>());
+    // The site's own video feed, beside its receive API.
+    std::string base = site.get<std::string>();
+    if (!is_web_address(base)) base = "http://" + base;
+    std::string receive = cms::receive_endpoint(base);
     plan.target_origin = receive.substr(0, receive.rfind("receive/vod")) + "provide/vod/?ac=list";
   }
   try {
     if (is_web_address(plan.target_origin)) {
-      plan.target = site_categories(fetch_site_list(transport, plan.target_origin).categories);
+      plan.target =
+          site_categories(source::fetch_video_categories(transport, plan.target_origin).categories);
     } else {
-      plan.target = site_categories(read_list_file(plan.target_origin).categories);
+      plan.target = site_categories(source::read_class_list_file(plan.target_origin).categories);
     }
   } catch (const source::ClassListError& failure) {
     plan.target_error = failure.what();
@@ -139,7 +87,7 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
     bindings.index = index;
     bindings.feed_url = url.get<std::string>();
     try {
-      source::ClassListPage site = fetch_site_list(transport, bindings.feed_url);
+      source::ClassListPage site = source::fetch_video_categories(transport, bindings.feed_url);
       bindings.proposals =
           process::propose_bindings(site_categories(site.categories), plan.target, rules);
       bindings.other_modules = std::move(site.other_modules);
