@@ -56,6 +56,12 @@ const std::map<std::string, std::string> kIntendedCategory = {
     {"边城旧事", "剧情片"},
 };
 
+testing_support::Reply body_reply(std::string body) {
+  testing_support::Reply reply;
+  reply.body = std::move(body);
+  return reply;
+}
+
 std::map<std::string, std::string> receiving_site_ids() {
   Json classes = Json::parse(
       read_file(std::string(COLLECTOR_SOURCE_DIR) + "/tools/demo-site/data/types.json"));
@@ -143,7 +149,7 @@ TEST_F(BindCommandTest, MappedNamesAreKeptUnlessReplaced) {
 TEST_F(BindCommandTest, TargetListFromAFileWhenTheSiteFeedIsOff) {
   DemoSite site;
   testing_support::TestServer closed;
-  closed.serve("/api.php/provide/vod/", {.body = "closed"});
+  closed.serve("/api.php/provide/vod/", body_reply("closed"));
   Json config = Json::parse(site.demo_config());
   config["maccms_url"] = closed.url("/");
 
@@ -167,12 +173,12 @@ TEST_F(BindCommandTest, TargetListFromAFileWhenTheSiteFeedIsOff) {
 TEST_F(BindCommandTest, UnreadableSourceIsSkippedAndUnmappedOnesCounted) {
   DemoSite site;
   testing_support::TestServer odd;
-  odd.serve("/broken/api.php/provide/vod/", {.body = "<html>维护中</html>"});
+  odd.serve("/broken/api.php/provide/vod/", body_reply("<html>维护中</html>"));
   odd.serve("/extra/api.php/provide/vod/",
-            {.body = R"({"code":1,"list":[{"vod_name":"a","type_name":"伦理片"},
+            body_reply(R"({"code":1,"list":[{"vod_name":"a","type_name":"伦理片"},
                         {"vod_name":"b","type_name":"伦理片"},{"vod_name":"c","type_name":"电影"}],
                         "class":[{"type_id":1,"type_pid":0,"type_name":"电影"},
-                                 {"type_id":9,"type_pid":1,"type_name":"伦理片"}]})"});
+                                 {"type_id":9,"type_pid":1,"type_name":"伦理片"}]})"));
   Json config = Json::parse(site.demo_config());
   config["collect_urls"].push_back({{"url", odd.url("/broken/api.php/provide/vod/?ac=videolist")}});
   config["collect_urls"].push_back({{"url", odd.url("/extra/api.php/provide/vod/?ac=videolist")}});
