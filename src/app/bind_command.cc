@@ -1,7 +1,9 @@
 #include "app/bind_command.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "app/config_file.h"
@@ -19,16 +21,28 @@ using common::Json;
 
 namespace {
 
-// What the proposals of every source add up to.
+// What the proposals of every source add up to. The mapping is one for all
+// sources: a name counts once, and a name one source cannot map but
+// another can is mapped.
 struct Tally {
   int kept = 0;
   int added = 0;
-  int unmapped = 0;
-  int conflicts = 0;
+  int differing = 0;  // names a later source would map to another id
   int skipped_sources = 0;
+  std::set<std::string> unmapped;
+  std::set<std::string> in_conflict;
   Json mapping = Json::object();  // the configured mapping with the proposals merged in
   bool changed = false;
   std::map<std::string, std::int64_t> proposed;  // name → id proposed in this run
+
+  std::size_t left_unmapped() const { return without_proposal(unmapped); }
+  std::size_t conflicts() const { return without_proposal(in_conflict) + differing; }
+
+ private:
+  std::size_t without_proposal(const std::set<std::string>& names) const {
+    return static_cast<std::size_t>(std::count_if(
+        names.begin(), names.end(), [this](const auto& name) { return !proposed.count(name); }));
+  }
 };
 
 std::string record_count(const run::SourceBindings& source, const std::string& name) {
@@ -49,7 +63,8 @@ void take_source(const run::SourceBindings& source, bool replace, Tally& tally, 
     const std::string& name = proposal.source.name;
     std::string line = "  " + name + " → " + run::proposal_text(proposal);
     if (!proposal.mapped()) {
-      ++(proposal.rule == process::BindingRule::kConflict ? tally.conflicts : tally.unmapped);
+      (proposal.rule == process::BindingRule::kConflict ? tally.in_conflict : tally.unmapped)
+          .insert(name);
       out << line << record_count(source, name) << "\n";
       continue;
     }
@@ -57,7 +72,7 @@ void take_source(const run::SourceBindings& source, bool replace, Tally& tally, 
     auto earlier = tally.proposed.find(name);
     if (earlier != tally.proposed.end() && earlier->second != id) {
       // One name maps to one id for every source.
-      ++tally.conflicts;
+      ++tally.differing;
       out << line << "，与前面的建议 " << earlier->second << " 不同，未采用\n";
       continue;
     }
@@ -138,7 +153,7 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
     take_source(source, choices.replace, tally, out);
   }
   out << "汇总: 已映射 " << tally.kept + tally.added << " (保留 " << tally.kept << "，新增 "
-      << tally.added << ")，未映射 " << tally.unmapped << "，冲突 " << tally.conflicts;
+      << tally.added << ")，未映射 " << tally.left_unmapped() << "，冲突 " << tally.conflicts();
   if (tally.skipped_sources > 0) out << "，跳过的来源 " << tally.skipped_sources;
   out << "\n";
 
@@ -156,7 +171,8 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
     out << "已写入 " << config_path << " 的 category_mapping (原文件保存为 " << config_path
         << ".bak)\n";
   }
-  bool complete = tally.unmapped == 0 && tally.conflicts == 0 && tally.skipped_sources == 0;
+  bool complete =
+      tally.left_unmapped() == 0 && tally.conflicts() == 0 && tally.skipped_sources == 0;
   return complete ? kBindComplete : kBindIncomplete;
 }
 

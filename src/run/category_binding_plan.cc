@@ -59,6 +59,23 @@ void read_target(const Json& document, net::Transport& transport, BindingPlan& p
   }
 }
 
+// The entries of `collect_urls` that name a feed.
+std::vector<SourceBindings> configured_sources(const Json& document) {
+  std::vector<SourceBindings> sources;
+  const Json& entries = common::member_or_null(document, "collect_urls");
+  if (!entries.is_array()) return sources;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const Json& entry = entries[index];
+    const Json& url = entry.is_object() ? common::member_or_null(entry, "url") : entry;
+    if (!url.is_string() || url.get<std::string>().empty()) continue;
+    SourceBindings bindings;
+    bindings.index = index;
+    bindings.feed_url = url.get<std::string>();
+    sources.push_back(std::move(bindings));
+  }
+  return sources;
+}
+
 }  // namespace
 
 BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool replace) {
@@ -73,19 +90,13 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
   if (mapping.is_object()) rules.mapping = mapping;
   rules.replace = replace;
 
+  std::vector<SourceBindings> sources = configured_sources(document);
+  if (sources.empty()) throw BindingSetupError("collect_urls names no source url");
   BindingPlan plan;
   read_target(document, transport, plan);
   if (!plan.target_error.empty()) return plan;
 
-  const Json& sources = common::member_or_null(document, "collect_urls");
-  if (!sources.is_array()) return plan;
-  for (std::size_t index = 0; index < sources.size(); ++index) {
-    const Json& entry = sources[index];
-    const Json& url = entry.is_object() ? common::member_or_null(entry, "url") : entry;
-    if (!url.is_string() || url.get<std::string>().empty()) continue;
-    SourceBindings bindings;
-    bindings.index = index;
-    bindings.feed_url = url.get<std::string>();
+  for (SourceBindings& bindings : sources) {
     try {
       source::ClassListPage site = source::fetch_video_categories(transport, bindings.feed_url);
       bindings.proposals =
@@ -95,8 +106,8 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
     } catch (const source::ClassListError& failure) {
       bindings.error = failure.what();
     }
-    plan.sources.push_back(std::move(bindings));
   }
+  plan.sources = std::move(sources);
   return plan;
 }
 

@@ -40,7 +40,7 @@ class BindingSetupError : public common::Failure {
 /// `ac=list` of `maccms_url`'s own video feed) and every source's, and
 /// proposes a target category for each source category. Only video
 /// categories take part. Throws BindingSetupError for `category_synonyms`
-/// or `target_categories` of the wrong form, or no target at all.
+/// or `target_categories` of the wrong form, no target at all, or no source.
 BindingPlan plan_bindings(const common::Json& document, net::Transport& transport, bool replace);
 
 /// Lines saying what `bind` would propose for each of `names`, for the

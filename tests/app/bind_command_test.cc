@@ -229,10 +229,17 @@ TEST_F(BindCommandTest, BadUseEndsWithStatusTwo) {
        {},
        "category_synonyms"},
       {"target list of the wrong form",
-       R"({"maccms_url": "http://127.0.0.1:1/", "target_categories": 5})",
+       R"({"target_categories": 5, "collect_urls": [{"url": "http://127.0.0.1:1/"}]})",
        {},
        "target_categories"},
-      {"no target at all", R"({"collect_urls": []})", {}, "maccms_url"},
+      {"no target at all",
+       R"({"collect_urls": [{"url": "http://127.0.0.1:1/"}]})",
+       {},
+       "maccms_url"},
+      {"no source",
+       R"({"maccms_url": "http://127.0.0.1:1/", "collect_urls": [{"remark": "x"}]})",
+       {},
+       "collect_urls"},
   };
   for (const auto& c : cases) {
     TempDir own;
