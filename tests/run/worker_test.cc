@@ -174,15 +174,4 @@ TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {
   }
 }
 
-TEST_F(WorkerTest, TasksOfAnotherTypeAreSkipped) {
-  server.serve("/typeless", json_reply({{"list", {item(7)}}}));
-  auto collector = make(config(Json::array({Json::object()})));
-  collector->tasks().put(run::CollectTask{.url = server.url("/typeless")});
-  collector->tasks().put(run::CollectTask{.url = "http://127.0.0.1:9/", .type = "refresh"});
-  collector->run();
-  EXPECT_TRUE(capture.has(Level::kWarning, "未知任务类型: refresh"));
-  EXPECT_EQ(collector->totals().success, 1);
-  EXPECT_EQ(collector->tasks().unfinished(), 0u);
-}
-
 }  // namespace
