@@ -36,16 +36,6 @@ const net::Headers& shared_session_headers() {
   return headers;
 }
 
-// The document checked and normalised (the category mapping converted into
-// `mapping`), then read into the settings.
-Settings checked_settings(Json& document, Json& mapping) {
-  if (document.is_null()) document = Json::object();
-  if (!document.is_object())
-    throw common::Failure("the configuration document must be a JSON object");
-  validate_config(document, mapping);
-  return read_settings(document);
-}
-
 CollectorOptions with_defaults(CollectorOptions options) {
   if (!options.out) options.out = &std::cout;
   if (options.update_url.empty()) options.update_url = service::default_update_url();
@@ -69,12 +59,11 @@ CollectorOptions with_defaults(CollectorOptions options) {
 
 }  // namespace
 
-MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collector_options)
-    : settings_(checked_settings(config_document, category_mapping_)),
+MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions collector_options)
+    : category_mapping_(std::move(configuration.category_mapping)),
+      settings_(std::move(configuration.settings)),
       options_(with_defaults(std::move(collector_options))),
       secret_mask_(settings_.api_key, settings_.form_double_encode) {
-  common::Logger::instance().set_threshold(settings_.log_level);
-
   if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
     common::log_debug("分类映射规则详情: " + mapping_text(category_mapping_));
   } else if (settings_.preparation.name_mapping) {

@@ -13,6 +13,7 @@
 #include "common/random.h"
 #include "net/http_session.h"
 #include "net/transport.h"
+#include "run/configuration.h"
 #include "run/console.h"
 #include "run/counters.h"
 #include "run/feed_reader.h"
@@ -77,9 +78,9 @@ struct CollectorOptions {
 /// the workers share only the parts, which guard themselves.
 class MacCmsCollector {
  public:
-  /// Checks and normalises the document; throws on the malformed values
-  /// that start-up refuses.
-  explicit MacCmsCollector(common::Json config_document, CollectorOptions options = {});
+  /// A run of a configuration read before (the program sets the log
+  /// threshold from it first).
+  MacCmsCollector(Configuration configuration, CollectorOptions options);
   ~MacCmsCollector();
 
   /// The start-up services as switched on, then the run; a failure that

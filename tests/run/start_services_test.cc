@@ -104,7 +104,8 @@ class StartServicesTest : public ::testing::Test {
       return launch_error.empty();
     };
     options.exit_process = [](int status) { throw ProcessExit{status}; };
-    return std::make_unique<run::MacCmsCollector>(std::move(config), std::move(options));
+    return std::make_unique<run::MacCmsCollector>(run::read_configuration(std::move(config)),
+                                                  std::move(options));
   }
 
   // The services alone, through a session of their own.

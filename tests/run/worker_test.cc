@@ -58,7 +58,7 @@ class WorkerTest : public ::testing::Test {
   }
 
   std::unique_ptr<run::MacCmsCollector> make(const Json& document) {
-    return std::make_unique<run::MacCmsCollector>(document,
+    return std::make_unique<run::MacCmsCollector>(run::read_configuration(document),
                                                   testing_support::test_options(out, &clock));
   }
 
