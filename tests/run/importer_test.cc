@@ -1,10 +1,6 @@
 // The receive-API import against a receive API served on
 // 127.0.0.1; pauses go through a fake clock.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +15,7 @@
 #include "common/json.h"
 #include "net/http.h"
 #include "run/importer_rig.h"
+#include "support/demo_site.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
@@ -27,6 +24,7 @@ namespace {
 
 using common::Json;
 using common::Level;
+using testing_support::DemoSite;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::RecordedRequest;
@@ -67,58 +65,6 @@ std::ostream& operator<<(std::ostream& os, const Totals& t) {
   return os << "{success " << t.success << ", inserted " << t.inserted << ", updated " << t.updated
             << ", unchanged " << t.unchanged << ", failed " << t.failed << "}";
 }
-
-// The bundled demo site, started on a free port for one test.
-class DemoSite {
- public:
-  explicit DemoSite(std::vector<std::string> options) {
-    std::string program = std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site";
-    options.insert(options.begin(), {program, "--port", "0"});
-    std::vector<char*> argv;
-    for (auto& option : options) argv.push_back(option.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c = 0;
-    while (rc == 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (rc != 0 || line.rfind("listening on ", 0) != 0)
-      throw std::runtime_error("demo site: " + line);
-    url_ = line.substr(13);
-  }
-  ~DemoSite() {
-    if (pid_ > 0) stop();
-  }
-
-  const std::string& url() const { return url_; }
-
-  Json records() const {
-    net::Request request;
-    request.url = url_ + "/demo/records";
-    return Json::parse(net::HttpSession(net::default_transport()).send(request).body);
-  }
-
-  /// Stops the site as an interrupt would; its exit status.
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = 0;
-  std::string url_;
-};
 
 class ImportTest : public ::testing::Test {
  protected:
@@ -298,6 +244,25 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
                                        c.success ? "成功 1 条，失败 0 条" : "成功 0 条，失败 1 条"))
         << c.label;
   }
+}
+
+TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
+  server.script(kEndpoint, {reply(500, "oops"), reply(200, R"([{"code":1}])")});
+  auto& c = make(config());
+  c.page = run::PageContext{3, "http://feed.test/?pg=2", " [来源: 站C]"};
+  Json items = {movie("甲"), movie("乙")};
+  c.import_page(items);
+
+  EXPECT_TRUE(capture.has(Level::kError, "'甲' 导入失败，HTTP状态码: 500 [来源: 站C]"));
+  std::vector<std::string> errors = capture.messages(Level::kError);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1].rfind("第 2 条数据导入异常: ", 0), 0u) << errors[1];
+  EXPECT_TRUE(errors[1].ends_with(" - 《乙》 [来源: 站C]")) << errors[1];
+  run::FailedRecords failed = c.counters().failed_records();
+  ASSERT_EQ(failed.kept.size(), 2u);
+  EXPECT_EQ(failed.kept[0].source, 3u);
+  EXPECT_EQ(failed.kept[0].page_url, "http://feed.test/?pg=2");
+  EXPECT_EQ(c.counters().sources().at(3).totals.failed, 2);
 }
 
 TEST_F(ImportTest, ReplySlowerThanTheTimeoutIsARequestFailure) {
@@ -527,22 +492,22 @@ TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
               "新加入库，成功ok。\n无需更新。\n播放组(m3u8)，更新ok。\n新加入库，成功ok。\n")
         << label;
     Json stored = site.records();
-    ASSERT_EQ(stored["count"], 2) << label;
-    EXPECT_EQ(stored["records"][0]["vod_play_url"], newer["vod_play_url"]) << label;
-    EXPECT_EQ(stored["records"][1]["vod_name"], "C++入门 100%好看") << label;
-    EXPECT_EQ(stored["records"][1]["vod_play_url"], plus["vod_play_url"]) << label;
+    ASSERT_EQ(stored.size(), 2u) << label;
+    EXPECT_EQ(stored[0]["vod_play_url"], newer["vod_play_url"]) << label;
+    EXPECT_EQ(stored[1]["vod_name"], "C++入门 100%好看") << label;
+    EXPECT_EQ(stored[1]["vod_play_url"], plus["vod_play_url"]) << label;
     EXPECT_EQ(site.stop(), 0) << label;
   }
 }
 
 TEST_F(ImportTest, DemoSiteRefusesAWrongPassword) {
-  DemoSite site({});
+  DemoSite site;
   auto& c = make(config({{"maccms_url", site.url()}, {"api_key", "wrong-password-1234"}}));
   Json items = Json::array({movie("甲")});
   c.import_page(items);
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 1}));
   EXPECT_EQ(out.str(), "非法使用err\n");
-  EXPECT_EQ(site.records()["count"], 0);
+  EXPECT_TRUE(site.records().empty());
 }
 
 }  // namespace
