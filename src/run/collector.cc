@@ -16,7 +16,7 @@
 #include "run/report.h"
 #include "run/report_json.h"
 #include "service/build_settings.h"
-#include "service/json_file.h"
+#include "service/disk_files.h"
 
 namespace run {
 
@@ -38,6 +38,7 @@ const net::Headers& shared_session_headers() {
 
 CollectorOptions with_defaults(CollectorOptions options) {
   if (!options.out) options.out = &std::cout;
+  if (!options.files) options.files = &service::disk_files();
   if (options.update_url.empty()) options.update_url = service::default_update_url();
   if (options.ad_url.empty()) options.ad_url = service::default_ad_url();
   if (options.update_pubkey.empty()) options.update_pubkey = service::default_update_pubkey();
@@ -189,7 +190,8 @@ void MacCmsCollector::write_report_file(const Totals& totals, double end_time,
                    .failed = counters_.failed_records(),
                    .dry_run = !sink_->posts()};
   try {
-    service::write_json_file(options_.report_json_path, report_json(report));
+    options_.files->replace_file(options_.report_json_path,
+                                 common::dump_json_indented(report_json(report)));
     common::log_info("JSON报告已写入: " + options_.report_json_path);
   } catch (const std::exception& failure) {
     report_unwritten_ = true;

@@ -9,6 +9,7 @@
 
 #include "cms/secrets.h"
 #include "common/clock.h"
+#include "common/files.h"
 #include "common/json.h"
 #include "common/random.h"
 #include "net/http_session.h"
@@ -34,6 +35,8 @@ struct CollectorOptions {
   common::Clock* clock = &common::system_clock();
   /// Pauses, jitter and browser identities draw here.
   common::Random* random = &common::system_random();
+  /// The run's own files (its JSON report); empty: the disk.
+  common::Files* files = nullptr;
   /// Every HTTP exchange of the run goes through it: feed pages, posts, the
   /// proxy list endpoint and the maker's services (tests inject faults here).
   net::Transport* transport = &net::default_transport();

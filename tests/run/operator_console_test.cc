@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
+#include "common/files.h"
 #include "common/json.h"
 #include "run/collector.h"
 #include "support/collector_options.h"
@@ -130,6 +132,34 @@ TEST_F(OperatorConsoleTest, DryRunPostsNothingAndShowsEveryRecord) {
   EXPECT_EQ(mapping_lines, std::vector<int>(2, records.count(Level::kInfo, mapped)));
   EXPECT_FALSE(contains(out.str(), "试运行"));
   EXPECT_EQ(Json::parse(testing_support::read_file(real.report_json_path))["dry_run"], false);
+}
+
+// Files that refuse every write, keeping what was asked.
+class RefusingFiles : public common::Files {
+ public:
+  void replace_file(const std::string& path, std::string_view text) override {
+    asked.emplace_back(path, text);
+    throw common::Failure("disk full");
+  }
+  std::vector<std::pair<std::string, std::string>> asked;
+};
+
+TEST_F(OperatorConsoleTest, AReportFileThatCannotBeWrittenMakesTheRunOneWithErrors) {
+  server.serve("/feed", json_reply({{"list", {item(1)}}}));
+  RefusingFiles files;
+  run::CollectorOptions with_report = options();
+  with_report.files = &files;
+  with_report.report_json_path = "out/report.json";
+  LogCapture records;
+  run::MacCmsCollector collector(run::read_configuration(config({{{"url", server.url("/feed")}}})),
+                                 with_report);
+  collector.run();
+  ASSERT_EQ(files.asked.size(), 1u);
+  EXPECT_EQ(files.asked[0].first, "out/report.json");
+  EXPECT_EQ(Json::parse(files.asked[0].second)["totals"]["success"], 1);
+  EXPECT_TRUE(records.has(Level::kError, "JSON报告无法写入 out/report.json: disk full"));
+  EXPECT_EQ(collector.totals().failed, 0);
+  EXPECT_TRUE(collector.run_had_errors());
 }
 
 // A terminal is forced through the seam; records and progress writes land in
