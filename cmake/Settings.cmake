@@ -2,6 +2,11 @@
 add_library(collector_warnings INTERFACE)
 target_compile_options(collector_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Werror)
+# What each lock guards is written down with common/thread_annotations.h;
+# clang checks it.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(collector_warnings INTERFACE -Wthread-safety)
+endif()
 
 option(COLLECTOR_BUILD_FUZZ "Build the libFuzzer targets under fuzz/ (clang only)" OFF)
 if(COLLECTOR_BUILD_FUZZ)

@@ -111,7 +111,9 @@ int main_program(int argc, char** argv) {
     options.launch = run::launch_detached;
     options.countdown_tick = service::countdown_tick_seconds();
     apply_run_choices(choices, options);
-    run::MacCmsCollector collector(std::move(document), std::move(options));
+    run::Configuration configuration = run::read_configuration(std::move(document));
+    common::Logger::instance().set_threshold(configuration.settings.log_level);
+    run::MacCmsCollector collector(std::move(configuration), std::move(options));
     int status = 0;
     if (choices.check) {
       status = collector.check();

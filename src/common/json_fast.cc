@@ -3,7 +3,6 @@
 #include <simdjson.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "common/json_members.h"
@@ -115,12 +114,9 @@ bool may_hold_negative_zero(std::string_view text) {
 
 bool read_json_fast(std::string_view text, Json& out) {
   if (text.size() > kFastJsonLimit || may_hold_negative_zero(text)) return false;
-  // One reader for the whole program, its buffers kept from text to text:
-  // reading is quick beside fetching a page, so workers rarely wait for it,
-  // and none keeps buffers of its own.
-  static std::mutex reader_mutex;
-  static dom::parser reader;
-  std::lock_guard<std::mutex> guard(reader_mutex);
+  // One reader per thread, its buffers kept from text to text: each worker
+  // reads its pages and replies without waiting for another.
+  thread_local dom::parser reader;
   bool read = read_with(reader, text, out);
   // Buffers grown for an unusually large text are not kept.
   if (reader.capacity() > kKeptCapacity) reader = dom::parser();

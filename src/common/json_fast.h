@@ -20,7 +20,8 @@ inline constexpr std::size_t kFastJsonLimit = 4 * 1024 * 1024;
 /// larger than kFastJsonLimit, nested deeper than kMaxJsonDepth, an object
 /// wider than kMaxJsonMembers, a number the library reads otherwise (an
 /// integer too large for 64 bits, the integer "-0"). The
-/// caller then reads the text the library's way, which decides.
+/// caller then reads the text the library's way, which decides. Each thread
+/// reads with a reader of its own.
 bool read_json_fast(std::string_view text, Json& out);
 
 }  // namespace common

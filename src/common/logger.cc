@@ -40,18 +40,18 @@ Logger& Logger::instance() {
 }
 
 void Logger::set_sink(Sink sink) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexLock lock(mutex_);
   sink_ = std::move(sink);
 }
 
 void Logger::set_status_line(StatusLine* line) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexLock lock(mutex_);
   if (status_line_) status_line_->clear();
   status_line_ = line;
 }
 
 void Logger::beside_status(const std::function<void()>& output) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexLock lock(mutex_);
   if (status_line_) status_line_->clear();
   if (output) output();
   if (status_line_) status_line_->draw();
@@ -87,7 +87,7 @@ void Logger::write(Level level, std::string_view message) {
   line.append(stamp).append(" - ").append(level_name(level)).append(" - ").append(shown);
   line += '\n';
 
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexLock lock(mutex_);
   if (status_line_) status_line_->clear();
   if (sink_) {
     sink_(level, shown, line);

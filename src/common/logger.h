@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/mutex.h"
 
 namespace common {
 
@@ -64,9 +65,9 @@ class Logger {
   Logger() = default;
 
   std::atomic<Level> threshold_{Level::kInfo};
-  std::mutex mutex_;  // guards sink_, status_line_ and serialises whole records
-  Sink sink_;
-  StatusLine* status_line_ = nullptr;
+  Mutex mutex_;  // also serialises whole records
+  Sink sink_ GUARDED_BY(mutex_);
+  StatusLine* status_line_ GUARDED_BY(mutex_) = nullptr;
 };
 
 inline void log_debug(std::string_view message) {

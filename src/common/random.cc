@@ -16,18 +16,25 @@ std::mt19937_64& generator() {
 
 }  // namespace
 
-double random_between(double a, double b) {
+double SystemRandom::between(double a, double b) {
   if (a > b) std::swap(a, b);
   if (a == b) return a;
   return std::uniform_real_distribution<double>(a, b)(generator());
 }
 
-std::size_t random_index(std::size_t count) {
+std::size_t SystemRandom::index(std::size_t count) {
   return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator());
 }
 
-void random_delay(Clock& clock, double a, double b) {
-  double seconds = random_between(a, b);
+Random& system_random() {
+  static SystemRandom random;
+  return random;
+}
+
+std::size_t random_index(std::size_t count) { return system_random().index(count); }
+
+void random_delay(Clock& clock, Random& random, double a, double b) {
+  double seconds = random.between(a, b);
   if (seconds < 0) throw std::invalid_argument("sleep length must be non-negative");
   clock.sleep(seconds);
 }

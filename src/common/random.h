@@ -6,15 +6,32 @@ namespace common {
 
 class Clock;
 
-/// A real number drawn uniformly between two bounds given in either order.
-/// Safe to call from several threads (each thread has its own generator).
-double random_between(double a, double b);
+/// Random draws, behind one seam so that tests can fix them.
+class Random {
+ public:
+  virtual ~Random() = default;
+  /// A real number drawn uniformly between two bounds given in either order.
+  virtual double between(double a, double b) = 0;
+  /// An index drawn uniformly from [0, count); count must be above 0.
+  virtual std::size_t index(std::size_t count) = 0;
+};
 
-/// An index drawn uniformly from [0, count); count must be above 0.
+/// The real draws. Safe to call from several threads (each thread has its
+/// own generator).
+class SystemRandom : public Random {
+ public:
+  double between(double a, double b) override;
+  std::size_t index(std::size_t count) override;
+};
+
+/// The process's shared real draws.
+Random& system_random();
+
+/// An index drawn by the process's real draws (for parts outside any seam).
 std::size_t random_index(std::size_t count);
 
 /// Random delay: draws between the bounds and sleeps that long on `clock`.
 /// Throws std::invalid_argument for a negative draw.
-void random_delay(Clock& clock, double a, double b);
+void random_delay(Clock& clock, Random& random, double a, double b);
 
 }  // namespace common

@@ -4,10 +4,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "common/mutex.h"
 
 namespace common {
 
@@ -17,9 +18,9 @@ namespace common {
 template <typename Task>
 class TaskQueue {
  public:
-  void put(Task task) {
+  void put(Task task) EXCLUDES(mutex_) {
     {
-      std::lock_guard<std::mutex> guard(mutex_);
+      MutexLock lock(mutex_);
       items_.push_back(std::move(task));
       ++unfinished_;
     }
@@ -27,12 +28,13 @@ class TaskQueue {
   }
 
   /// Takes the oldest item, waiting at most `timeout`; nullopt when none came.
-  std::optional<Task> take(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!not_empty_.wait_for(lock, timeout, [this] { return closed_ || !items_.empty(); }) ||
-        closed_) {
-      return std::nullopt;
+  std::optional<Task> take(std::chrono::milliseconds timeout) EXCLUDES(mutex_) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(mutex_);
+    while (!closed_ && items_.empty()) {
+      if (not_empty_.wait_until(mutex_, deadline) == std::cv_status::timeout) break;
     }
+    if (closed_ || items_.empty()) return std::nullopt;
     Task task = std::move(items_.front());
     items_.pop_front();
     return task;
@@ -40,44 +42,44 @@ class TaskQueue {
 
   /// Marks one taken item as finished. Throws std::logic_error when called
   /// more often than items were put.
-  void task_done() {
-    std::lock_guard<std::mutex> guard(mutex_);
+  void task_done() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     if (unfinished_ == 0) throw std::logic_error("task_done() called too many times");
     if (--unfinished_ == 0) all_done_.notify_all();
   }
 
   /// Blocks until every item ever put has been marked done.
-  void join() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    all_done_.wait(lock, [this] { return unfinished_ == 0; });
+  void join() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    while (unfinished_ != 0) all_done_.wait(mutex_);
   }
 
-  std::size_t unfinished() const {
-    std::lock_guard<std::mutex> guard(mutex_);
+  std::size_t unfinished() const EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     return unfinished_;
   }
 
   /// Wakes every waiting taker; from now on `take` returns nullopt at once.
-  void close() {
+  void close() EXCLUDES(mutex_) {
     {
-      std::lock_guard<std::mutex> guard(mutex_);
+      MutexLock lock(mutex_);
       closed_ = true;
     }
     not_empty_.notify_all();
   }
 
-  bool closed() const {
-    std::lock_guard<std::mutex> guard(mutex_);
+  bool closed() const EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     return closed_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable not_empty_;
-  std::condition_variable all_done_;
-  std::deque<Task> items_;      // guarded by mutex_
-  std::size_t unfinished_ = 0;  // guarded by mutex_
-  bool closed_ = false;         // guarded by mutex_
+  mutable Mutex mutex_;
+  std::condition_variable_any not_empty_;
+  std::condition_variable_any all_done_;
+  std::deque<Task> items_ GUARDED_BY(mutex_);
+  std::size_t unfinished_ GUARDED_BY(mutex_) = 0;
+  bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace common

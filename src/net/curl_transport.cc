@@ -319,7 +319,7 @@ CurlTransport::~CurlTransport() = default;
 
 std::unique_ptr<CurlTransport::Handle> CurlTransport::acquire() {
   {
-    std::lock_guard<std::mutex> guard(pool_mutex_);
+    common::MutexLock lock(pool_mutex_);
     if (!pool_.empty()) {
       auto handle = std::move(pool_.back());
       pool_.pop_back();
@@ -330,7 +330,7 @@ std::unique_ptr<CurlTransport::Handle> CurlTransport::acquire() {
 }
 
 void CurlTransport::release(std::unique_ptr<Handle> handle) {
-  std::lock_guard<std::mutex> guard(pool_mutex_);
+  common::MutexLock lock(pool_mutex_);
   pool_.push_back(std::move(handle));
 }
 

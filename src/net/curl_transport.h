@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "common/mutex.h"
 
 #include "net/transport.h"
 
@@ -29,8 +30,8 @@ class CurlTransport : public Transport {
   std::unique_ptr<Handle> acquire();
   void release(std::unique_ptr<Handle> handle);
 
-  std::mutex pool_mutex_;
-  std::vector<std::unique_ptr<Handle>> pool_;  // guarded by pool_mutex_
+  common::Mutex pool_mutex_;
+  std::vector<std::unique_ptr<Handle>> pool_ GUARDED_BY(pool_mutex_);
 };
 
 }  // namespace net

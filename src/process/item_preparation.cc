@@ -50,8 +50,6 @@ void append_remark(Json& item, const std::string& remark) {
   std::string updated = remark;
   if (common::is_set(existing)) {
     const std::string& current = require_text(existing, "the item's remark");
-    // Already there when a page is prepared a second time.
-    if (common::contains(current, remark)) return;
     updated = current + " - " + remark;
   }
   item["vod_remarks"] = updated;

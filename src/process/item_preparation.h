@@ -23,7 +23,7 @@ PreparationRules read_preparation_rules(const common::Json& document);
 /// Prepares every video item of `data_list` in place for the import: sets
 /// `type_id` from `mapping` through map_category (when the name mapping is
 /// on) or to the default type id, and appends `remark` (when set) to the
-/// item's remark once, after " - ". Returns `data_list` itself.
+/// item's remark, after " - ". Returns `data_list` itself.
 ///
 /// Without `on_failure`, nothing is caught: a failure stops the call with the
 /// items before it prepared and the ones after it untouched. With it, an item

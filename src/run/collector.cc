@@ -2,21 +2,21 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
-#include <thread>
+#include <optional>
 
-#include "cms/receive_client.h"
 #include "common/failure.h"
 #include "common/logger.h"
-#include "common/values.h"
 #include "run/config_check.h"
-#include "run/dry_run.h"
+#include "run/dry_run_sink.h"
+#include "run/import_sink.h"
+#include "run/page_worker.h"
 #include "run/report.h"
+#include "run/report_json.h"
 #include "service/build_settings.h"
+#include "service/disk_files.h"
 
 namespace run {
 
@@ -36,36 +36,35 @@ const net::Headers& shared_session_headers() {
   return headers;
 }
 
-}  // namespace
-
-MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collector_options)
-    : config_(config_document.is_null() ? Json::object() : std::move(config_document)),
-      options_(std::move(collector_options)) {
-  if (!options_.out) options_.out = &std::cout;
-  if (options_.update_url.empty()) options_.update_url = service::default_update_url();
-  if (options_.ad_url.empty()) options_.ad_url = service::default_ad_url();
-  if (options_.update_pubkey.empty()) options_.update_pubkey = service::default_update_pubkey();
-  if (!options_.exit_process) {
-    std::ostream* out = options_.out;
-    options_.exit_process = [out](int status) {
+CollectorOptions with_defaults(CollectorOptions options) {
+  if (!options.out) options.out = &std::cout;
+  if (!options.files) options.files = &service::disk_files();
+  if (options.update_url.empty()) options.update_url = service::default_update_url();
+  if (options.ad_url.empty()) options.ad_url = service::default_ad_url();
+  if (options.update_pubkey.empty()) options.update_pubkey = service::default_update_pubkey();
+  if (!options.exit_process) {
+    std::ostream* out = options.out;
+    options.exit_process = [out](int status) {
       out->flush();
       std::fflush(stdout);
       std::fflush(stderr);
       std::_Exit(status);
     };
   }
-  if (!options_.stderr_is_terminal) {
-    options_.stderr_is_terminal = [] { return ::isatty(STDERR_FILENO) == 1; };
+  if (!options.stderr_is_terminal) {
+    options.stderr_is_terminal = [] { return ::isatty(STDERR_FILENO) == 1; };
   }
-  if (!options_.progress_write) options_.progress_write = write_stderr;
-  if (!config_.is_object())
-    throw common::Failure("the configuration document must be a JSON object");
+  if (!options.progress_write) options.progress_write = write_stderr;
+  return options;
+}
 
-  validate_config(config_, category_mapping_);
-  settings_ = read_settings(config_);
-  secret_mask_.emplace(settings_.api_key, settings_.form_double_encode);
-  common::Logger::instance().set_threshold(settings_.log_level);
+}  // namespace
 
+MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions collector_options)
+    : category_mapping_(std::move(configuration.category_mapping)),
+      settings_(std::move(configuration.settings)),
+      options_(with_defaults(std::move(collector_options))),
+      secret_mask_(settings_.api_key, settings_.form_double_encode) {
   if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
     common::log_debug("分类映射规则详情: " + mapping_text(category_mapping_));
   } else if (settings_.preparation.name_mapping) {
@@ -74,83 +73,47 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
     common::log_info("分类名称映射功能已禁用");
   }
 
+  console_ = std::make_unique<Console>(*options_.out, options_.exit_process, options_.echo_replies);
   proxy_pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool.get(), *options_.clock,
                                                     *options_.transport);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, shared_session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
   // Each source keeps about one page per worker in flight.
-  pages_ahead_ = settings_.threads.value_or(1);
-  retry_policy_.retries = settings_.post_retries;
-  site_outage_ = std::make_unique<SiteOutage>(settings_.site_outage_wait, *options_.clock,
-                                              [this] { return receive_api_answers(); });
+  scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
+                                               settings_.threads.value_or(1));
+  feeds_ = std::make_unique<FeedReader>(*session_, *proxy_pool_, settings_.proxy_pool_enabled,
+                                        *options_.random);
+  importer_ = std::make_unique<Importer>(
+      settings_, ImportParts{category_mapping_, secret_mask_, counters_, *console_, *proxy_pool_,
+                             *options_.transport, *options_.clock, *options_.random});
+  if (options_.dry_run) {
+    sink_ = std::make_unique<DryRunSink>(settings_, category_mapping_, counters_, *console_);
+  } else {
+    sink_ = std::make_unique<ImportSink>(*importer_);
+  }
   common::log_debug("采集器初始化完成");
 }
 
 MacCmsCollector::~MacCmsCollector() {
-  task_queue_.close();
+  scheduler_->close();
   for (auto& thread : workers_) thread.join();
-}
-
-void MacCmsCollector::end_process(int status) { options_.exit_process(status); }
-
-void MacCmsCollector::print_line(const std::string& line) { print_raw(line + "\n"); }
-
-void MacCmsCollector::print_raw(const std::string& text) {
-  std::lock_guard<std::mutex> guard(out_mutex_);
-  // Both streams may be the same terminal: the progress line makes way.
-  common::Logger::instance().beside_status([&] {
-    *options_.out << text;
-    options_.out->flush();
-  });
-  if (!*options_.out) {
-    // Nobody reads the report any more (a closed pipe, a full disk): the
-    // run cannot tell its outcome, so it ends as failed.
-    common::log_error("程序异常: 标准输出无法写入");
-    end_process(1);
-  }
-}
-
-bool MacCmsCollector::remember_queued_url(const std::string& url, bool ahead) {
-  std::lock_guard<std::mutex> guard(queued_mutex_);
-  return queued_urls_.emplace(url, ahead).second;
-}
-
-bool MacCmsCollector::queued_ahead(const std::string& url) {
-  std::lock_guard<std::mutex> guard(queued_mutex_);
-  auto it = queued_urls_.find(url);
-  return it != queued_urls_.end() && it->second;
-}
-
-std::optional<std::int64_t> MacCmsCollector::page_limit(const Json& entry_limit) const {
-  if (common::is_set(entry_limit)) {
-    auto pages = common::to_integer(entry_limit);
-    if (pages && *pages > 0) return pages;
-  }
-  return settings_.max_pages;
-}
-
-// The receive API answers a post without the password with a refusal of
-// its own, which proves the site is up without touching any record.
-bool MacCmsCollector::receive_api_answers() {
-  if (settings_.maccms_url.empty()) return false;
-  cms::ReceivePost probe;
-  probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
-  probe.user_agent = _get_random_ua();
-  probe.timeout = 10;
-  net::Response response = cms::send_post(*options_.transport, probe);
-  return !site_unreachable(response);
 }
 
 void MacCmsCollector::start() {
   try {
     start_time_ = options_.clock->now();
-    if (settings_.check_update) check_version_and_update();
-    if (settings_.show_ad) fetch_and_show_ad();
+    StartServices services(
+        ServiceEndpoints{options_.update_url, options_.ad_url, options_.update_pubkey,
+                         options_.countdown_tick, options_.program_path, options_.arguments,
+                         options_.launch},
+        *session_, *console_, *options_.clock);
+    if (settings_.check_update) services.check_version_and_update();
+    if (settings_.show_ad) services.show_notice();
     run();
   } catch (const std::exception& failure) {
     common::log_error("程序异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
-    end_process(1);
+    console_->end_process(1);
   }
 }
 
@@ -159,41 +122,90 @@ void MacCmsCollector::run() {
     common::log_error("未配置采集URL，无法开始采集");
     return;
   }
-  if (options_.dry_run) common::log_info("试运行: 不会向站点提交任何数据");
-  for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
-    const SourceEntry& entry = settings_.sources[index];
-    if (!common::is_set(entry.url)) continue;
-    std::string url = common::text_form(entry.url);
-    if (entry.url.is_string()) remember_queued_url(url);
-    task_queue_.put(CollectTask{url, "collect", entry.remark, entry.hours, index});
-    common::log_info("添加采集任务: " + url);
-  }
+  sink_->begin_run();
+  scheduler_->queue_first_pages();
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
   run_began_ = options_.clock->now();
-  std::optional<StatusLineSet> progress_shown;
   if (options_.stderr_is_terminal()) {
-    progress_ = std::make_unique<ProgressLine>(
+    console_->show_progress(
         *options_.clock, [this] { return progress_figures(); }, options_.progress_write);
-    progress_shown.emplace(*progress_);
-    show_progress();
   }
   for (std::int64_t i = 0; i < threads_count; ++i) {
-    workers_.emplace_back([this] { worker(); });
+    workers_.emplace_back([this] {
+      PageWorker worker(
+          settings_, PageParts{*scheduler_, *feeds_, *sink_, counters_, *console_,
+                               category_mapping_, secret_mask_, *options_.clock, *options_.random});
+      worker.work();
+    });
   }
 
-  task_queue_.join();
-  progress_shown.reset();
+  scheduler_->wait_until_done();
+  console_->hide_progress();
   common::log_info("所有任务已完成");
 
   double end_time = options_.clock->now();
   double elapsed_mins = (end_time - start_time_) / 60.0;
   Totals totals = counters_.snapshot();
-  print_raw(statistics_report(totals, elapsed_mins));
-  finish_report(totals, end_time);
-  if (options_.dry_run) print_line(kDryRunMarker);
+  std::vector<SourceReport> sources = source_reports();
+  console_->print_report(totals, elapsed_mins, sources);
+  write_report_file(totals, end_time, std::move(sources));
+  sink_->end_run();
   common::log_info(summary_line(totals, elapsed_mins));
+}
+
+ProgressFigures MacCmsCollector::progress_figures() {
+  ProgressFigures figures;
+  for (const auto& [index, source] : counters_.sources()) figures.pages_done += source.pages;
+  // Tasks put on the queue from outside the run are known once done.
+  figures.pages_known = std::max(scheduler_->pages_known(), figures.pages_done);
+  figures.totals = counters_.snapshot();
+  figures.seconds = options_.clock->now() - run_began_;
+  return figures;
+}
+
+std::vector<SourceReport> MacCmsCollector::source_reports() const {
+  std::map<std::size_t, SourceFigures> figures = counters_.sources();
+  std::vector<SourceReport> reports;
+  for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
+    const std::string& url = settings_.sources[index].url;
+    if (url.empty()) continue;
+    SourceReport report;
+    report.index = index;
+    report.url = secret_mask_(masked_url(url));
+    if (auto found = figures.find(index); found != figures.end()) report.figures = found->second;
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
+
+void MacCmsCollector::write_report_file(const Totals& totals, double end_time,
+                                        std::vector<SourceReport> sources) {
+  if (options_.report_json_path.empty()) return;
+  RunReport report{.started = start_time_,
+                   .finished = end_time,
+                   .totals = totals,
+                   .sources = std::move(sources),
+                   .failed = counters_.failed_records(),
+                   .dry_run = !sink_->posts()};
+  try {
+    options_.files->replace_file(options_.report_json_path,
+                                 common::dump_json_indented(report_json(report)));
+    common::log_info("JSON报告已写入: " + options_.report_json_path);
+  } catch (const std::exception& failure) {
+    report_unwritten_ = true;
+    common::log_error("JSON报告无法写入 " + options_.report_json_path + ": " +
+                      common::describe(failure));
+  }
+}
+
+bool MacCmsCollector::run_had_errors() const {
+  if (report_unwritten_ || counters_.snapshot().failed > 0) return true;
+  for (const SourceReport& source : source_reports()) {
+    if (gave_no_page(source.figures)) return true;
+  }
+  return false;
 }
 
 }  // namespace run

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/mutex.h"
+#include "run/page_context.h"
 
 namespace run {
 
@@ -45,51 +47,38 @@ struct FailedRecords {
   std::int64_t left_out = 0;
 };
 
-/// The feed page the calling thread handles now. While it lives, every
-/// count the thread makes is also added to the page's source, and failed
-/// records name the page. Worker threads open one per task, so the counting
-/// sites need not carry the task along.
-class CurrentPage {
- public:
-  CurrentPage(std::size_t source, std::string page_url);
-  ~CurrentPage();
-  CurrentPage(const CurrentPage&) = delete;
-  CurrentPage& operator=(const CurrentPage&) = delete;
-
-  /// The source of the calling thread's page, if it handles one.
-  static std::optional<std::size_t> source();
-};
-
 /// The run's counters behind their own lock, held only for one change (and
-/// the progress record of a page). Counts only grow; sums saturate rather
-/// than overflow when a site reports absurd numbers. Safe for several threads.
+/// the progress record of a page). Every count of a record is also added to
+/// the source of its page. Counts only grow; sums saturate rather than
+/// overflow when a site reports absurd numbers. Safe for several threads.
 class Counters {
  public:
   /// Adds the items a page delivered. `while_locked` receives the new total
   /// and runs before the lock is released, so records it writes never show
   /// totals that go down.
-  void add_collected(std::int64_t items,
-                     const std::function<void(std::int64_t total)>& while_locked = {});
-  void add_filtered();
+  void add_collected(const PageContext& page, std::int64_t items,
+                     const std::function<void(std::int64_t total)>& while_locked = {})
+      EXCLUDES(mutex_);
+  void add_filtered(const PageContext& page) EXCLUDES(mutex_);
   /// One record that failed, with its posted title and why it failed.
-  void add_failed(const std::string& title, const std::string& reason);
+  void add_failed(const PageContext& page, const std::string& title, const std::string& reason)
+      EXCLUDES(mutex_);
   /// One record the site accepted, with the counts its reply states.
-  void add_success(std::int64_t inserted, std::int64_t updated, std::int64_t unchanged);
+  void add_success(const PageContext& page, std::int64_t inserted, std::int64_t updated,
+                   std::int64_t unchanged) EXCLUDES(mutex_);
   /// One page of `source` handled, in `seconds`; `delivered` when it gave a list.
-  void add_page(std::size_t source, bool delivered, double seconds);
+  void add_page(std::size_t source, bool delivered, double seconds) EXCLUDES(mutex_);
 
-  Totals snapshot() const;
+  Totals snapshot() const EXCLUDES(mutex_);
   /// Figures per source entry index; sources without a page are absent.
-  std::map<std::size_t, SourceFigures> sources() const;
-  FailedRecords failed_records() const;
+  std::map<std::size_t, SourceFigures> sources() const EXCLUDES(mutex_);
+  FailedRecords failed_records() const EXCLUDES(mutex_);
 
  private:
-  SourceFigures* current_source();  // needs mutex_
-
-  mutable std::mutex mutex_;
-  Totals totals_;                                 // guarded by mutex_
-  std::map<std::size_t, SourceFigures> sources_;  // guarded by mutex_
-  FailedRecords failed_;                          // guarded by mutex_
+  mutable common::Mutex mutex_;
+  Totals totals_ GUARDED_BY(mutex_);
+  std::map<std::size_t, SourceFigures> sources_ GUARDED_BY(mutex_);
+  FailedRecords failed_ GUARDED_BY(mutex_);
 };
 
 }  // namespace run

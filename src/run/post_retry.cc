@@ -41,7 +41,7 @@ bool site_unreachable(const net::Response& response) {
 }
 
 double retry_wait(const PostRetryPolicy& policy, int retry, const net::Response& response,
-                  double now) {
+                  double now, common::Random& random) {
   if (!response.failed()) {
     if (auto after = net::retry_after_seconds(response, now)) {
       return std::clamp(*after, 0.0, policy.longest_wait);
@@ -49,7 +49,7 @@ double retry_wait(const PostRetryPolicy& policy, int retry, const net::Response&
   }
   double wait = policy.first_wait * std::pow(2.0, std::max(0, retry - 1));
   wait = std::min(wait, policy.longest_wait);
-  return std::min(wait + common::random_between(0, wait / 10), policy.longest_wait);
+  return std::min(wait + random.between(0, wait / 10), policy.longest_wait);
 }
 
 }  // namespace run

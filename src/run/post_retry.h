@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/random.h"
 #include "net/http.h"
 
 namespace run {
@@ -32,6 +33,6 @@ bool site_unreachable(const net::Response& response);
 /// doubling wait with up to a tenth more of random jitter, or the reply's
 /// Retry-After when it carries one; never above the policy's cap.
 double retry_wait(const PostRetryPolicy& policy, int retry, const net::Response& response,
-                  double now);
+                  double now, common::Random& random);
 
 }  // namespace run

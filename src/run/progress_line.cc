@@ -30,27 +30,27 @@ ProgressLine::ProgressLine(common::Clock& clock, Figures figures, Write write)
 void ProgressLine::tick() {
   double now = clock_.now();
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    common::MutexLock lock(mutex_);
     if (renewed_at_ != 0 && now - renewed_at_ < kInterval) return;
     renewed_at_ = now;
   }
   std::string text = progress_text(figures_());
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    common::MutexLock lock(mutex_);
     text_ = std::move(text);
   }
   common::Logger::instance().beside_status({});
 }
 
 void ProgressLine::clear() {
-  std::lock_guard<std::mutex> guard(mutex_);
+  common::MutexLock lock(mutex_);
   if (!shown_) return;
   write_(kClearLine);
   shown_ = false;
 }
 
 void ProgressLine::draw() {
-  std::lock_guard<std::mutex> guard(mutex_);
+  common::MutexLock lock(mutex_);
   if (text_.empty()) return;
   write_(text_);
   shown_ = true;

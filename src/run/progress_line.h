@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "common/clock.h"
 #include "common/logger.h"
+#include "common/mutex.h"
 #include "run/counters.h"
 
 namespace run {
@@ -52,10 +52,10 @@ class ProgressLine : public common::Logger::StatusLine {
   common::Clock& clock_;
   Figures figures_;
   Write write_;
-  std::mutex mutex_;
-  double renewed_at_ = 0;  // guarded by mutex_; 0: never
-  std::string text_;       // guarded by mutex_
-  bool shown_ = false;     // guarded by mutex_: the line is on the terminal
+  common::Mutex mutex_;
+  double renewed_at_ GUARDED_BY(mutex_) = 0;  // 0: never
+  std::string text_ GUARDED_BY(mutex_);
+  bool shown_ GUARDED_BY(mutex_) = false;  // the line is on the terminal
 };
 
 /// Keeps a status line set on the logger while it lives.

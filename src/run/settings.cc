@@ -90,9 +90,7 @@ void read_sources(const Json& document, Settings& settings) {
       throw common::Failure("every entry of 'collect_urls' must be an object, not " +
                             std::string(entry.type_name()));
     }
-    settings.sources.push_back({common::member_or(entry, "url", Json()),
-                                common::member_or(entry, "remark", Json()),
-                                common::member_or(entry, "hours", Json(0))});
+    settings.sources.push_back(source::read_source_entry(entry));
   }
 }
 

@@ -11,18 +11,11 @@
 #include "common/logger.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
+#include "source/source_entry.h"
 
 namespace run {
 
 using common::Checked;
-
-/// One entry of `collect_urls`, its values as configured (an entry's values
-/// travel unconverted: `hours` that is not a number fails that source's tasks).
-struct SourceEntry {
-  common::Json url;
-  common::Json remark;
-  common::Json hours;
-};
 
 /// The configuration, read and converted once, after the configuration check
 /// has normalised the document. Every default lives here.
@@ -30,7 +23,7 @@ struct Settings {
   std::string maccms_url;  // normalised; empty when missing
   common::Json api_key;    // the receive password, sent as `pass`; never logged
   bool sources_configured = false;
-  std::vector<SourceEntry> sources;                                 // entries in file order
+  std::vector<source::SourceEntry> sources;                         // entries in file order
   Checked<std::int64_t> threads = Checked<std::int64_t>::valid(3);  // 1 to 10
   // Pause bounds, numbers only (a text such as "0.5" fails every pause).
   Checked<double> min_request_delay = Checked<double>::valid(0.5);

@@ -27,26 +27,26 @@ SiteOutage::SiteOutage(double longest_wait, common::Clock& clock, std::function<
       probe_interval_(probe_interval) {}
 
 void SiteOutage::record_reachable() {
-  std::lock_guard<std::mutex> guard(state_mutex_);
+  common::MutexLock lock(state_mutex_);
   failures_in_a_row_ = 0;
 }
 
 void SiteOutage::record_unreachable() {
-  std::lock_guard<std::mutex> guard(state_mutex_);
+  common::MutexLock lock(state_mutex_);
   if (longest_wait_ <= 0 || gave_up_) return;
   if (++failures_in_a_row_ >= failures_to_pause_) down_ = true;
 }
 
 bool SiteOutage::wait_until_reachable() {
   {
-    std::lock_guard<std::mutex> guard(state_mutex_);
+    common::MutexLock lock(state_mutex_);
     if (gave_up_) return false;
     if (!down_) return true;
   }
-  std::lock_guard<std::mutex> probing(probe_mutex_);
+  common::MutexLock probing(probe_mutex_);
   {
     // Another post may have waited meanwhile and settled it.
-    std::lock_guard<std::mutex> guard(state_mutex_);
+    common::MutexLock lock(state_mutex_);
     if (gave_up_) return false;
     if (!down_) return true;
   }
@@ -60,7 +60,7 @@ bool SiteOutage::wait_until_reachable() {
     if (left <= 0) break;
     clock_.sleep(std::min(probe_interval_, left));
   }
-  std::lock_guard<std::mutex> guard(state_mutex_);
+  common::MutexLock lock(state_mutex_);
   down_ = false;
   failures_in_a_row_ = 0;
   if (answered) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 
 #include "common/clock.h"
+#include "common/mutex.h"
 
 namespace run {
 
@@ -37,12 +37,12 @@ class SiteOutage {
   const int failures_to_pause_;
   const double probe_interval_;
 
-  std::mutex state_mutex_;
-  int failures_in_a_row_ = 0;  // guarded by state_mutex_
-  bool down_ = false;          // guarded by state_mutex_
-  bool gave_up_ = false;       // guarded by state_mutex_
+  common::Mutex state_mutex_;
+  int failures_in_a_row_ GUARDED_BY(state_mutex_) = 0;
+  bool down_ GUARDED_BY(state_mutex_) = false;
+  bool gave_up_ GUARDED_BY(state_mutex_) = false;
   // One post probes at a time; the others block here until it knows.
-  std::mutex probe_mutex_;
+  common::Mutex probe_mutex_;
 };
 
 }  // namespace run

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <unordered_set>
+
+#include "common/mutex.h"
 
 namespace run {
 
@@ -27,9 +28,9 @@ class TitleGate {
   };
 
  private:
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::unordered_set<std::string> in_flight_;  // guarded by mutex_
+  common::Mutex mutex_;
+  std::condition_variable_any released_;
+  std::unordered_set<std::string> in_flight_ GUARDED_BY(mutex_);
 };
 
 }  // namespace run

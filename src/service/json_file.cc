@@ -1,14 +1,12 @@
 #include "service/json_file.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 
 #include "common/failure.h"
 #include "common/text.h"
 #include "net/http.h"
-#include "service/atomic_file.h"
+#include "service/disk_files.h"
 
 namespace service {
 
@@ -49,12 +47,7 @@ common::Json read_json_utf8_or_gbk(const std::filesystem::path& path) {
 }
 
 void write_json_file(const std::filesystem::path& path, const common::Json& value) {
-  struct stat info {};
-  mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-  AtomicFile file(path);
-  file.write(common::dump_json_indented(value));
-  file.set_mode(mode);
-  file.commit();
+  disk_files().replace_file(path.string(), common::dump_json_indented(value));
 }
 
 }  // namespace service

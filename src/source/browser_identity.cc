@@ -26,8 +26,8 @@ std::size_t scheme_length(std::string_view url) {
 
 }  // namespace
 
-std::string random_user_agent() {
-  return std::string(kUserAgents[common::random_index(kUserAgents.size())]);
+std::string random_user_agent(common::Random& random) {
+  return std::string(kUserAgents[random.index(kUserAgents.size())]);
 }
 
 std::string base_url(std::string_view url) {

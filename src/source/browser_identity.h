@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/random.h"
 #include "net/http.h"
 
 namespace source {
@@ -23,7 +24,7 @@ inline constexpr std::array<std::string_view, 4> kUserAgents = {
 inline constexpr std::string_view kFallbackReferer = "https://www.baidu.com/";
 
 /// One of kUserAgents, each with the same chance; safe for several threads.
-std::string random_user_agent();
+std::string random_user_agent(common::Random& random);
 
 /// The Referer of a request: lower-cased scheme, "://", and the network
 /// location exactly as written (user information and port included). A URL

@@ -6,8 +6,8 @@
 
 namespace source {
 
-std::string choose_proxy(bool proxy_switch, const common::Json& source_use_proxy, ProxyPool& pool) {
-  if (!proxy_switch || !common::is_set(source_use_proxy)) {
+std::string choose_proxy(bool proxy_switch, bool source_use_proxy, ProxyPool& pool) {
+  if (!proxy_switch || !source_use_proxy) {
     common::log_debug("不使用代理");
     return "";
   }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/json.h"
 #include "source/proxy_pool.h"
 
 namespace source {
@@ -10,6 +9,6 @@ namespace source {
 /// The proxy of one feed request, or the empty text for a direct request.
 /// The pool is asked only when both the collector's proxy switch and the
 /// source's `use_proxy` are set; the decision is logged.
-std::string choose_proxy(bool proxy_switch, const common::Json& source_use_proxy, ProxyPool& pool);
+std::string choose_proxy(bool proxy_switch, bool source_use_proxy, ProxyPool& pool);
 
 }  // namespace source

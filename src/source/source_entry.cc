@@ -3,24 +3,29 @@
 #include <string>
 
 #include "common/values.h"
+#include "source/url_rules.h"
 
 namespace source {
 
-SourceSettings find_source_settings(const common::Json& collect_urls, std::string_view url) {
-  SourceSettings settings;
-  if (!collect_urls.is_array()) return settings;
-  for (const auto& entry : collect_urls) {
-    const common::Json& entry_url = common::member_or(entry, "url", common::Json());
-    if (!common::is_set(entry_url)) continue;
-    std::string text = common::text_form(entry_url);
-    std::string_view prefix = std::string_view(text).substr(0, text.find('?'));
-    if (!url.starts_with(prefix)) continue;
-    settings.use_proxy = common::member_or(entry, "use_proxy", common::Json(false));
-    settings.hours = common::member_or(entry, "hours", common::Json(0));
-    settings.max_pages = common::member_or(entry, "max_pages", common::Json());
-    break;
+using common::Json;
+
+SourceEntry read_source_entry(const Json& entry) {
+  SourceEntry read;
+  const Json& url = common::member_or(entry, "url", Json());
+  if (common::is_set(url)) {
+    read.url = common::text_form(url);
+    read.url_is_text = url.is_string();
   }
-  return settings;
+  const Json& remark = common::member_or(entry, "remark", Json());
+  if (common::is_set(remark)) read.remark = common::text_form(remark);
+  read.hour_window = hour_window_value(common::member_or(entry, "hours", Json(0)));
+  read.use_proxy = common::member_set(entry, "use_proxy");
+  const Json& max_pages = common::member_or(entry, "max_pages", Json());
+  if (common::is_set(max_pages)) {
+    auto pages = common::to_integer(max_pages);
+    if (pages && *pages > 0) read.max_pages = pages;
+  }
+  return read;
 }
 
 }  // namespace source

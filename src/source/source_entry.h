@@ -1,21 +1,28 @@
 #pragma once
 
-#include <string_view>
+#include <cstdint>
+#include <optional>
+#include <string>
 
+#include "common/checked.h"
 #include "common/json.h"
 
 namespace source {
 
-/// What a request URL takes from the source entry it belongs to.
-struct SourceSettings {
-  common::Json use_proxy = false;
-  common::Json hours = 0;
-  common::Json max_pages;  // the entry's own page limit, null when it has none
+/// One entry of `collect_urls`, read once at start-up. Every page of the
+/// source, the first and those pagination queues, takes its values from here.
+struct SourceEntry {
+  std::string url;                    // as configured, in text form; empty: the entry is skipped
+  bool url_is_text = false;           // the URL was configured as a text (not e.g. a number)
+  std::optional<std::string> remark;  // appended to the remarks of every record; none when unset
+  /// The `h=` value of the hour window: empty for none (0 or below). A value
+  /// that is no number fails each page of the source where it is applied.
+  common::Checked<std::string> hour_window = common::Checked<std::string>::valid("");
+  bool use_proxy = false;                 // feed requests go through the proxy pool
+  std::optional<std::int64_t> max_pages;  // its own page limit; none: the global one
 };
 
-/// The settings of the first entry of `collect_urls` whose `url`, cut at its
-/// first "?", begins `url` (letter case counts); entries without a `url` are
-/// skipped. Without such an entry: use_proxy false and hours 0.
-SourceSettings find_source_settings(const common::Json& collect_urls, std::string_view url);
+/// Reads one entry object of `collect_urls`. Never throws.
+SourceEntry read_source_entry(const common::Json& entry);
 
 }  // namespace source

@@ -32,13 +32,19 @@ std::string set_url_number(std::string_view url, std::string_view name, std::str
   return out;
 }
 
-std::string apply_hour_window(const std::string& url, const common::Json& hours) {
+common::Checked<std::string> hour_window_value(const common::Json& hours) {
   if (!common::is_number_like(hours)) {
-    throw common::Failure("'hours' must be a number of hours, not " +
-                          std::string(hours.type_name()));
+    return common::Checked<std::string>::invalid("'hours' must be a number of hours, not " +
+                                                 std::string(hours.type_name()));
   }
-  if (!(common::number_value(hours) > 0)) return url;
-  std::string windowed = set_url_number(url, "h=", common::text_form(hours));
+  if (!(common::number_value(hours) > 0)) return common::Checked<std::string>::valid("");
+  return common::Checked<std::string>::valid(common::text_form(hours));
+}
+
+std::string apply_hour_window(const std::string& url, const common::Checked<std::string>& window) {
+  const std::string& hours = window.get();
+  if (hours.empty()) return url;
+  std::string windowed = set_url_number(url, "h=", hours);
   common::log_debug("为URL添加时间限制参数: " + windowed);
   return windowed;
 }

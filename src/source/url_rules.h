@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/checked.h"
 #include "common/json.h"
 
 namespace source {
@@ -13,9 +14,13 @@ namespace source {
 /// found wherever it stands.
 std::string set_url_number(std::string_view url, std::string_view name, std::string_view value);
 
-/// The hour window: with hours above 0, writes them into the URL as `h=`.
-/// Throws common::Failure when `hours` is not a number. Logs its DEBUG line
+/// The `h=` value of an hour window as configured: empty for hours of 0 or
+/// below, a failure for hours that are no number.
+common::Checked<std::string> hour_window_value(const common::Json& hours);
+
+/// The hour window: a non-empty `window` is written into the URL as `h=`.
+/// Throws common::Failure when the window is malformed. Logs its DEBUG line
 /// whenever it applies.
-std::string apply_hour_window(const std::string& url, const common::Json& hours);
+std::string apply_hour_window(const std::string& url, const common::Checked<std::string>& window);
 
 }  // namespace source

@@ -113,7 +113,7 @@ TEST(ItemPreparationTest, TypeIdFromMappingOrDefault) {
   }
 }
 
-TEST(ItemPreparationTest, RemarkIsAppendedOnce) {
+TEST(ItemPreparationTest, RemarkIsAppendedAfterTheItemsOwn) {
   struct Case {
     Json remark;
     Json item;
@@ -128,7 +128,7 @@ TEST(ItemPreparationTest, RemarkIsAppendedOnce) {
       {"R",
        {{"vod_remarks", "x"}, {"remark", "y"}},
        {{"vod_remarks", "x - R"}, {"remark", "x - R"}}},
-      {"资源", {{"vod_remarks", "资源站A"}}, {{"vod_remarks", "资源站A"}}},
+      {"资源", {{"vod_remarks", "资源站A"}}, {{"vod_remarks", "资源站A - 资源"}}},
       {"r", {{"vod_remarks", "R"}}, {{"vod_remarks", "R - r"}}},
       {"", {{"vod_remarks", "x"}}, {{"vod_remarks", "x"}}},
       {nullptr, {{"remark", "y"}}, {{"remark", "y"}}},
@@ -137,8 +137,6 @@ TEST(ItemPreparationTest, RemarkIsAppendedOnce) {
   LogCapture logs;
   for (const auto& c : cases) {
     Json list = Json::array({c.item});
-    prepare(list, c.remark, config, Json::object());
-    // Twice, as a page with a remark is prepared before and after validation.
     prepare(list, c.remark, config, Json::object());
     Json item = list[0];
     item.erase("type_id");

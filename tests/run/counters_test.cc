@@ -7,26 +7,25 @@
 namespace {
 
 using run::Counters;
-using run::CurrentPage;
+using run::PageContext;
 
-TEST(CountersTest, CountsOnAPageThreadGoToItsSourceAndTheTotals) {
+TEST(CountersTest, CountsOfAPageGoToItsSourceAndTheTotals) {
   Counters counters;
+  const PageContext a_page{0, "http://a.example/feed?pg=1", ""};
+  const PageContext b_page{2, "http://b.example/feed?pg=4", ""};
   std::thread first([&] {
-    CurrentPage page(0, "http://a.example/feed?pg=1");
-    counters.add_collected(3);
-    counters.add_filtered();
-    counters.add_success(1, 0, 0);
-    counters.add_failed("甲", "导入失败");
+    counters.add_collected(a_page, 3);
+    counters.add_filtered(a_page);
+    counters.add_success(a_page, 1, 0, 0);
+    counters.add_failed(a_page, "甲", "导入失败");
   });
   std::thread second([&] {
-    CurrentPage page(2, "http://b.example/feed?pg=4");
-    counters.add_collected(2);
-    counters.add_success(0, 1, 1);
+    counters.add_collected(b_page, 2);
+    counters.add_success(b_page, 0, 1, 1);
+    counters.add_failed(b_page, "乙", "处理异常");
   });
   first.join();
   second.join();
-  // Counts made outside any page reach the totals only.
-  counters.add_failed("乙", "处理异常");
 
   run::Totals totals = counters.snapshot();
   EXPECT_EQ(totals.collected, 5);
@@ -44,27 +43,16 @@ TEST(CountersTest, CountsOnAPageThreadGoToItsSourceAndTheTotals) {
   EXPECT_EQ(b.collected, 2);
   EXPECT_EQ(b.updated, 1);
   EXPECT_EQ(b.no_update, 1);
-  EXPECT_EQ(b.failed, 0);
+  EXPECT_EQ(b.failed, 1);
 
   run::FailedRecords failed = counters.failed_records();
   ASSERT_EQ(failed.kept.size(), 2u);
-  EXPECT_EQ(failed.kept[0].title, "甲");
-  EXPECT_EQ(failed.kept[0].source, 0u);
-  EXPECT_EQ(failed.kept[0].page_url, "http://a.example/feed?pg=1");
-  EXPECT_EQ(failed.kept[0].reason, "导入失败");
-  EXPECT_FALSE(failed.kept[1].source.has_value());
-  EXPECT_EQ(failed.kept[1].page_url, "");
-}
-
-TEST(CountersTest, PageScopeEndsWithItsTask) {
-  Counters counters;
-  {
-    CurrentPage page(1, "u");
-    EXPECT_EQ(CurrentPage::source(), 1u);
+  for (const run::FailedRecord& record : failed.kept) {
+    const PageContext& page = record.title == "甲" ? a_page : b_page;
+    EXPECT_EQ(record.source, page.source) << record.title;
+    EXPECT_EQ(record.page_url, page.url) << record.title;
+    EXPECT_EQ(record.reason, record.title == "甲" ? "导入失败" : "处理异常");
   }
-  EXPECT_FALSE(CurrentPage::source().has_value());
-  counters.add_collected(4);
-  EXPECT_TRUE(counters.sources().empty());
 }
 
 TEST(CountersTest, PagesAndTimeAddUpPerSource) {
@@ -82,7 +70,8 @@ TEST(CountersTest, PagesAndTimeAddUpPerSource) {
 
 TEST(CountersTest, KeepsTheFirstThousandFailedRecordsAndCountsTheRest) {
   Counters counters;
-  for (int i = 0; i < 1003; ++i) counters.add_failed("记录" + std::to_string(i), "失败");
+  const PageContext page{0, "u", ""};
+  for (int i = 0; i < 1003; ++i) counters.add_failed(page, "记录" + std::to_string(i), "失败");
   run::FailedRecords failed = counters.failed_records();
   ASSERT_EQ(failed.kept.size(), 1000u);
   EXPECT_EQ(failed.kept.back().title, "记录999");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/json.h"
-#include "run/demo_site.h"
 #include "site_decoding.h"
+#include "support/demo_site.h"
 #include "support/files.h"
 #include "support/program_runner.h"
 

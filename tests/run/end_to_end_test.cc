@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/json.h"
-#include "run/demo_site.h"
+#include "support/demo_site.h"
 #include "support/files.h"
 #include "support/program_runner.h"
 

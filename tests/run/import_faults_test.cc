@@ -46,7 +46,7 @@ class ImportFaultsTest : public ::testing::Test {
     document.update(changes);
     run::CollectorOptions options = testing_support::test_options(out, &clock);
     options.transport = &site;
-    run::MacCmsCollector collector(document, options);
+    run::MacCmsCollector collector(run::read_configuration(document), options);
     collector.run();
     Outcome outcome{collector.totals(), site.stored().size()};
     const run::Totals& t = outcome.totals;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
+#include "common/files.h"
 #include "common/json.h"
 #include "run/collector.h"
 #include "support/collector_options.h"
@@ -92,7 +94,7 @@ TEST_F(OperatorConsoleTest, DryRunPostsNothingAndShowsEveryRecord) {
     dry.dry_run = true;
     dry.echo_replies = !quiet;
     dry.report_json_path = report_dir.path() + "/report.json";
-    run::MacCmsCollector collector(document, dry);
+    run::MacCmsCollector collector(run::read_configuration(document), dry);
     collector.run();
 
     EXPECT_EQ(posts(), 0u);
@@ -124,12 +126,40 @@ TEST_F(OperatorConsoleTest, DryRunPostsNothingAndShowsEveryRecord) {
   LogCapture records(Level::kInfo);
   run::CollectorOptions real = options();
   real.report_json_path = report_dir.path() + "/real.json";
-  run::MacCmsCollector(document, real).run();
+  run::MacCmsCollector(run::read_configuration(document), real).run();
   EXPECT_EQ(posts(), 2u);
   // The dry run logs each mapping as often as a run that posts.
   EXPECT_EQ(mapping_lines, std::vector<int>(2, records.count(Level::kInfo, mapped)));
   EXPECT_FALSE(contains(out.str(), "试运行"));
   EXPECT_EQ(Json::parse(testing_support::read_file(real.report_json_path))["dry_run"], false);
+}
+
+// Files that refuse every write, keeping what was asked.
+class RefusingFiles : public common::Files {
+ public:
+  void replace_file(const std::string& path, std::string_view text) override {
+    asked.emplace_back(path, text);
+    throw common::Failure("disk full");
+  }
+  std::vector<std::pair<std::string, std::string>> asked;
+};
+
+TEST_F(OperatorConsoleTest, AReportFileThatCannotBeWrittenMakesTheRunOneWithErrors) {
+  server.serve("/feed", json_reply({{"list", {item(1)}}}));
+  RefusingFiles files;
+  run::CollectorOptions with_report = options();
+  with_report.files = &files;
+  with_report.report_json_path = "out/report.json";
+  LogCapture records;
+  run::MacCmsCollector collector(run::read_configuration(config({{{"url", server.url("/feed")}}})),
+                                 with_report);
+  collector.run();
+  ASSERT_EQ(files.asked.size(), 1u);
+  EXPECT_EQ(files.asked[0].first, "out/report.json");
+  EXPECT_EQ(Json::parse(files.asked[0].second)["totals"]["success"], 1);
+  EXPECT_TRUE(records.has(Level::kError, "JSON报告无法写入 out/report.json: disk full"));
+  EXPECT_EQ(collector.totals().failed, 0);
+  EXPECT_TRUE(collector.run_had_errors());
 }
 
 // A terminal is forced through the seam; records and progress writes land in
@@ -149,7 +179,7 @@ TEST_F(OperatorConsoleTest, ProgressLineStaysBelowTheRecordsOnATerminal) {
   on_terminal.progress_write = [&](std::string_view text) {
     transcript.push_back("terminal " + std::string(text));
   };
-  run::MacCmsCollector collector(document, on_terminal);
+  run::MacCmsCollector collector(run::read_configuration(document), on_terminal);
   collector.run();
   common::Logger::instance().set_sink({});
 
@@ -181,7 +211,8 @@ TEST_F(OperatorConsoleTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
   std::vector<std::string> written;
   run::CollectorOptions piped = options();
   piped.progress_write = [&](std::string_view text) { written.emplace_back(text); };
-  run::MacCmsCollector collector(config({{{"url", server.url("/feed")}}}), piped);
+  run::MacCmsCollector collector(run::read_configuration(config({{{"url", server.url("/feed")}}})),
+                                 piped);
   collector.run();
   EXPECT_EQ(collector.totals().success, 1);
   EXPECT_TRUE(written.empty());
@@ -207,7 +238,7 @@ TEST_F(OperatorConsoleTest, FailureLinesNameTheRecordAndItsSource) {
   };
   for (const Case& c : cases) {
     LogCapture records(Level::kInfo);
-    run::MacCmsCollector(config(Json::array({c.source})), options()).run();
+    run::MacCmsCollector(run::read_configuration(config(Json::array({c.source}))), options()).run();
     std::vector<std::string> errors = records.messages(Level::kError);
     EXPECT_TRUE(records.has(Level::kError, "'影片1' 导入失败: 非法使用err" + c.named))
         << c.name << "\n"
@@ -231,7 +262,7 @@ TEST_F(OperatorConsoleTest, PostFailureLinesNameTheSource) {
   Json document = config({{{"url", server.url("/feed")}, {"remark", "站A"}}});
   document["post_retries"] = 1;
   LogCapture records(Level::kInfo);
-  run::MacCmsCollector(document, options()).run();
+  run::MacCmsCollector(run::read_configuration(document), options()).run();
   std::vector<std::string> warnings = records.messages(Level::kWarning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("《影片1》导入请求第 1 次失败: ")) << warnings[0];

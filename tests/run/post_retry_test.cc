@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_clock.h"
+#include "support/fixed_random.h"
 
 namespace {
 
@@ -53,19 +54,27 @@ TEST(PostRetryTest, WaitsDoubleFromOneSecondUpToTheCapWithAlittleJitter) {
   run::PostRetryPolicy policy;
   const double expected[] = {1, 2, 4, 8, 16, 30, 30};
   for (int retry = 1; retry <= 7; ++retry) {
-    for (int draw = 0; draw < 20; ++draw) {
-      double wait = run::retry_wait(policy, retry, broken(net::ErrorKind::kConnect), 0);
-      EXPECT_GE(wait, expected[retry - 1]) << retry;
-      EXPECT_LE(wait, std::min(expected[retry - 1] * 1.1, 30.0)) << retry;
-    }
+    testing_support::FixedRandom lowest(0);
+    testing_support::FixedRandom highest(1);
+    net::Response broke = broken(net::ErrorKind::kConnect);
+    EXPECT_EQ(run::retry_wait(policy, retry, broke, 0, lowest), expected[retry - 1]) << retry;
+    EXPECT_DOUBLE_EQ(run::retry_wait(policy, retry, broke, 0, highest),
+                     std::min(expected[retry - 1] * 1.1, 30.0))
+        << retry;
   }
 }
 
 TEST(PostRetryTest, RetryAfterIsHonouredUpToTheCap) {
   run::PostRetryPolicy policy;
-  EXPECT_EQ(run::retry_wait(policy, 1, status(429, {{"Retry-After", "2"}}), 0), 2);
-  EXPECT_EQ(run::retry_wait(policy, 4, status(503, {{"Retry-After", "0"}}), 0), 0);
-  EXPECT_EQ(run::retry_wait(policy, 1, status(429, {{"Retry-After", "86400"}}), 0), 30);
+  EXPECT_EQ(
+      run::retry_wait(policy, 1, status(429, {{"Retry-After", "2"}}), 0, common::system_random()),
+      2);
+  EXPECT_EQ(
+      run::retry_wait(policy, 4, status(503, {{"Retry-After", "0"}}), 0, common::system_random()),
+      0);
+  EXPECT_EQ(run::retry_wait(policy, 1, status(429, {{"Retry-After", "86400"}}), 0,
+                            common::system_random()),
+            30);
 }
 
 }  // namespace

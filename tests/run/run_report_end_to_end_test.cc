@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "run/demo_site.h"
+#include "support/demo_site.h"
 #include "support/files.h"
 #include "support/program_runner.h"
 

@@ -12,7 +12,7 @@
 
 #include "cms/item_form.h"
 #include "common/json.h"
-#include "run/demo_site.h"
+#include "support/demo_site.h"
 #include "support/program_runner.h"
 
 namespace {

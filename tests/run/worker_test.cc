@@ -48,7 +48,8 @@ class WorkerTest : public ::testing::Test {
     return {{"maccms_url", server.url("/")},
             {"api_key", "0123456789abcdef"},
             {"collect_urls", sources},
-            {"category_mapping", {{"电影", 1}}},
+            // An id in text form: the run maps with the converted one.
+            {"category_mapping", {{"电影", "1"}}},
             {"check_update", false},
             {"show_ad", false},
             {"threads", 2},
@@ -58,7 +59,7 @@ class WorkerTest : public ::testing::Test {
   }
 
   std::unique_ptr<run::MacCmsCollector> make(const Json& document) {
-    return std::make_unique<run::MacCmsCollector>(document,
+    return std::make_unique<run::MacCmsCollector>(run::read_configuration(document),
                                                   testing_support::test_options(out, &clock));
   }
 
@@ -85,9 +86,11 @@ TEST_F(WorkerTest, CountsCollectedAndRefusedItemsOncePerPage) {
   EXPECT_EQ(posts(), 9u);
   EXPECT_TRUE(capture.has(Level::kInfo, "当前已采集 12 条数据"));
   EXPECT_TRUE(capture.has(Level::kInfo, "数据验证: 通过 9/12 条，过滤 3 条"));
-  // The remark reaches the site once, although the fetch and the worker both prepare.
+  // Each record is prepared once: the remark reaches the site once.
   auto first = server.requests_to("/api.php/receive/vod").at(0);
   EXPECT_EQ(first.param("vod_remarks"), "HD - 站A");
+  EXPECT_EQ(first.param("type_id"), "1");
+  EXPECT_EQ(capture.count(Level::kInfo, "处理完成 12 条数据"), 1);
 }
 
 TEST_F(WorkerTest, SmallPagesAndFullyRefusedPages) {
@@ -172,17 +175,6 @@ TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {
     EXPECT_TRUE(records.has_containing(Level::kError, "第 2 条数据处理异常: ")) << remark;
     EXPECT_TRUE(records.has_containing(Level::kError, " - 《影片2》")) << remark;
   }
-}
-
-TEST_F(WorkerTest, TasksOfAnotherTypeAreSkipped) {
-  server.serve("/typeless", json_reply({{"list", {item(7)}}}));
-  auto collector = make(config(Json::array({Json::object()})));
-  collector->tasks().put(run::CollectTask{.url = server.url("/typeless")});
-  collector->tasks().put(run::CollectTask{.url = "http://127.0.0.1:9/", .type = "refresh"});
-  collector->run();
-  EXPECT_TRUE(capture.has(Level::kWarning, "未知任务类型: refresh"));
-  EXPECT_EQ(collector->totals().success, 1);
-  EXPECT_EQ(collector->tasks().unfinished(), 0u);
 }
 
 }  // namespace

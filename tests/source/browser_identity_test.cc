@@ -10,7 +10,7 @@ namespace {
 TEST(BrowserIdentityTest, RandomUserAgentDrawsEachOfTheFour) {
   std::set<std::string> seen;
   for (int i = 0; i < 400; ++i) {
-    std::string agent = source::random_user_agent();
+    std::string agent = source::random_user_agent(common::system_random());
     EXPECT_NE(std::find(source::kUserAgents.begin(), source::kUserAgents.end(), agent),
               source::kUserAgents.end())
         << agent;

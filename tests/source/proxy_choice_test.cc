@@ -29,11 +29,11 @@ class ProxyChoiceRequestTest : public ::testing::Test {
 TEST_F(ProxyChoiceRequestTest, PoolIsNotAskedUnlessBothSwitchesAreSet) {
   source::ProxyPool pool = pool_with(Json::array({"http://u:pw@127.0.0.1:9"}));
   for (auto [proxy_switch, use_proxy] :
-       {std::pair<bool, Json>{false, true}, {true, false}, {true, Json()}, {false, false}}) {
+       {std::pair<bool, bool>{false, true}, {true, false}, {false, false}}) {
     EXPECT_EQ(source::choose_proxy(proxy_switch, use_proxy, pool), "");
   }
-  EXPECT_EQ(log.count(Level::kDebug, "不使用代理"), 4);
-  EXPECT_EQ(source::choose_proxy(true, "yes", pool), "http://u:pw@127.0.0.1:9");
+  EXPECT_EQ(log.count(Level::kDebug, "不使用代理"), 3);
+  EXPECT_EQ(source::choose_proxy(true, true, pool), "http://u:pw@127.0.0.1:9");
   EXPECT_EQ(log.messages(Level::kDebug).back(), "使用代理: http://u:***@127.0.0.1:9");
   EXPECT_TRUE(log.messages(Level::kWarning).empty());
 }

@@ -2,48 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 using common::Json;
 
-TEST(SourceEntryTest, FirstEntryWhoseUrlBeforeTheQueryBeginsTheRequestUrl) {
-  Json sources = Json::parse(R"([
-      {"remark": "no url", "hours": 1, "use_proxy": true},
-      {"url": "", "hours": 2, "use_proxy": true},
-      {"url": "http://a.test/api.php?ac=list", "hours": 24},
-      {"url": "http://a.test/api.php?ac=videolist", "hours": 6, "use_proxy": true},
-      {"url": "http://B.test/feed", "hours": 3, "use_proxy": true},
-      {"url": "http://c.test/x?y", "use_proxy": "yes"}
-    ])");
+TEST(SourceEntryTest, EachKeyIsReadOnceIntoItsPlainValue) {
   struct Case {
-    const char* url;
-    Json use_proxy;
-    Json hours;
+    const char* entry;
+    std::string url;
+    bool url_is_text;
+    std::optional<std::string> remark;
+    std::string hour_window;
+    bool use_proxy;
+    std::optional<std::int64_t> max_pages;
   } cases[] = {
-      {"http://a.test/api.php?ac=videolist&pg=2", false, 24},
-      {"http://a.test/api.php/extra", false, 24},
-      {"http://B.test/feed?pg=3", true, 3},
-      {"http://b.test/feed?pg=3", false, 0},
-      {"http://c.test/x", "yes", 0},
-      {"http://d.test/", false, 0},
+      {R"({})", "", false, std::nullopt, "", false, std::nullopt},
+      {R"({"url": "http://a.test/?ac=list", "remark": "站A", "hours": 24, "use_proxy": true,
+           "max_pages": 3})",
+       "http://a.test/?ac=list", true, "站A", "24", true, 3},
+      {R"({"url": "", "remark": "", "hours": 0, "use_proxy": false, "max_pages": 0})", "", false,
+       std::nullopt, "", false, std::nullopt},
+      {R"({"url": 12, "remark": 7, "hours": 1.5, "use_proxy": "yes", "max_pages": "4"})", "12",
+       false, "7", "1.5", true, 4},
+      {R"({"url": null, "hours": -2, "use_proxy": 0, "max_pages": -1})", "", false, std::nullopt,
+       "", false, std::nullopt},
+      {R"({"hours": false, "use_proxy": [], "max_pages": "many"})", "", false, std::nullopt, "",
+       false, std::nullopt},
   };
   for (const auto& c : cases) {
-    source::SourceSettings settings = source::find_source_settings(sources, c.url);
-    EXPECT_EQ(settings.use_proxy, c.use_proxy) << c.url;
-    EXPECT_EQ(settings.hours, c.hours) << c.url;
+    source::SourceEntry entry = source::read_source_entry(Json::parse(c.entry));
+    EXPECT_EQ(entry.url, c.url) << c.entry;
+    EXPECT_EQ(entry.url_is_text, c.url_is_text) << c.entry;
+    EXPECT_EQ(entry.remark, c.remark) << c.entry;
+    EXPECT_EQ(entry.hour_window.get(), c.hour_window) << c.entry;
+    EXPECT_EQ(entry.use_proxy, c.use_proxy) << c.entry;
+    EXPECT_EQ(entry.max_pages, c.max_pages) << c.entry;
   }
 }
 
-TEST(SourceEntryTest, AnEntryStartingWithAQueryFitsEveryUrl) {
-  Json sources = Json::parse(R"([{"url": "?ac=list", "hours": 5}, {"url": "http://a.test/"}])");
-  EXPECT_EQ(source::find_source_settings(sources, "http://a.test/").hours, 5);
-}
-
-TEST(SourceEntryTest, MissingOrEmptyListGivesTheDefaults) {
-  for (const Json& sources : {Json(), Json::array(), Json::object()}) {
-    source::SourceSettings settings = source::find_source_settings(sources, "http://a.test/");
-    EXPECT_EQ(settings.use_proxy, false);
-    EXPECT_EQ(settings.hours, 0);
+TEST(SourceEntryTest, HoursThatAreNoNumberFailWhereTheWindowIsUsed) {
+  for (const char* entry : {R"({"hours": "24"})", R"({"hours": null})", R"({"hours": [1]})"}) {
+    source::SourceEntry read = source::read_source_entry(Json::parse(entry));
+    EXPECT_THROW(read.hour_window.get(), common::Failure) << entry;
   }
 }
 

@@ -32,6 +32,14 @@ struct Reply {
   int drip_ms = 0;
 };
 
+/// A JSON reply as a MacCMS site sends it.
+inline Reply json_reply(std::string body) {
+  Reply reply;
+  reply.body = std::move(body);
+  reply.content_type = "application/json; charset=utf-8";
+  return reply;
+}
+
 /// A body sent one byte every `gap_ms` milliseconds: a server that is never
 /// silent for long and never done.
 Reply dripping_reply(std::string body, int gap_ms);

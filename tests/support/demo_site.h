@@ -31,8 +31,13 @@ class DemoSite {
     url_ = out.substr(start, out.find('\n', start) - start);
   }
   ~DemoSite() {
+    if (!stopped_) stop();
+  }
+  /// Stops the site as an interrupt would; its exit status.
+  int stop() {
+    stopped_ = true;
     program_.send_signal(SIGTERM);
-    program_.wait();
+    return program_.wait();
   }
   const std::string& url() const { return url_; }
 
@@ -60,6 +65,7 @@ class DemoSite {
   TempDir dir_;
   RunningProgram program_;
   std::string url_;
+  bool stopped_ = false;
 };
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "run/collector.h"
+#include "run/start_services.h"
 #include "service/dir_snapshot.h"
 #include "service/minisign_signer.h"
 #include "service/scratch_dir.h"
@@ -64,7 +65,7 @@ class WatchedClock : public FakeClock {
   }
 };
 
-class CollectorServicesTest : public ::testing::Test {
+class StartServicesTest : public ::testing::Test {
  protected:
   ScratchDir scratch;
   fs::path program_dir = scratch / "program";
@@ -76,6 +77,9 @@ class CollectorServicesTest : public ::testing::Test {
   std::vector<Launch> launches;
   std::string launch_error;  // set: the launch fails with it
   const std::vector<std::string> arguments{"-c", "/srv/site config.json", "-l", "DEBUG"};
+  std::optional<run::Console> console_;
+  std::optional<net::HttpSession> session_;
+  std::optional<run::StartServices> services_;
 
   void SetUp() override {
     write_file(program_dir / "maccms-collector", "old program", 0755);
@@ -100,7 +104,30 @@ class CollectorServicesTest : public ::testing::Test {
       return launch_error.empty();
     };
     options.exit_process = [](int status) { throw ProcessExit{status}; };
-    return std::make_unique<run::MacCmsCollector>(std::move(config), std::move(options));
+    return std::make_unique<run::MacCmsCollector>(run::read_configuration(std::move(config)),
+                                                  std::move(options));
+  }
+
+  // The services alone, through a session of their own.
+  run::StartServices& services() {
+    console_.emplace(
+        out, [](int status) { throw ProcessExit{status}; }, true);
+    session_.emplace(net::default_transport(), net::Headers{}, net::RetryPolicy{}, clock);
+    run::ServiceEndpoints endpoints{
+        server.url("/api/update.php"),
+        server.url("/api/"),
+        public_key_text(publisher),
+        1,
+        program_path(),
+        arguments,
+        [this](const std::string& program, const std::vector<std::string>& args,
+               std::string& error) {
+          launches.push_back({program, args});
+          error = launch_error;
+          return launch_error.empty();
+        }};
+    services_.emplace(std::move(endpoints), *session_, *console_, clock);
+    return *services_;
   }
 
   // Offers release 1.1.0 with `package`, signed by the publisher unless told otherwise.
@@ -127,7 +154,7 @@ std::string release_package() {
        {"config.json", R"({"a": 2, "b": 3, "c": 4, "list": [2, 3], "obj": {"x": 2, "y": 5}})"}});
 }
 
-TEST_F(CollectorServicesTest, ADeployedUpdateRestartsWithTheSameArgumentsAndEndsTheProcess) {
+TEST_F(StartServicesTest, ADeployedUpdateRestartsWithTheSameArgumentsAndEndsTheProcess) {
   offer_release(release_package());
   auto c = collector();
   try {
@@ -146,22 +173,20 @@ TEST_F(CollectorServicesTest, ADeployedUpdateRestartsWithTheSameArgumentsAndEnds
   EXPECT_TRUE(server.requests_to("/api/").empty());
 }
 
-TEST_F(CollectorServicesTest, AFailedLaunchIsReportedAndStartUpGoesOn) {
+TEST_F(StartServicesTest, AFailedLaunchIsReportedAndStartUpGoesOn) {
   offer_release(release_package());
   launch_error = "No such file or directory: '" + program_path() + "'";
-  auto c = collector();
-  c->check_version_and_update();
+  services().check_version_and_update();
   EXPECT_EQ(launches.size(), 1u);
   EXPECT_TRUE(logs.has(Level::kError, "重启程序失败: " + launch_error));
   EXPECT_EQ(out.str(), update_block() + "更新成功! 程序将重启...\n=====================\n\n" +
                            "重启失败，请手动重启程序: " + launch_error + "\n");
 }
 
-TEST_F(CollectorServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
+TEST_F(StartServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
   offer_release(release_package(), /*signed_package=*/false);
   const auto before = service_testing::snapshot(program_dir);
-  auto c = collector();
-  c->check_version_and_update();
+  services().check_version_and_update();
   EXPECT_EQ(out.str(),
             update_block() + "更新失败，将继续使用当前版本。\n=====================\n\n");
   EXPECT_TRUE(launches.empty());
@@ -169,29 +194,13 @@ TEST_F(CollectorServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
   EXPECT_TRUE(logs.has_containing(Level::kError, "更新过程异常: the package has no signature"));
 }
 
-TEST_F(CollectorServicesTest, AnUpToDateProgramPrintsNothingAndDownloadsNothing) {
+TEST_F(StartServicesTest, AnUpToDateProgramPrintsNothingAndDownloadsNothing) {
   server.serve("/api/update.php",
                reply(200, R"({"code": 200, "data": [{"version": "1.0", "url": "x"}]})"));
-  auto c = collector();
-  c->check_version_and_update();
+  services().check_version_and_update();
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(logs.has(Level::kInfo, "当前已是最新版本 v1.0.0"));
   EXPECT_EQ(server.requests().size(), 1u);
-}
-
-TEST_F(CollectorServicesTest, UpdateOperationsOfTheCollector) {
-  auto c = collector();
-  EXPECT_EQ(c->_compare_versions("1.10", "1.9"), 1);
-  EXPECT_EQ(c->_compare_versions("1.0", "1.0.0"), 0);
-  EXPECT_THROW(c->_compare_versions("1.0", "1.0-rc1"), common::Failure);
-  EXPECT_EQ(c->_merge_configs(Json::parse(R"({"a": null, "k": ""})"),
-                              Json::parse(R"({"k": "v", "a": 1, "n": 2})"))
-                .dump(),
-            R"({"a":1,"k":"","n":2})");
-  write_file(scratch / "from/sub/f.txt", "f", 0600);
-  c->_copy_files((scratch / "from").string(), program_dir.string());
-  EXPECT_EQ(read_file(program_dir / "sub/f.txt"), "f");
-  EXPECT_EQ(service_testing::mode_of(program_dir / "sub/f.txt"), 0600u);
 }
 
 std::string countdown_text() {
@@ -200,18 +209,18 @@ std::string countdown_text() {
   return text + "\r广告展示完毕，开始采集任务...     \n";
 }
 
-TEST_F(CollectorServicesTest, TheNoticeBlockIsShownAndCountedDownOneSecondAtATime) {
+TEST_F(StartServicesTest, TheNoticeBlockIsShownAndCountedDownOneSecondAtATime) {
   server.serve("/api/", reply(200, R"({"code": 200, "msg": "本周公告", "data": [
       {"msg": "新资源站上线", "url": "https://example.com/news"},
       {"msg": "只有文字"}, {"url": "https://only.url"}, {}, {"msg": 5, "url": null}]})"));
-  auto c = collector();
+  run::StartServices& c = services();
   std::vector<std::string> seen_at_sleep;
   clock.on_sleep = [&] {
     std::string text = out.str();
     seen_at_sleep.push_back(text.substr(text.rfind('\r')));
   };
 
-  EXPECT_TRUE(c->fetch_and_show_ad());
+  EXPECT_TRUE(c.show_notice());
 
   EXPECT_EQ(out.str(),
             "\n====== 广告信息 ======\n新资源站上线: https://example.com/news\n只有文字: \n"
@@ -230,10 +239,9 @@ TEST_F(CollectorServicesTest, TheNoticeBlockIsShownAndCountedDownOneSecondAtATim
   EXPECT_EQ(requests[0].target, "/api/");
 }
 
-TEST_F(CollectorServicesTest, AnEmptyNoticeListStillShowsTheFrameAndTheCountdown) {
+TEST_F(StartServicesTest, AnEmptyNoticeListStillShowsTheFrameAndTheCountdown) {
   server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
-  auto c = collector();
-  EXPECT_TRUE(c->fetch_and_show_ad());
+  EXPECT_TRUE(services().show_notice());
   EXPECT_EQ(out.str(),
             "\n====== 广告信息 ======\n=====================\n\n"
             "广告展示中，将在30秒后开始采集...\n" +
@@ -242,7 +250,7 @@ TEST_F(CollectorServicesTest, AnEmptyNoticeListStillShowsTheFrameAndTheCountdown
   EXPECT_EQ(clock.sleeps().size(), 30u);
 }
 
-TEST_F(CollectorServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
+TEST_F(StartServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
   const std::string long_text(300, 'y');
   struct Case {
     const char* label;
@@ -267,7 +275,7 @@ TEST_F(CollectorServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
     LogCapture case_logs;
     server.serve("/api/", c.answer);
     out.str("");
-    EXPECT_FALSE(collector()->fetch_and_show_ad()) << c.label;
+    EXPECT_FALSE(services().show_notice()) << c.label;
     EXPECT_EQ(out.str(), "") << c.label;
     bool found = false;
     for (const auto& message : case_logs.messages(c.level)) {
@@ -278,15 +286,15 @@ TEST_F(CollectorServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
-TEST_F(CollectorServicesTest, AnEntryThatIsNotAnObjectEndsTheBlockWhereItStands) {
+TEST_F(StartServicesTest, AnEntryThatIsNotAnObjectEndsTheBlockWhereItStands) {
   server.serve("/api/", reply(200, R"({"code": 200, "data": [{"msg": "A", "url": "u"}, "B"]})"));
-  EXPECT_FALSE(collector()->fetch_and_show_ad());
+  EXPECT_FALSE(services().show_notice());
   EXPECT_EQ(out.str(), "\n====== 广告信息 ======\nA: u\n");
   EXPECT_TRUE(logs.has_containing(Level::kError, "处理广告信息异常: "));
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
-TEST_F(CollectorServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
+TEST_F(StartServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
   server.serve("/api/update.php", reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})"));
   server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
   struct Case {

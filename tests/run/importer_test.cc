@@ -1,10 +1,6 @@
-// The receive-API import of a collector against a receive API served on
+// The receive-API import against a receive API served on
 // 127.0.0.1; pauses go through a fake clock.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +14,8 @@
 #include "cms/maccms_fixtures.h"
 #include "common/json.h"
 #include "net/http.h"
-#include "run/collector.h"
-#include "support/collector_options.h"
+#include "run/importer_rig.h"
+#include "support/demo_site.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
@@ -28,6 +24,7 @@ namespace {
 
 using common::Json;
 using common::Level;
+using testing_support::DemoSite;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::RecordedRequest;
@@ -69,58 +66,6 @@ std::ostream& operator<<(std::ostream& os, const Totals& t) {
             << ", unchanged " << t.unchanged << ", failed " << t.failed << "}";
 }
 
-// The bundled demo site, started on a free port for one test.
-class DemoSite {
- public:
-  explicit DemoSite(std::vector<std::string> options) {
-    std::string program = std::string(COLLECTOR_BINARY_DIR) + "/tools/demo-site/demo-site";
-    options.insert(options.begin(), {program, "--port", "0"});
-    std::vector<char*> argv;
-    for (auto& option : options) argv.push_back(option.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c = 0;
-    while (rc == 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (rc != 0 || line.rfind("listening on ", 0) != 0)
-      throw std::runtime_error("demo site: " + line);
-    url_ = line.substr(13);
-  }
-  ~DemoSite() {
-    if (pid_ > 0) stop();
-  }
-
-  const std::string& url() const { return url_; }
-
-  Json records() const {
-    net::Request request;
-    request.url = url_ + "/demo/records";
-    return Json::parse(net::HttpSession(net::default_transport()).send(request).body);
-  }
-
-  /// Stops the site as an interrupt would; its exit status.
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = 0;
-  std::string url_;
-};
-
 class ImportTest : public ::testing::Test {
  protected:
   Json config(const Json& changes = Json::object()) {
@@ -138,9 +83,8 @@ class ImportTest : public ::testing::Test {
     return document;
   }
 
-  run::MacCmsCollector& make(const Json& document) {
-    collector = std::make_unique<run::MacCmsCollector>(document,
-                                                       testing_support::test_options(out, &clock));
+  run_testing::ImporterRig& make(const Json& document) {
+    collector = std::make_unique<run_testing::ImporterRig>(document, out, clock);
     return *collector;
   }
 
@@ -155,7 +99,7 @@ class ImportTest : public ::testing::Test {
   FakeClock clock;
   std::ostringstream out;
   TestServer server;
-  std::unique_ptr<run::MacCmsCollector> collector;
+  std::unique_ptr<run_testing::ImporterRig> collector;
 };
 
 TEST_F(ImportTest, CountsEveryReplyEchoesItsMessageAndPausesAfterEach) {
@@ -165,7 +109,7 @@ TEST_F(ImportTest, CountsEveryReplyEchoesItsMessageAndPausesAfterEach) {
        fixture_reply("receive_same_again"), fixture_reply("receive_wrong_pass")});
   auto& c = make(config());
   Json items = {movie("甲"), movie("乙"), movie("丙"), movie("丁")};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   EXPECT_EQ(totals(), (Totals{3, 1, 1, 1, 1}));
   EXPECT_EQ(out.str(), "新加入库，成功ok。\n播放组(m3u8)，更新ok。\n无需更新。\n非法使用err\n");
@@ -183,9 +127,9 @@ TEST_F(ImportTest, DataCountsAddUpAndTheSummaryShowsRunTotals) {
                  reply(200, "入库成功，共 2 条数据，插入 2 条"), reply(500, "Internal Error")});
   auto& c = make(config());
   Json earlier_page = {movie("旧一"), movie("旧二")};
-  c.import_to_maccms(earlier_page);
+  c.import_page(earlier_page);
   Json items = {movie("甲"), movie("乙"), movie("丙")};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   EXPECT_EQ(totals(), (Totals{2, 3, 1, 1, 3}));
   EXPECT_EQ(out.str(), "ok\n");
@@ -198,7 +142,7 @@ TEST_F(ImportTest, FormCarriesTheCapturedFieldsInOrder) {
   server.serve(kEndpoint, fixture_reply("receive_insert"));
   auto& c = make(config());
   Json items = Json::array({movie("新剧甲")});
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   ASSERT_EQ(posts().size(), 1u);
   cms::Form sent = maccms_fixtures::decode_body(posts()[0].body);
@@ -231,7 +175,7 @@ TEST_F(ImportTest, ValuesReachTheSiteIntactUnlessDoubleEncodingIsOff) {
     Json item = movie(name);
     item["vod_play_url"] = play;
     Json items = Json::array({item});
-    make(config(changes)).import_to_maccms(items);
+    make(config(changes)).import_page(items);
 
     auto requests = site.requests_to(kEndpoint);
     ASSERT_EQ(requests.size(), 1u);
@@ -280,10 +224,10 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
     LogCapture records;
     FakeClock case_clock;
     std::ostringstream case_out;
-    run::MacCmsCollector importer(config({{"maccms_url", site.url("/")}, {"request_timeout", 0.5}}),
-                                  testing_support::test_options(case_out, &case_clock));
+    run_testing::ImporterRig importer(
+        config({{"maccms_url", site.url("/")}, {"request_timeout", 0.5}}), case_out, case_clock);
     Json items = Json::array({movie("片名")});
-    importer.import_to_maccms(items);
+    importer.import_page(items);
 
     EXPECT_EQ(importer.totals().success, c.success ? 1 : 0) << c.label;
     EXPECT_EQ(importer.totals().failed, c.success ? 0 : 1) << c.label;
@@ -302,6 +246,25 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
   }
 }
 
+TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
+  server.script(kEndpoint, {reply(500, "oops"), reply(200, R"([{"code":1}])")});
+  auto& c = make(config());
+  c.page = run::PageContext{3, "http://feed.test/?pg=2", " [来源: 站C]"};
+  Json items = {movie("甲"), movie("乙")};
+  c.import_page(items);
+
+  EXPECT_TRUE(capture.has(Level::kError, "'甲' 导入失败，HTTP状态码: 500 [来源: 站C]"));
+  std::vector<std::string> errors = capture.messages(Level::kError);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1].rfind("第 2 条数据导入异常: ", 0), 0u) << errors[1];
+  EXPECT_TRUE(errors[1].ends_with(" - 《乙》 [来源: 站C]")) << errors[1];
+  run::FailedRecords failed = c.counters().failed_records();
+  ASSERT_EQ(failed.kept.size(), 2u);
+  EXPECT_EQ(failed.kept[0].source, 3u);
+  EXPECT_EQ(failed.kept[0].page_url, "http://feed.test/?pg=2");
+  EXPECT_EQ(c.counters().sources().at(3).totals.failed, 2);
+}
+
 TEST_F(ImportTest, ReplySlowerThanTheTimeoutIsARequestFailure) {
   // Silent for longer than the read time-out.
   Reply slow = reply(200, R"({"code":1,"msg":"新加入库，成功ok。"})");
@@ -309,7 +272,7 @@ TEST_F(ImportTest, ReplySlowerThanTheTimeoutIsARequestFailure) {
   server.serve(kEndpoint, slow);
   auto& c = make(config({{"request_timeout", 0.2}}));
   Json items = Json::array({movie("甲")});
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 1}));
   EXPECT_TRUE(capture.has_containing(Level::kError, "第 1 条数据导入请求异常: "));
@@ -325,7 +288,7 @@ TEST_F(ImportTest, RefusedConnectionFailsEveryItemWithoutPausing) {
   }
   auto& c = make(config({{"maccms_url", "http://127.0.0.1:" + std::to_string(closed_port) + "/"}}));
   Json items = {movie("甲"), movie("乙")};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 2}));
   EXPECT_TRUE(clock.sleeps().empty());
@@ -337,7 +300,7 @@ TEST_F(ImportTest, RefusedConnectionFailsEveryItemWithoutPausing) {
 TEST_F(ImportTest, MissingSiteUrlFailsEveryRecordOfThePageAtOnce) {
   auto& c = make(config({{"maccms_url", ""}}));
   Json items = {movie("甲"), movie("乙")};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   EXPECT_EQ(capture.count(Level::kError, "苹果CMS URL未配置"), 1);
   EXPECT_TRUE(posts().empty());
@@ -349,7 +312,7 @@ TEST_F(ImportTest, MissingSiteUrlFailsEveryRecordOfThePageAtOnce) {
 TEST_F(ImportTest, EmptyListIsOnlyWarnedAbout) {
   auto& c = make(config());
   Json items = Json::array();
-  c.import_to_maccms(items);
+  c.import_page(items);
   EXPECT_TRUE(capture.has(Level::kWarning, "没有可导入的数据"));
   EXPECT_FALSE(capture.has_containing(Level::kInfo, "开始导入"));
 }
@@ -364,7 +327,7 @@ TEST_F(ImportTest, TypeIdIsRemappedByNameThenConverted) {
   Json unnamed = movie("丙", "abc");
   unnamed.erase("type_name");
   Json items = {movie("甲", 99), documentary, unnamed};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   auto requests = posts();
   ASSERT_EQ(requests.size(), 3u);
@@ -386,7 +349,7 @@ TEST_F(ImportTest, ItemFailuresOfItsOwnAreCountedAndTheNextItemFollows) {
   Json untyped = movie("丁");
   untyped["type_name"] = "";
   Json items = {movie("甲"), "not an item", tagged, untyped};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(totals(), (Totals{1, 1, 0, 0, 3}));
@@ -407,12 +370,12 @@ TEST_F(ImportTest, PauseThatCannotBeTakenIsReportedOnceAndTheItemStaysCounted) {
     LogCapture records;
     FakeClock case_clock;
     std::ostringstream case_out;
-    run::MacCmsCollector importer(config({{"maccms_url", site.url("/")},
-                                          {"min_request_delay", c.low},
-                                          {"max_request_delay", c.high}}),
-                                  testing_support::test_options(case_out, &case_clock));
+    run_testing::ImporterRig importer(config({{"maccms_url", site.url("/")},
+                                              {"min_request_delay", c.low},
+                                              {"max_request_delay", c.high}}),
+                                      case_out, case_clock);
     Json items = {movie("甲"), movie("乙")};
-    importer.import_to_maccms(items);
+    importer.import_page(items);
 
     EXPECT_EQ(importer.totals().success, 2) << c.low;
     EXPECT_EQ(importer.totals().failed, 0) << c.low;
@@ -437,7 +400,7 @@ TEST_F(ImportTest, ReceivePasswordNeverReachesLogsOrOutput) {
   });
   auto& c = make(config({{"api_key", key}}));
   Json items = {movie("甲"), movie("乙"), movie("丙"), movie("丁")};
-  c.import_to_maccms(items);
+  c.import_page(items);
 
   ASSERT_EQ(posts().size(), 4u);
   std::string sent_key = maccms_fixtures::decode_body(posts()[0].body)[0].second;
@@ -474,7 +437,7 @@ TEST_F(ImportTest, PostsOfOneTitleNeverOverlap) {
   for (int w = 0; w < 4; ++w) {
     workers.emplace_back([&c, w] {
       Json items = {movie("同名"), movie("独有" + std::to_string(w)), movie("同名")};
-      c.import_to_maccms(items);
+      c.import_page(items);
     });
   }
   for (auto& worker : workers) worker.join();
@@ -494,11 +457,11 @@ TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
   make(config({{"maccms_url", "http://cms.example.invalid/"},
                {"use_proxy", true},
                {"proxy_pool", pool}}))
-      .import_to_maccms(items);
+      .import_page(items);
   EXPECT_EQ(proxy.requests_to(target).size(), 1u);
   EXPECT_EQ(collector->totals().inserted, 1);
 
-  make(config({{"proxy_pool", pool}})).import_to_maccms(items);
+  make(config({{"proxy_pool", pool}})).import_page(items);
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(proxy.requests().size(), 1u);
 }
@@ -507,18 +470,18 @@ TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
   for (const std::vector<std::string>& style : {std::vector<std::string>{}, {"--data-replies"}}) {
     DemoSite site(style);
     std::ostringstream site_out;
-    run::MacCmsCollector importer(config({{"maccms_url", site.url()},
-                                          {"api_key", "demo-receive-pass-2024"},
-                                          {"min_request_delay", 0},
-                                          {"max_request_delay", 0}}),
-                                  testing_support::test_options(site_out, &clock));
+    run_testing::ImporterRig importer(config({{"maccms_url", site.url()},
+                                              {"api_key", "demo-receive-pass-2024"},
+                                              {"min_request_delay", 0},
+                                              {"max_request_delay", 0}}),
+                                      site_out, clock);
     Json newer = movie("山海长歌");
     newer["vod_play_url"] =
         "第01集$https://v.example.test/1.m3u8#第02集$https://v.example.test/2.m3u8";
     Json plus = movie("C++入门 100%好看");
     plus["vod_play_url"] = "正片$https://v.example.test/a%20b.m3u8?x=1+2";
     Json items = {movie("山海长歌"), movie("山海长歌"), newer, plus};
-    importer.import_to_maccms(items);
+    importer.import_page(items);
 
     std::string label = style.empty() ? "message replies" : "data replies";
     EXPECT_EQ(importer.totals().success, 4) << label;
@@ -529,22 +492,22 @@ TEST_F(ImportTest, DemoSiteAnswersInBothReplyStylesAndStoresWhatWasSent) {
               "新加入库，成功ok。\n无需更新。\n播放组(m3u8)，更新ok。\n新加入库，成功ok。\n")
         << label;
     Json stored = site.records();
-    ASSERT_EQ(stored["count"], 2) << label;
-    EXPECT_EQ(stored["records"][0]["vod_play_url"], newer["vod_play_url"]) << label;
-    EXPECT_EQ(stored["records"][1]["vod_name"], "C++入门 100%好看") << label;
-    EXPECT_EQ(stored["records"][1]["vod_play_url"], plus["vod_play_url"]) << label;
+    ASSERT_EQ(stored.size(), 2u) << label;
+    EXPECT_EQ(stored[0]["vod_play_url"], newer["vod_play_url"]) << label;
+    EXPECT_EQ(stored[1]["vod_name"], "C++入门 100%好看") << label;
+    EXPECT_EQ(stored[1]["vod_play_url"], plus["vod_play_url"]) << label;
     EXPECT_EQ(site.stop(), 0) << label;
   }
 }
 
 TEST_F(ImportTest, DemoSiteRefusesAWrongPassword) {
-  DemoSite site({});
+  DemoSite site;
   auto& c = make(config({{"maccms_url", site.url()}, {"api_key", "wrong-password-1234"}}));
   Json items = Json::array({movie("甲")});
-  c.import_to_maccms(items);
+  c.import_page(items);
   EXPECT_EQ(totals(), (Totals{0, 0, 0, 0, 1}));
   EXPECT_EQ(out.str(), "非法使用err\n");
-  EXPECT_EQ(site.records()["count"], 0);
+  EXPECT_TRUE(site.records().empty());
 }
 
 }  // namespace

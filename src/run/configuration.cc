@@ -1,0 +1,18 @@
+#include "run/configuration.h"
+
+#include "common/failure.h"
+#include "run/config_check.h"
+
+namespace run {
+
+Configuration read_configuration(common::Json document) {
+  if (document.is_null()) document = common::Json::object();
+  if (!document.is_object())
+    throw common::Failure("the configuration document must be a JSON object");
+  Configuration configuration;
+  validate_config(document, configuration.category_mapping);
+  configuration.settings = read_settings(document);
+  return configuration;
+}
+
+}  // namespace run

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/json.h"
+#include "run/settings.h"
+
+namespace run {
+
+/// A configuration document as a run uses it: checked and normalised once,
+/// then read into its settings and its converted category mapping.
+struct Configuration {
+  Settings settings;
+  common::Json category_mapping;  // names → integer type ids
+};
+
+/// Checks `document` (logging what it finds) and reads it. Throws
+/// common::Failure for the malformed values that start-up refuses.
+Configuration read_configuration(common::Json document);
+
+}  // namespace run

@@ -1,0 +1,53 @@
+#include "run/dry_run_sink.h"
+
+#include "cms/item_form.h"
+#include "common/failure.h"
+#include "common/logger.h"
+#include "common/values.h"
+#include "run/dry_run.h"
+
+namespace run {
+
+using common::Json;
+
+DryRunSink::DryRunSink(const Settings& settings, const Json& category_mapping, Counters& counters,
+                       Console& console)
+    : settings_(settings),
+      category_mapping_(category_mapping),
+      counters_(counters),
+      console_(console) {}
+
+void DryRunSink::begin_run() { common::log_info("试运行: 不会向站点提交任何数据"); }
+
+void DryRunSink::refused(const process::Verdict& verdict, const PageContext& page) {
+  console_.echo(refusal_line(verdict) + page.source_naming);
+}
+
+void DryRunSink::unprepared(const std::string& title, const std::string& failure,
+                            const PageContext& page) {
+  console_.echo(dry_run_failure_line(title, failure) + page.source_naming);
+}
+
+void DryRunSink::take(Json& records, const PageContext& page) {
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const Json& record = records[index];
+    std::string title = common::text_form(cms::posted_title(record, index + 1));
+    try {
+      DryRunRecord shown = describe_record(record, settings_.type_ids, category_mapping_,
+                                           settings_.preparation.name_mapping);
+      counters_.add_success(page, 0, 0, 0);
+      console_.echo(dry_run_line(shown) + page.source_naming);
+    } catch (const std::exception& failure) {
+      // Where the import would have failed the record.
+      common::log_error("第 " + std::to_string(index + 1) + " 条数据试运行异常: " +
+                        common::describe(failure) + " - 《" + title + "》" + page.source_naming);
+      counters_.add_failed(page, title, "试运行异常: " + common::describe(failure));
+      console_.echo(dry_run_failure_line(title, common::describe(failure)) + page.source_naming);
+    }
+    console_.tick_progress();
+  }
+}
+
+void DryRunSink::end_run() { console_.print_line(kDryRunMarker); }
+
+}  // namespace run

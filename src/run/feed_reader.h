@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "common/random.h"
+#include "net/http.h"
+#include "net/http_session.h"
+#include "source/proxy_pool.h"
+
+namespace run {
+
+/// One feed page, read and decoded.
+struct FeedPage {
+  std::unique_ptr<common::Json> decoded;  // the whole reply, for its page object
+  common::Json* items = nullptr;          // the non-empty list of items inside `decoded`
+};
+
+/// Reads feed pages: the GET with a random browser identity and the
+/// source's proxy choice, through the run's shared session, and the
+/// decoding into a list of items. Safe for several threads (the session and
+/// the pool guard themselves).
+class FeedReader {
+ public:
+  /// `proxy_pool_enabled` is the pool's own switch; a source's `use_proxy`
+  /// counts only with it.
+  FeedReader(net::HttpSession& session, source::ProxyPool& proxies, bool proxy_pool_enabled,
+             common::Random& random);
+
+  /// The GET of a feed page.
+  net::Request request(const std::string& url, bool use_proxy);
+
+  /// Fetches and decodes the page at `url`. nullopt when it gave no items
+  /// (every cause is logged); throws common::Failure where the decoded value
+  /// cannot be read.
+  std::optional<FeedPage> read(const std::string& url, bool use_proxy);
+
+ private:
+  net::HttpSession& session_;
+  source::ProxyPool& proxies_;
+  const bool proxy_pool_enabled_;
+  common::Random& random_;
+};
+
+}  // namespace run

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "run/importer.h"
+#include "run/record_sink.h"
+
+namespace run {
+
+/// The sink of a real run: each page's records go to the importer; refusals
+/// and preparation failures were counted already and show nothing more.
+class ImportSink : public RecordSink {
+ public:
+  explicit ImportSink(Importer& importer) : importer_(importer) {}
+
+  void begin_run() override {}
+  void refused(const process::Verdict&, const PageContext&) override {}
+  void unprepared(const std::string&, const std::string&, const PageContext&) override {}
+  void take(common::Json& records, const PageContext& page) override {
+    importer_.import_page(records, page);
+  }
+  void end_run() override {}
+  bool posts() const override { return true; }
+
+ private:
+  Importer& importer_;
+};
+
+}  // namespace run

@@ -1,0 +1,217 @@
+#include "run/importer.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "cms/form_encoding.h"
+#include "cms/item_form.h"
+#include "cms/reply.h"
+#include "cms/type_id.h"
+#include "common/failure.h"
+#include "common/logger.h"
+#include "common/values.h"
+#include "source/browser_identity.h"
+
+namespace run {
+
+using common::Json;
+
+namespace {
+
+// The probe's own time-out: it only has to learn whether anything answers.
+constexpr double kProbeTimeoutSeconds = 10;
+
+std::string item_words(std::size_t position) {
+  return "第 " + std::to_string(position) + " 条数据";
+}
+
+// The reply's own error line says best why the record failed.
+std::string failure_reason(const cms::ReplyOutcome& outcome) {
+  for (const auto& line : outcome.log) {
+    if (line.level == common::Level::kError) return line.message;
+  }
+  return outcome.echo.value_or("");
+}
+
+std::string record_naming(const std::string& title, const PageContext& page) {
+  return " - 《" + title + "》" + page.source_naming;
+}
+
+}  // namespace
+
+Importer::Importer(const Settings& settings, ImportParts parts)
+    : settings_(settings),
+      parts_(parts),
+      retry_policy_{.retries = settings.post_retries},
+      site_outage_(settings.site_outage_wait, parts.clock,
+                   [this] { return receive_api_answers(); }) {}
+
+bool Importer::receive_api_answers() {
+  if (settings_.maccms_url.empty()) return false;
+  cms::ReceivePost probe;
+  probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
+  probe.user_agent = source::random_user_agent(parts_.random);
+  probe.timeout = kProbeTimeoutSeconds;
+  net::Response response = cms::send_post(parts_.transport, probe);
+  return !site_unreachable(response);
+}
+
+// The pause after a replied record. The reply is already counted, so a pause
+// that cannot be taken is reported and skipped rather than failing the record.
+void Importer::pause_after_reply(std::size_t position, const std::string& title,
+                                 const PageContext& page) {
+  try {
+    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay.get(),
+                         settings_.max_request_delay.get());
+  } catch (const std::exception& failure) {
+    common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure) +
+                      record_naming(title, page));
+  }
+}
+
+net::Response Importer::post_record(const cms::ReceivePost& post, const std::string& title,
+                                    const PageContext& page) {
+  net::Response response;
+  for (int retry = 0;; ++retry) {
+    bool site_may_answer = site_outage_.wait_until_reachable();
+    // After a wait for the site that ran out, posts fail as they come.
+    if (retry > 0 && !site_may_answer) return response;
+    response = cms::send_post(parts_.transport, post);
+    if (site_unreachable(response)) {
+      site_outage_.record_unreachable();
+    } else {
+      site_outage_.record_reachable();
+    }
+    std::optional<std::string> cause = retry_cause(response);
+    if (!cause || retry >= retry_policy_.retries || !site_may_answer) return response;
+    double wait = retry_wait(retry_policy_, retry + 1, response, parts_.clock.now(), parts_.random);
+    common::log_warning(parts_.mask("《" + title + "》导入请求第 " + std::to_string(retry + 1) +
+                                    " 次失败: " + *cause + "，" + common::real_text(wait) +
+                                    " 秒后重试" + page.source_naming));
+    parts_.clock.sleep(wait);
+  }
+}
+
+Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, std::size_t count,
+                                            const std::string& title_text,
+                                            const PageContext& page) {
+  const cms::SecretMask& mask = parts_.mask;
+  Json title = cms::posted_title(record, position);
+  if (!record.is_object()) {
+    throw common::Failure(std::string("the item is a JSON ") + record.type_name() +
+                          ", not an object");
+  }
+
+  common::log_info("导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
+                   common::text_form(common::member_or(record, "type_id", Json(0))));
+  if (auto remapped = cms::remap_type_id(record, settings_.type_ids, parts_.category_mapping)) {
+    common::log_info(*remapped);
+  }
+  auto type_id = cms::final_type_id(record);
+  if (!type_id) {
+    common::log_warning("最终type_id无法转换为整数: " + common::text_form(record.at("type_id")) +
+                        ", 使用默认值0" + record_naming(title_text, page));
+  }
+  Json type_name = common::member_or(record, "type_name", Json(""));
+  common::log_info("最终使用的分类ID: 《" + title_text +
+                   "》, ID: " + std::to_string(type_id.value_or(0)) +
+                   ", 分类名称: " + common::text_form(type_name));
+
+  cms::Form form = cms::build_form(record, title, settings_.api_key, type_id.value_or(0),
+                                   settings_.extra_fields);
+  if (common::debug_enabled()) {
+    common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
+                      " 条数据: 《" + title_text +
+                      "》, 分类ID: " + std::to_string(type_id.value_or(0)) +
+                      ", 分类名称: " + cms::form_text(type_name));
+  }
+
+  cms::ReceivePost post;
+  post.endpoint = cms::receive_endpoint(settings_.maccms_url);
+  post.body = cms::encode_form(form, settings_.form_double_encode);
+  post.user_agent = source::random_user_agent(parts_.random);
+  post.timeout = settings_.request_timeout.get();
+  if (settings_.posts_through_proxy) post.proxy = parts_.proxies.get_proxy().value_or("");
+  net::Response response;
+  {
+    TitleGate::Pass pass(title_gate_, cms::form_text(title));
+    response = post_record(post, title_text, page);
+  }
+  if (response.failed()) {
+    common::log_error(mask(item_words(position) + "导入请求异常: " + response.error->message +
+                           record_naming(title_text, page)));
+    parts_.counters.add_failed(page, title_text, mask("导入请求异常: " + response.error->message));
+    return RecordEnd::kFailure;
+  }
+
+  cms::ReplyOutcome outcome =
+      cms::classify_reply(response.status, response.text(), title_text, position);
+  for (const auto& line : outcome.log) {
+    if (common::Logger::instance().enabled(line.level)) {
+      // The reply's lines name the title already; a failure names the source too.
+      bool failure = line.level >= common::Level::kWarning;
+      common::Logger::instance().write(line.level,
+                                       mask(line.message + (failure ? page.source_naming : "")));
+    }
+  }
+  if (outcome.echo) parts_.console.echo(mask(*outcome.echo));
+  switch (outcome.kind) {
+    case cms::ReplyOutcome::Kind::kMalformed:
+      throw common::Failure(outcome.problem);
+    case cms::ReplyOutcome::Kind::kSuccess:
+      parts_.counters.add_success(page, outcome.inserted, outcome.updated, outcome.unchanged);
+      break;
+    case cms::ReplyOutcome::Kind::kFailure:
+      parts_.counters.add_failed(page, title_text, mask(failure_reason(outcome)));
+      break;
+  }
+  pause_after_reply(position, title_text, page);
+  return outcome.kind == cms::ReplyOutcome::Kind::kSuccess ? RecordEnd::kSuccess
+                                                           : RecordEnd::kFailure;
+}
+
+void Importer::import_page(Json& records, const PageContext& page) {
+  if (!records.is_array() || records.empty()) {
+    common::log_warning("没有可导入的数据");
+    return;
+  }
+  const std::size_t count = records.size();
+  common::log_info("开始导入 " + std::to_string(count) + " 条数据到苹果CMS");
+  if (settings_.maccms_url.empty()) {
+    // Without a target no record of the page can be posted: each is one
+    // failure, so the report still adds up.
+    common::log_error("苹果CMS URL未配置");
+    for (std::size_t i = 0; i < count; ++i) {
+      parts_.counters.add_failed(page, common::text_form(cms::posted_title(records[i], i + 1)),
+                                 "苹果CMS URL未配置");
+    }
+    return;
+  }
+
+  std::int64_t success_count = 0;
+  std::int64_t fail_count = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    std::size_t position = index + 1;
+    std::string title = common::text_form(cms::posted_title(records[index], position));
+    RecordEnd end = RecordEnd::kFailure;
+    try {
+      end = import_record(records[index], position, count, title, page);
+    } catch (const std::exception& failure) {
+      const cms::SecretMask& mask = parts_.mask;
+      common::log_error(mask(item_words(position) + "导入异常: " + common::describe(failure) +
+                             record_naming(title, page)));
+      if (common::debug_enabled()) common::log_debug(mask(common::stack_trace(failure)));
+      parts_.counters.add_failed(page, title, mask("导入异常: " + common::describe(failure)));
+    }
+    ++(end == RecordEnd::kSuccess ? success_count : fail_count);
+    parts_.console.tick_progress();
+  }
+
+  Totals totals = parts_.counters.snapshot();
+  common::log_info("导入完成: 总计 " + std::to_string(count) + " 条数据，成功 " +
+                   std::to_string(success_count) + " 条，失败 " + std::to_string(fail_count) +
+                   " 条(全局失败: " + std::to_string(totals.failed) + " 条)，过滤 " +
+                   std::to_string(totals.filtered) + " 条");
+}
+
+}  // namespace run

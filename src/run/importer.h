@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "cms/receive_client.h"
+#include "cms/secrets.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "common/random.h"
+#include "net/transport.h"
+#include "run/console.h"
+#include "run/counters.h"
+#include "run/page_context.h"
+#include "run/post_retry.h"
+#include "run/settings.h"
+#include "run/site_outage.h"
+#include "run/title_gate.h"
+#include "source/proxy_pool.h"
+
+namespace run {
+
+/// What an importer works with besides its settings; every part outlives it.
+struct ImportParts {
+  const common::Json& category_mapping;
+  const cms::SecretMask& mask;  // hides the receive password in every line
+  Counters& counters;
+  Console& console;
+  source::ProxyPool& proxies;
+  net::Transport& transport;
+  common::Clock& clock;
+  common::Random& random;
+};
+
+/// Posts prepared records to the site's receive API: builds each record's
+/// form, sends it (one post per title in flight, repeated while the site
+/// cannot have stored it, held while the site is down), classifies the
+/// reply, echoes the site's message and counts the record exactly once as a
+/// success or a failure, then pauses. Failure lines name the record and the
+/// source of its page; no line carries the receive password.
+///
+/// Thread-safety: `import_page` and `receive_api_answers` are safe from any
+/// number of workers (the title gate, the outage pause, the counters and the
+/// console guard themselves; the settings are read only).
+class Importer {
+ public:
+  Importer(const Settings& settings, ImportParts parts);
+
+  /// Posts every record of one page, in order, and logs the page's tally.
+  void import_page(common::Json& records, const PageContext& page);
+
+  /// Whether the receive API answers at all: a post without the password,
+  /// which the site refuses without touching any record.
+  bool receive_api_answers();
+
+ private:
+  enum class RecordEnd { kSuccess, kFailure };
+  /// Posts one record and counts the reply; a failure it throws is the
+  /// record's general failure, counted by the caller.
+  RecordEnd import_record(common::Json& record, std::size_t position, std::size_t count,
+                          const std::string& title, const PageContext& page);
+  /// Sends a post, again while the site cannot have stored it or a repeat
+  /// is harmless, and waits while the site is down.
+  net::Response post_record(const cms::ReceivePost& post, const std::string& title,
+                            const PageContext& page);
+  void pause_after_reply(std::size_t position, const std::string& title, const PageContext& page);
+
+  const Settings& settings_;
+  ImportParts parts_;
+  PostRetryPolicy retry_policy_;
+  TitleGate title_gate_;
+  SiteOutage site_outage_;
+};
+
+}  // namespace run

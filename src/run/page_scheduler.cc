@@ -1,0 +1,114 @@
+#include "run/page_scheduler.h"
+
+#include <algorithm>
+
+#include "common/failure.h"
+#include "common/logger.h"
+#include "common/values.h"
+#include "source/pagination.h"
+#include "source/url_rules.h"
+
+namespace run {
+
+using common::Json;
+
+PageScheduler::PageScheduler(const std::vector<source::SourceEntry>& sources,
+                             std::optional<std::int64_t> max_pages, std::int64_t pages_ahead)
+    : sources_(sources), max_pages_(max_pages), pages_ahead_(pages_ahead) {}
+
+void PageScheduler::queue_first_pages() {
+  for (std::size_t index = 0; index < sources_.size(); ++index) {
+    const source::SourceEntry& entry = sources_[index];
+    if (entry.url.empty()) continue;
+    if (entry.url_is_text) remember(entry.url, false);
+    queue_.put(CollectTask{entry.url, index});
+    common::log_info("添加采集任务: " + entry.url);
+  }
+}
+
+std::optional<CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {
+  return queue_.take(timeout);
+}
+
+void PageScheduler::task_done() { queue_.task_done(); }
+
+void PageScheduler::wait_until_done() { queue_.join(); }
+
+void PageScheduler::close() { queue_.close(); }
+
+bool PageScheduler::closed() const { return queue_.closed(); }
+
+std::string PageScheduler::request_url(const CollectTask& task) const {
+  return source::apply_hour_window(task.url, source(task.source).hour_window);
+}
+
+void PageScheduler::follow(const CollectTask& task, const std::string& requested_url,
+                           const Json& page_object) {
+  // Failures of the comparison belong to the page and reach its reader.
+  std::optional<source::NextPage> next = source::next_page(page_object);
+  if (!next) return;
+  try {
+    std::string next_url = source::next_page_url(requested_url, next->number);
+    std::optional<std::int64_t> limit = page_limit(source(task.source));
+    bool whole = next->number.is_number_integer();
+    if (limit && whole && next->number.get<std::int64_t>() > *limit) {
+      common::log_warning("已达到最大页数 " + std::to_string(*limit) +
+                          "，停止翻页: " + requested_url);
+      return;
+    }
+    if (queued_ahead(next_url)) {
+      // Already on its way: queued ahead while an earlier page was read.
+    } else if (!remember(next_url, false)) {
+      // A feed that ignores `pg`, or a "pg=" without digits, would give the
+      // same URL again and again.
+      common::log_warning("下一页任务已在本次运行中添加过，不再重复添加: " + next_url);
+      return;
+    } else {
+      queue_page(next_url, next->number, next->page_count, task.source);
+    }
+    if (!whole) return;
+    // Pages further on are queued ahead, so that one source keeps about one
+    // page per worker in flight instead of one page at a time.
+    std::int64_t last =
+        std::min(next->page_count,
+                 common::saturating_add(next->number.get<std::int64_t>(), pages_ahead_ - 1));
+    if (limit) last = std::min(last, *limit);
+    for (std::int64_t number = next->number.get<std::int64_t>() + 1; number <= last; ++number) {
+      std::string ahead_url = source::next_page_url(requested_url, Json(number));
+      if (remember(ahead_url, true)) {
+        queue_page(ahead_url, Json(number), next->page_count, task.source);
+      }
+    }
+  } catch (const std::exception& failure) {
+    common::log_error("处理分页失败: " + common::describe(failure));
+  }
+}
+
+std::int64_t PageScheduler::pages_known() const {
+  common::MutexLock lock(mutex_);
+  return static_cast<std::int64_t>(queued_urls_.size());
+}
+
+bool PageScheduler::remember(const std::string& url, bool ahead) {
+  common::MutexLock lock(mutex_);
+  return queued_urls_.emplace(url, ahead).second;
+}
+
+bool PageScheduler::queued_ahead(const std::string& url) const {
+  common::MutexLock lock(mutex_);
+  auto it = queued_urls_.find(url);
+  return it != queued_urls_.end() && it->second;
+}
+
+std::optional<std::int64_t> PageScheduler::page_limit(const source::SourceEntry& entry) const {
+  return entry.max_pages ? entry.max_pages : max_pages_;
+}
+
+void PageScheduler::queue_page(const std::string& page_url, const Json& number,
+                               std::int64_t page_count, std::size_t source) {
+  common::log_debug("添加下一页任务: " + page_url + " (第" + common::text_form(number) + "页 / 共" +
+                    std::to_string(page_count) + "页)");
+  queue_.put(CollectTask{page_url, source});
+}
+
+}  // namespace run

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/json.h"
+#include "common/mutex.h"
+#include "common/task_queue.h"
+#include "run/collect_task.h"
+#include "source/source_entry.h"
+
+namespace run {
+
+/// The pages of a run: the queue of page tasks the workers take, and every
+/// decision about which page comes next. It queues the first page of each
+/// source, applies the hour window, follows a feed's page count (never past
+/// the page limit, never the same URL twice in a run) and keeps about one
+/// page per worker in flight for each source by queueing pages ahead.
+///
+/// Thread-safety: every operation is safe from any thread; the sources and
+/// limits are fixed at construction.
+class PageScheduler {
+ public:
+  /// `max_pages` is the limit of sources without their own; `pages_ahead`
+  /// the pages one source keeps in flight (the number of workers).
+  PageScheduler(const std::vector<source::SourceEntry>& sources,
+                std::optional<std::int64_t> max_pages, std::int64_t pages_ahead);
+
+  /// Queues the first page of every source that has a URL, in file order.
+  void queue_first_pages() EXCLUDES(mutex_);
+
+  /// The next page task, waiting at most `timeout`; nullopt when none came
+  /// or the scheduler is closed.
+  std::optional<CollectTask> take(std::chrono::milliseconds timeout);
+  /// Marks a taken task as handled.
+  void task_done();
+  /// Blocks until every queued task, pages queued on the way included, is done.
+  void wait_until_done();
+  /// Wakes every waiting taker; from now on `take` gives nothing.
+  void close();
+  bool closed() const;
+
+  const source::SourceEntry& source(std::size_t index) const { return sources_.at(index); }
+  /// The URL a task's page is requested at: its hour window applied. Throws
+  /// common::Failure when the source's hours are no number.
+  std::string request_url(const CollectTask& task) const;
+
+  /// Queues the pages that follow the page just read at `requested_url`,
+  /// from its page object (`page`, `pagecount`). Throws common::Failure when
+  /// the page numbers cannot be compared; a failure while queueing is logged.
+  void follow(const CollectTask& task, const std::string& requested_url,
+              const common::Json& page_object) EXCLUDES(mutex_);
+
+  /// How many pages were queued in this run so far.
+  std::int64_t pages_known() const EXCLUDES(mutex_);
+
+ private:
+  /// Records a URL queued in this run; false when it was queued before.
+  /// `ahead` marks a page queued before the page that precedes it was read.
+  bool remember(const std::string& url, bool ahead) EXCLUDES(mutex_);
+  /// Whether the URL was queued ahead of its turn (and so is no repeat).
+  bool queued_ahead(const std::string& url) const EXCLUDES(mutex_);
+  std::optional<std::int64_t> page_limit(const source::SourceEntry& entry) const;
+  void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
+                  std::size_t source);
+
+  const std::vector<source::SourceEntry>& sources_;
+  const std::optional<std::int64_t> max_pages_;
+  const std::int64_t pages_ahead_;
+  common::TaskQueue<CollectTask> queue_;
+  mutable common::Mutex mutex_;
+  // URL → whether it was queued ahead of its turn.
+  std::unordered_map<std::string, bool> queued_urls_ GUARDED_BY(mutex_);
+};
+
+}  // namespace run

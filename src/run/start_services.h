@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "net/http_session.h"
+#include "run/console.h"
+
+namespace run {
+
+/// Where the start-up services reach the maker and the program itself.
+struct ServiceEndpoints {
+  std::string update_url;
+  std::string ad_url;
+  std::string update_pubkey;
+  double countdown_tick = 1;  // length of one second of the notice countdown
+  /// The program's own executable and the arguments it was started with.
+  std::string program_path;
+  std::vector<std::string> arguments;
+  /// Launches a program without waiting; false (with `error`) when it cannot.
+  std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
+                     std::string& error)>
+      launch;
+};
+
+/// The services a run starts with: the version check with its signed
+/// self-update and restart, and the maker's notice. The work itself lives in
+/// service/; this ties it to the run's session, console and clock.
+/// Called from one thread, before the workers start.
+class StartServices {
+ public:
+  StartServices(ServiceEndpoints endpoints, net::HttpSession& session, Console& console,
+                common::Clock& clock);
+
+  /// Looks for a newer release; deploys it and restarts the program (ending
+  /// this process) when it can, else goes on with the current one.
+  void check_version_and_update();
+  /// Shows the maker's notice with its countdown; false when there was none
+  /// to show.
+  bool show_notice();
+
+ private:
+  bool download_and_update(const std::string& download_url);
+  /// Starts the program's own executable again; false, with `error`, when
+  /// it cannot.
+  bool relaunch(std::string& error);
+
+  ServiceEndpoints endpoints_;
+  net::HttpSession& session_;
+  Console& console_;
+  common::Clock& clock_;
+};
+
+}  // namespace run

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "common/files.h"
+
+namespace service {
+
+/// The real files: each replacement written under a temporary name and
+/// renamed over its target.
+class DiskFiles : public common::Files {
+ public:
+  void replace_file(const std::string& path, std::string_view text) override;
+};
+
+/// The process's shared real files.
+common::Files& disk_files();
+
+}  // namespace service

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "common/json.h"
+#include "net/transport.h"
+#include "run/config_check.h"
+#include "run/console.h"
+#include "run/counters.h"
+#include "run/importer.h"
+#include "run/settings.h"
+#include "support/fixed_random.h"
+
+namespace run_testing {
+
+/// An importer with everything it works with, read from a configuration
+/// document as a run reads it; its echo goes to `out`, its time to `clock`.
+class ImporterRig {
+ public:
+  ImporterRig(common::Json document, std::ostream& out, common::Clock& clock,
+              net::Transport& transport = net::default_transport())
+      : settings_(checked(document, mapping_)),
+        mask_(settings_.api_key, settings_.form_double_encode),
+        console_(
+            out, [](int) {}, true),
+        pool_(settings_.proxy_pool.get(), clock, transport),
+        importer_(settings_, run::ImportParts{mapping_, mask_, counters_, console_, pool_,
+                                              transport, clock, random_}) {}
+
+  /// Posts the records as one page of the first source.
+  void import_page(common::Json& records) { importer_.import_page(records, page); }
+  run::Importer& importer() { return importer_; }
+  run::Totals totals() const { return counters_.snapshot(); }
+  const run::Counters& counters() const { return counters_; }
+
+  run::PageContext page{0, "http://feed.test/?ac=list", ""};
+
+ private:
+  static run::Settings checked(common::Json& document, common::Json& mapping) {
+    run::validate_config(document, mapping);
+    return run::read_settings(document);
+  }
+
+  common::Json mapping_;
+  run::Settings settings_;
+  cms::SecretMask mask_;
+  run::Counters counters_;
+  run::Console console_;
+  testing_support::FixedRandom random_;
+  source::ProxyPool pool_;
+  run::Importer importer_;
+};
+
+}  // namespace run_testing

@@ -1,0 +1,178 @@
+// Which pages a run queues: first pages, the pages a feed's page count
+// announces, pages ahead, limits and repeats.
+#include "run/page_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/log_capture.h"
+
+namespace {
+
+using common::Json;
+using common::Level;
+
+const std::string kFeed = "http://feed.test/api.php/provide/vod/";
+
+source::SourceEntry entry(const Json& configured) { return source::read_source_entry(configured); }
+
+class PageSchedulerTest : public ::testing::Test {
+ protected:
+  // A scheduler over `sources` with a global page limit and `ahead` pages in
+  // flight per source.
+  run::PageScheduler& scheduler(std::vector<source::SourceEntry> sources = {entry({})},
+                                std::optional<std::int64_t> max_pages = std::nullopt,
+                                std::int64_t ahead = 1) {
+    sources_ = std::move(sources);
+    scheduler_.emplace(sources_, max_pages, ahead);
+    return *scheduler_;
+  }
+
+  // Every task queued so far, taken off the queue.
+  std::vector<run::CollectTask> queued() {
+    std::vector<run::CollectTask> tasks;
+    while (auto task = scheduler_->take(std::chrono::milliseconds(0))) tasks.push_back(*task);
+    return tasks;
+  }
+  std::vector<std::string> queued_urls() {
+    std::vector<std::string> urls;
+    for (const auto& task : queued()) urls.push_back(task.url);
+    return urls;
+  }
+
+  testing_support::LogCapture log;
+
+ private:
+  std::vector<source::SourceEntry> sources_;
+  std::optional<run::PageScheduler> scheduler_;
+};
+
+Json page(Json number, Json count) { return {{"page", number}, {"pagecount", count}}; }
+
+TEST_F(PageSchedulerTest, FirstPagesOfEverySourceWithAUrlInFileOrder) {
+  run::PageScheduler& subject =
+      scheduler({entry({{"url", kFeed + "?ac=list"}}), entry({{"remark", "no url"}}),
+                 entry({{"url", ""}}), entry({{"url", kFeed + "?ac=videolist"}, {"hours", 24}})});
+  subject.queue_first_pages();
+  std::vector<run::CollectTask> tasks = queued();
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0].url, kFeed + "?ac=list");
+  EXPECT_EQ(tasks[0].source, 0u);
+  EXPECT_EQ(tasks[1].url, kFeed + "?ac=videolist");
+  EXPECT_EQ(tasks[1].source, 3u);
+  EXPECT_EQ(subject.request_url(tasks[1]), kFeed + "?ac=videolist&h=24");
+  EXPECT_EQ(log.messages(Level::kInfo),
+            (std::vector<std::string>{"添加采集任务: " + kFeed + "?ac=list",
+                                      "添加采集任务: " + kFeed + "?ac=videolist"}));
+  EXPECT_EQ(subject.pages_known(), 2);
+}
+
+TEST_F(PageSchedulerTest, HoursThatAreNoNumberFailTheRequestUrl) {
+  run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "24"}})});
+  EXPECT_THROW(subject.request_url(run::CollectTask{kFeed, 0}), common::Failure);
+}
+
+TEST_F(PageSchedulerTest, NextPageUrlsFollowTheFeedsPageNumbers) {
+  struct Case {
+    const char* query;
+    Json page_object;
+    const char* next_query;  // nullptr: nothing queued
+  } cases[] = {
+      {"?ac=list&pg=1#pg=1", page(1, 3), "?ac=list&pg=2#pg=2"},
+      {"?ac=list&xpg=3", page(3, 5), "?ac=list&xpg=4"},
+      {"?ac=videolist", page("3", "10"), "?ac=videolist&pg=4"},
+      {"?ac=real", page(1.0, 3), "?ac=real&pg=2.0"},
+      {"?ac=ten", page(1, 10.0), nullptr},
+      {"?ac=last", page(3, 3), nullptr},
+  };
+  run::PageScheduler& subject = scheduler();
+  for (const auto& c : cases) {
+    subject.follow(run::CollectTask{kFeed + c.query, 0}, kFeed + c.query, c.page_object);
+    std::vector<run::CollectTask> tasks = queued();
+    if (!c.next_query) {
+      EXPECT_TRUE(tasks.empty()) << c.query;
+      continue;
+    }
+    ASSERT_EQ(tasks.size(), 1u) << c.query;
+    EXPECT_EQ(tasks[0].url, kFeed + c.next_query);
+  }
+  EXPECT_THROW(subject.follow(run::CollectTask{kFeed, 0}, kFeed, page("一", 10)), common::Failure);
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(PageSchedulerTest, APageIsNeverQueuedTwiceInARun) {
+  // A feed that ignores `pg` always reports its first page.
+  run::PageScheduler& subject = scheduler();
+  std::string second = kFeed + "?ac=list&pg=2";
+  subject.follow(run::CollectTask{kFeed + "?ac=list", 0}, kFeed + "?ac=list", page(1, 9));
+  subject.follow(run::CollectTask{second, 0}, second, page(1, 9));
+  subject.follow(run::CollectTask{second, 0}, second, page(1, 9));
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{second});
+  EXPECT_TRUE(log.has(Level::kDebug, "添加下一页任务: " + second + " (第2页 / 共9页)"));
+  EXPECT_EQ(log.count(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + second),
+            2);
+}
+
+TEST_F(PageSchedulerTest, PgWithoutDigitsDoesNotLoop) {
+  run::PageScheduler& subject = scheduler();
+  std::string url = kFeed + "?pg=&ac=list";
+  subject.follow(run::CollectTask{url, 0}, url, page(1, 5));
+  subject.follow(run::CollectTask{url, 0}, url, page(1, 5));
+  EXPECT_EQ(queued().size(), 1u);
+  EXPECT_TRUE(log.has(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + url));
+}
+
+TEST_F(PageSchedulerTest, PagesAreQueuedAheadOnePerWorkerInOrder) {
+  run::PageScheduler& subject = scheduler({entry({})}, std::nullopt, 3);
+  auto read = [&](const std::string& query, int number) {
+    subject.follow(run::CollectTask{kFeed + query, 0}, kFeed + query, page(number, 6));
+  };
+  read("?ac=list", 1);
+  EXPECT_EQ(queued_urls(),
+            (std::vector<std::string>{kFeed + "?ac=list&pg=2", kFeed + "?ac=list&pg=3",
+                                      kFeed + "?ac=list&pg=4"}));
+  read("?ac=list&pg=2", 2);
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed + "?ac=list&pg=5"});
+  read("?ac=list&pg=5", 5);
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed + "?ac=list&pg=6"});
+  read("?ac=list&pg=6", 6);
+  EXPECT_TRUE(queued_urls().empty());
+  EXPECT_FALSE(log.has_containing(Level::kWarning, "不再重复添加"))
+      << "pages queued ahead are no repeats";
+  EXPECT_EQ(subject.pages_known(), 5);
+}
+
+TEST_F(PageSchedulerTest, PagingStopsAtTheSourcesLimitElseTheGlobalOne) {
+  run::PageScheduler& subject =
+      scheduler({entry({{"max_pages", 2}}), entry({}), entry({{"max_pages", "x"}})}, 50, 4);
+  std::string second = kFeed + "?ac=list&pg=2";
+  subject.follow(run::CollectTask{second, 0}, second, page(2, 1'000'000));
+  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(log.has(Level::kWarning, "已达到最大页数 2，停止翻页: " + second));
+
+  for (std::size_t source : {1u, 2u}) {
+    std::string url = kFeed + "?s=" + std::to_string(source) + "&pg=48";
+    subject.follow(run::CollectTask{url, source}, url, page(48, 1'000'000));
+    std::vector<run::CollectTask> tasks = queued();
+    ASSERT_EQ(tasks.size(), 2u) << source;  // 49 and 50
+    EXPECT_EQ(tasks[1].url, kFeed + "?s=" + std::to_string(source) + "&pg=50");
+    EXPECT_EQ(tasks[1].source, source);
+  }
+}
+
+TEST_F(PageSchedulerTest, NextPagesKeepTheirOwnSourcesSettings) {
+  // Two sources sharing the part before "?": each page stays with its own.
+  run::PageScheduler& subject =
+      scheduler({entry({{"url", kFeed + "?ac=list"}, {"hours", 24}, {"remark", "一"}}),
+                 entry({{"url", kFeed + "?ac=videolist"}, {"hours", 6}})});
+  std::string url = kFeed + "?ac=videolist&h=6";
+  subject.follow(run::CollectTask{url, 1}, url, page(1, 2));
+  std::vector<run::CollectTask> tasks = queued();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].source, 1u);
+  EXPECT_EQ(subject.request_url(tasks[0]), kFeed + "?ac=videolist&h=6&pg=2");
+}
+
+}  // namespace
