@@ -59,7 +59,7 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
   }
   if (!options_.progress_write) options_.progress_write = write_stderr;
   if (!config_.is_object())
-    throw common::Failure("the configuration document must be a JSON object");
+    throw common::Fatal(common::FailureKind::kForm, "配置文件的内容应为JSON对象");
 
   validate_config(config_, category_mapping_);
   settings_ = read_settings(config_);
@@ -67,7 +67,7 @@ MacCmsCollector::MacCmsCollector(Json config_document, CollectorOptions collecto
   common::Logger::instance().set_threshold(settings_.log_level);
 
   if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
-    common::log_debug("分类映射规则详情: " + mapping_text(category_mapping_));
+    common::log_debug("分类映射规则详情: " + category_mapping_.text());
   } else if (settings_.preparation.name_mapping) {
     common::log_warning("已启用分类名称映射，但映射规则为空或格式不正确");
   } else {

@@ -192,7 +192,7 @@ class MacCmsCollector {
   common::Json config_;
   Settings settings_;
   std::optional<cms::SecretMask> secret_mask_;  // hides the receive password in every line
-  common::Json category_mapping_;
+  process::CategoryMapping category_mapping_;
   CollectorOptions options_;
   Counters counters_;
   common::TaskQueue<CollectTask> task_queue_;

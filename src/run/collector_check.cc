@@ -16,8 +16,9 @@ using common::Json;
 
 int MacCmsCollector::check() {
   const cms::SecretMask& mask = *secret_mask_;
-  const Json no_mapping = Json::object();
-  const Json& mapping = settings_.preparation.name_mapping ? category_mapping_ : no_mapping;
+  const process::CategoryMapping no_mapping;
+  const process::CategoryMapping& mapping =
+      settings_.preparation.name_mapping ? category_mapping_ : no_mapping;
   const std::int64_t default_type_id = settings_.preparation.default_type_id;
   bool all_answered = true;
   std::vector<std::string> unmapped;

@@ -94,8 +94,8 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   const cms::SecretMask& mask = *secret_mask_;
   Json title = cms::posted_title(item, position);
   if (!item.is_object()) {
-    throw common::Failure(std::string("the item is a JSON ") + item.type_name() +
-                          ", not an object");
+    throw common::Failure(common::FailureKind::kForm,
+                          "数据项不是对象，而是" + common::kind_words(item));
   }
 
   common::log_info("导入数据前检查分类ID: 《" + title_text +
@@ -153,7 +153,7 @@ MacCmsCollector::ItemEnd MacCmsCollector::import_item(Json& item, std::size_t po
   if (outcome.echo && options_.echo_replies) print_line(mask(*outcome.echo));
   switch (outcome.kind) {
     case cms::ReplyOutcome::Kind::kMalformed:
-      throw common::Failure(outcome.problem);
+      throw common::Failure(common::FailureKind::kForm, outcome.problem);
     case cms::ReplyOutcome::Kind::kSuccess:
       counters_.add_success(outcome.inserted, outcome.updated, outcome.unchanged);
       break;

@@ -26,7 +26,7 @@ std::optional<std::int64_t> MacCmsCollector::_map_category(const Json& item) {
 }
 
 std::optional<std::int64_t> MacCmsCollector::get_category_id(const std::string& key) {
-  return process::get_category_id(category_mapping_, key);
+  return category_mapping_.find(key);
 }
 
 Json& MacCmsCollector::_process_collected_data(Json& data_list, const Json& remark,

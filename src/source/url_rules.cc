@@ -34,8 +34,8 @@ std::string set_url_number(std::string_view url, std::string_view name, std::str
 
 std::string apply_hour_window(const std::string& url, const common::Json& hours) {
   if (!common::is_number_like(hours)) {
-    throw common::Failure("'hours' must be a number of hours, not " +
-                          std::string(hours.type_name()));
+    throw common::Failure(common::FailureKind::kForm,
+                          "'hours' 应为小时数，而不是" + common::kind_words(hours));
   }
   if (!(common::number_value(hours) > 0)) return url;
   std::string windowed = set_url_number(url, "h=", common::text_form(hours));
