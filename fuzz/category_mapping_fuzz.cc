@@ -11,11 +11,10 @@
 
 namespace {
 
-const common::Json& mapping() {
-  static const common::Json value = common::parse_json(R"({
-    "电影": 1, "电视剧": 2, "综艺": 3, "动漫": 4, "纪录片": 5,
-    "动作片": 6, " Anime ": 7, "TV": 8, "": 9, "İ": 10
-  })");
+const process::CategoryMapping& mapping() {
+  static const process::CategoryMapping value{
+      {"电影", 1},   {"电视剧", 2},  {"综艺", 3}, {"动漫", 4}, {"纪录片", 5},
+      {"动作片", 6}, {" Anime ", 7}, {"TV", 8},   {"", 9},     {"İ", 10}};
   return value;
 }
 

@@ -1,5 +1,5 @@
 // A configuration document: checked, then its settings read, as the
-// collector's construction does. Refusals are common::Failure.
+// collector's construction does. Refusals are common::Fatal.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Construction refuses any other document before the check runs.
   if (!document.is_object()) return 0;
   try {
-    common::Json mapping;
+    process::CategoryMapping mapping;
     run::validate_config(document, mapping);
-    run::mapping_text(mapping);
+    mapping.text();
     run::read_settings(document);
-  } catch (const common::Failure&) {
+  } catch (const common::Fatal&) {
   }
   return 0;
 }

@@ -102,10 +102,14 @@ std::optional<Json> read_document(const std::string& config_path) {
     Json document = read_config_file(config_path);
     if (document.is_object()) return document;
     common::log_error("配置文件 " + config_path + " 的内容必须是JSON对象");
-  } catch (const ConfigMissing&) {
-    common::log_error("配置文件 " + config_path + " 不存在");
-  } catch (const ConfigSyntax&) {
-    common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+  } catch (const common::Fatal& failure) {
+    if (failure.kind() == common::FailureKind::kMissing) {
+      common::log_error("配置文件 " + config_path + " 不存在");
+    } else if (failure.kind() == common::FailureKind::kSyntax) {
+      common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+    } else {
+      common::log_error("无法读取配置文件 " + config_path + ": " + common::describe(failure));
+    }
   } catch (const std::exception& failure) {
     common::log_error("无法读取配置文件 " + config_path + ": " + common::describe(failure));
   }
@@ -132,7 +136,7 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
   run::BindingPlan plan;
   try {
     plan = run::plan_bindings(*document, transport, choices.replace);
-  } catch (const run::BindingSetupError& failure) {
+  } catch (const common::Fatal& failure) {
     common::log_error(std::string("配置问题: ") + failure.what());
     return kBindBadUse;
   }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "common/failure.h"
 #include "common/text.h"
@@ -14,13 +13,14 @@ namespace app {
 
 namespace {
 
-std::string system_failure(const std::string& path) {
-  return std::string(std::strerror(errno)) + ": '" + path + "'";
-}
+using common::FailureKind;
+using common::Fatal;
 
-common::Failure too_large(const std::string& path) {
-  return common::Failure("File too large (over " + std::to_string(kMaxConfigBytes >> 20) +
-                         " MiB): '" + path + "'");
+Fatal system_failure(const std::string& path) { return Fatal(common::system_failure(path, errno)); }
+
+Fatal too_large(const std::string& path) {
+  return Fatal(FailureKind::kLimit,
+               "配置文件 '" + path + "' 超过 " + std::to_string(kMaxConfigBytes >> 20) + " MiB");
 }
 
 // Closes the descriptor on every path out of the reader.
@@ -42,21 +42,24 @@ class FileDescriptor {
 std::string regular_file_content(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) throw ConfigMissing("No such file or directory: '" + path + "'");
-    throw common::Failure(system_failure(path));
+    if (errno == ENOENT) throw Fatal(FailureKind::kMissing, "配置文件 '" + path + "' 不存在");
+    throw system_failure(path);
   }
   FileDescriptor file(fd);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) throw common::Failure(system_failure(path));
-  if (S_ISDIR(info.st_mode)) throw common::Failure("Is a directory: '" + path + "'");
-  if (!S_ISREG(info.st_mode)) throw common::Failure("Not a regular file: '" + path + "'");
+  if (::fstat(file.get(), &info) != 0) throw system_failure(path);
+  if (S_ISDIR(info.st_mode))
+    throw Fatal(FailureKind::kSystem, "配置文件 '" + path + "' 是一个目录");
+  if (!S_ISREG(info.st_mode)) {
+    throw Fatal(FailureKind::kSystem, "配置文件 '" + path + "' 不是普通文件");
+  }
   if (info.st_size > static_cast<off_t>(kMaxConfigBytes)) throw too_large(path);
   std::string content;
   char buffer[1 << 16];
   while (true) {
     ssize_t count = ::read(file.get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw common::Failure(system_failure(path));
+    if (count < 0) throw system_failure(path);
     if (count == 0) break;
     content.append(buffer, static_cast<std::size_t>(count));
     // The file may grow while it is read.
@@ -70,12 +73,12 @@ std::string regular_file_content(const std::string& path) {
 common::Json read_config_file(const std::string& path) {
   std::string text = regular_file_content(path);
   if (!common::is_valid_utf8(text)) {
-    throw common::Failure("'utf-8' codec can't decode the configuration file '" + path + "'");
+    throw Fatal(FailureKind::kForm, "配置文件 '" + path + "' 不是UTF-8编码的文本");
   }
   try {
     return common::parse_json(text);
-  } catch (const common::Json::parse_error& error) {
-    throw ConfigSyntax(error.what());
+  } catch (const common::Failure& failure) {
+    throw Fatal(failure);
   }
 }
 

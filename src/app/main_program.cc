@@ -31,8 +31,8 @@ namespace {
 
 void startup_mapping_check(const Json& document) {
   const Json& mapping = common::member_or(document, "category_mapping", Json::object());
-  bool name_mapping =
-      common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
+  bool name_mapping = common::is_set(
+      common::member_or(document, "enable_name_mapping", Json(run::kNameMappingWhenMissing)));
   if (!name_mapping) {
     common::log_info("【启动检查】分类名称映射功能已禁用");
   } else if (mapping.is_object() && !mapping.empty()) {
@@ -40,6 +40,19 @@ void startup_mapping_check(const Json& document) {
     common::log_debug("【启动检查】分类映射规则详情: " + common::repr_form(mapping));
   } else {
     common::log_warning("【启动检查】分类映射规则为空或格式不正确");
+  }
+}
+
+// The configuration file missing or not JSON have their own messages; any
+// other failure of start-up is reported with its trace.
+void report_fatal(const std::string& config_path, const common::Fatal& failure) {
+  if (failure.kind() == common::FailureKind::kMissing) {
+    common::log_error("配置文件 " + config_path + " 不存在");
+  } else if (failure.kind() == common::FailureKind::kSyntax) {
+    common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+  } else {
+    common::log_error("程序执行出错: " + common::describe(failure));
+    common::log_error(common::stack_trace(failure));
   }
 }
 
@@ -100,8 +113,8 @@ int main_program(int argc, char** argv) {
     Json document = read_config_file(config_path);
     common::log_info("成功读取配置文件: " + config_path);
     if (!document.is_object()) {
-      throw common::Failure("the configuration document must be a JSON object, not " +
-                            std::string(document.type_name()));
+      throw common::Fatal(common::FailureKind::kForm,
+                          "配置文件的内容应为JSON对象，而不是" + common::kind_words(document));
     }
     startup_mapping_check(document);
 
@@ -111,12 +124,14 @@ int main_program(int argc, char** argv) {
     options.launch = run::launch_detached;
     options.countdown_tick = service::countdown_tick_seconds();
     apply_run_choices(choices, options);
+    // The check reads the document as it stands for bind's proposals.
+    Json check_document = choices.check ? document : Json();
     run::Configuration configuration = run::read_configuration(std::move(document));
     common::Logger::instance().set_threshold(configuration.settings.log_level);
     run::MacCmsCollector collector(std::move(configuration), std::move(options));
     int status = 0;
     if (choices.check) {
-      status = collector.check();
+      status = collector.check(check_document);
     } else {
       collector.start();
       status = run_exit_status(choices, collector.run_had_errors());
@@ -126,10 +141,8 @@ int main_program(int argc, char** argv) {
     std::cout.flush();
     std::fflush(stderr);
     std::_Exit(status);
-  } catch (const ConfigMissing&) {
-    common::log_error("配置文件 " + config_path + " 不存在");
-  } catch (const ConfigSyntax&) {
-    common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+  } catch (const common::Fatal& failure) {
+    report_fatal(config_path, failure);
   } catch (const std::exception& failure) {
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));

@@ -23,7 +23,8 @@ Code compile(const char* pattern) {
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
                                    PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
-  if (!code) throw std::logic_error(std::string("bad count pattern: ") + pattern);
+  // The patterns are the program's own: one that does not compile is a bug.
+  if (!code) throw std::logic_error(std::string("计数模式无法编译: ") + pattern);
   return Code(code, &pcre2_code_free);
 }
 
@@ -37,7 +38,8 @@ std::int64_t digits_value(std::string_view digits) {
     U8_NEXT(digits.data(), offset, length, c);
     std::int64_t digit = u_charDigitValue(c);
     if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
-      throw common::Failure("count in the reply is too large: " + std::string(digits));
+      throw common::Failure(common::FailureKind::kLimit,
+                            "回复中的数量过大: " + std::string(digits));
     }
     value = value * 10 + digit;
   }

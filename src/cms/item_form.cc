@@ -25,7 +25,9 @@ void append_pieces(const Json& item, const char* key, std::vector<std::string>& 
   const Json& value = member(item, key);
   if (!common::is_set(value)) return;
   if (!value.is_string()) {
-    throw common::Failure(std::string("'") + key + "' must be a text, not " + value.type_name());
+    throw common::Failure(
+        common::FailureKind::kForm,
+        std::string("'") + key + "' 应为文本，而不是" + common::kind_words(value));
   }
   for (const auto& piece : common::split(value.get_ref<const std::string&>(), ",")) {
     tags.push_back(common::trim(piece));
@@ -118,7 +120,7 @@ std::string joined_tags(const Json& item) {
   return common::join(tags, "、");
 }
 
-Form build_form(const Json& item, const Json& title, const Json& api_key, std::int64_t type_id,
+Form build_form(const Json& item, const Json& title, const std::string& pass, std::int64_t type_id,
                 const std::vector<std::string>& extra_fields) {
   // Built in place, field by field: a list written out in braces would be
   // copied whole into the form, every value a second time.
@@ -128,7 +130,7 @@ Form build_form(const Json& item, const Json& title, const Json& api_key, std::i
     form.emplace_back(std::string(name), std::move(value));
   };
   auto field = [&](const char* key) { return form_text(member(item, key)); };
-  add("pass", form_text(api_key));
+  add("pass", pass);
   add("vod_id", form_text(set_or(item, "vod_id", member(item, "id"))));
   add("type_id", std::to_string(type_id));
   add("type_name", field("type_name"));

@@ -42,9 +42,9 @@ std::vector<std::string> configured_extra_fields(const common::Json& config);
 
 /// The 23 fields for `item`, then each of `extra_fields` (in that order)
 /// that the item has, written like the 23; names of the 23 are not sent a
-/// second time. `title` is its posted title, `api_key` the configured
-/// receive password and `type_id` the final type id.
-Form build_form(const common::Json& item, const common::Json& title, const common::Json& api_key,
+/// second time. `title` is its posted title, `pass` the receive password as
+/// sent and `type_id` the final type id.
+Form build_form(const common::Json& item, const common::Json& title, const std::string& pass,
                 std::int64_t type_id, const std::vector<std::string>& extra_fields);
 
 }  // namespace cms

@@ -1,25 +1,11 @@
 #include "cms/receive_client.h"
 
-#include "common/failure.h"
-#include "common/values.h"
-
 namespace cms {
-
-using common::Json;
 
 std::string receive_endpoint(const std::string& maccms_url) {
   std::string endpoint = maccms_url;
   if (endpoint.empty() || endpoint.back() != '/') endpoint += '/';
   return endpoint + "api.php/receive/vod";
-}
-
-double request_timeout(const Json& config) {
-  Json value = common::member_or(config, "request_timeout", Json(30));
-  if (!common::is_number_like(value) || !(common::number_value(value) > 0)) {
-    throw common::Failure("'request_timeout' must be a number of seconds above 0, not " +
-                          common::repr_form(value));
-  }
-  return common::number_value(value);
 }
 
 net::Response send_post(net::Transport& transport, const ReceivePost& post) {

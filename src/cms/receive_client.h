@@ -11,10 +11,6 @@ namespace cms {
 /// with one, then "api.php/receive/vod".
 std::string receive_endpoint(const std::string& maccms_url);
 
-/// The configuration's `request_timeout` in seconds (30 when missing).
-/// Throws common::Failure unless it is a number above 0.
-double request_timeout(const common::Json& config);
-
 /// One post of a form body to the receive API.
 struct ReceivePost {
   std::string endpoint;

@@ -85,8 +85,7 @@ bool code_is_one(const Json& code) {
 
 void classify_json(const Json& reply, const std::string& title, ReplyOutcome& outcome) {
   if (!reply.is_object()) {
-    return malformed(outcome,
-                     std::string("the reply is a JSON ") + reply.type_name() + ", not an object");
+    return malformed(outcome, "接口回复不是JSON对象，而是" + common::kind_words(reply));
   }
   Json code = common::member_or(reply, "code", Json(-1));
   Json msg = common::member_or(reply, "msg", Json(""));
@@ -101,15 +100,14 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
     if (data == reply.end()) {
       counts = counts_by_message(msg);
     } else if (!data->is_object()) {
-      return malformed(
-          outcome, std::string("'data' of the reply must be an object, not ") + data->type_name());
+      return malformed(outcome, "接口回复的 'data' 应为对象，而不是" + common::kind_words(*data));
     } else {
       auto total_value = data_count(*data, "total");
       auto insert = data_count(*data, "insert");
       auto update = data_count(*data, "update");
       if (!total_value || !insert || !update) {
         return malformed(outcome,
-                         "the counts of the reply are not whole numbers: " +
+                         "接口回复中的数量不是整数: " +
                              common::first_chars(common::dump_json_line(*data), kShownChars));
       }
       counts = {*total_value, *insert, *update};
@@ -122,8 +120,7 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
 
   auto unchanged = mentions(msg, "无需更新");
   if (!unchanged) {
-    return malformed(outcome,
-                     std::string("'msg' of the reply must be a text, not ") + msg.type_name());
+    return malformed(outcome, "接口回复的 'msg' 应为文本，而不是" + common::kind_words(msg));
   }
   if (*unchanged) {
     succeed(outcome, 1, 0, 0);

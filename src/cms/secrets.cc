@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cms/form_encoding.h"
-#include "cms/item_form.h"
 #include "common/text.h"
 
 namespace cms {
@@ -14,8 +13,8 @@ constexpr std::string_view kHidden = "******";
 
 }  // namespace
 
-SecretMask::SecretMask(const common::Json& api_key, bool double_encode) {
-  std::string key = form_text(api_key);
+SecretMask::SecretMask(const std::string& pass, bool double_encode) {
+  const std::string& key = pass;
   if (key.empty()) return;
   std::string sent = double_encode ? escape_for_second_decoding(key) : key;
   // As configured, as escaped for the second decoding, and either of them

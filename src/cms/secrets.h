@@ -14,7 +14,8 @@ namespace cms {
 /// configured and in the escaped and encoded forms it was sent in.
 class SecretMask {
  public:
-  SecretMask(const common::Json& api_key, bool double_encode);
+  /// `pass` is the receive password as sent (its form text).
+  SecretMask(const std::string& pass, bool double_encode);
 
   std::string operator()(std::string_view text) const;
 

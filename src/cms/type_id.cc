@@ -14,24 +14,23 @@ TypeIdRules read_type_id_rules(const Json& document) {
   auto default_id = common::to_integer(configured_default);
   rules.default_id =
       default_id ? Checked<std::int64_t>::valid(*default_id)
-                 : Checked<std::int64_t>::invalid("'default_type_id' must be a whole number, not " +
-                                                  common::repr_form(configured_default));
+                 : Checked<std::int64_t>::invalid("'default_type_id' 应为整数，而不是" +
+                                                  common::kind_and_value(configured_default));
   rules.default_configured = common::is_set(configured_default);
   return rules;
 }
 
 std::optional<std::string> remap_type_id(Json& item, const TypeIdRules& rules,
-                                         const Json& category_mapping) {
+                                         const process::CategoryMapping& category_mapping) {
   if (!rules.enabled) return std::nullopt;
   Json type_name = common::member_or(item, "type_name", Json());
   if (!common::is_set(type_name)) return std::nullopt;
 
   const std::int64_t default_id = rules.default_id.get();
-  if (type_name.is_string() && category_mapping.is_object()) {
-    auto mapped = category_mapping.find(type_name.get_ref<const std::string&>());
-    if (mapped != category_mapping.end()) {
+  if (type_name.is_string()) {
+    if (auto mapped = category_mapping.find(type_name.get_ref<const std::string&>())) {
       item["type_id"] = *mapped;
-      return "找到分类映射: " + common::text_form(type_name) + " -> " + common::text_form(*mapped);
+      return "找到分类映射: " + common::text_form(type_name) + " -> " + std::to_string(*mapped);
     }
   }
   if (rules.default_configured) {

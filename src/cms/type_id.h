@@ -6,6 +6,7 @@
 
 #include "common/checked.h"
 #include "common/json.h"
+#include "process/category_mapping.h"
 
 namespace cms {
 
@@ -31,7 +32,7 @@ TypeIdRules read_type_id_rules(const common::Json& document);
 /// change. Throws common::Failure when the default is no integer and the
 /// item has a `type_name`.
 std::optional<std::string> remap_type_id(common::Json& item, const TypeIdRules& rules,
-                                         const common::Json& category_mapping);
+                                         const process::CategoryMapping& category_mapping);
 
 /// The integer conversion of the item's `type_id` (0 when missing), or
 /// nullopt when it does not convert; the item is not changed.

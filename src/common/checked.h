@@ -16,23 +16,26 @@ template <typename T>
 class Checked {
  public:
   static Checked valid(T value) { return Checked(std::move(value), {}); }
-  static Checked invalid(std::string failure) { return Checked(std::nullopt, std::move(failure)); }
+  /// A configured value of the wrong form, worded for the operator.
+  static Checked invalid(std::string message) {
+    return Checked(std::nullopt, Failure(FailureKind::kForm, std::move(message)));
+  }
 
   /// The value, or `fallback` when it is malformed.
   T value_or(T fallback) const { return value_ ? *value_ : fallback; }
 
-  /// The value; throws common::Failure with the reason when it is malformed.
+  /// The value; throws its common::Failure when it is malformed.
   const T& get() const {
-    if (!value_) throw Failure(failure_);
+    if (!value_) throw *failure_;
     return *value_;
   }
 
  private:
-  Checked(std::optional<T> value, std::string failure)
+  Checked(std::optional<T> value, std::optional<Failure> failure)
       : value_(std::move(value)), failure_(std::move(failure)) {}
 
   std::optional<T> value_;
-  std::string failure_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace common

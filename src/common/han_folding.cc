@@ -21,8 +21,8 @@ icu::Transliterator& traditional_to_simplified() {
         icu::Transliterator::createInstance("Traditional-Simplified", UTRANS_FORWARD, status));
     if (U_FAILURE(status) || !instance) {
       instance.reset();
-      throw Failure(std::string("ICU has no Traditional-Simplified transliteration: ") +
-                    u_errorName(status));
+      throw Failure(FailureKind::kSystem,
+                    std::string("ICU 缺少繁体转简体的转换规则: ") + u_errorName(status));
     }
   }
   return *instance;

@@ -1,6 +1,6 @@
 #include "common/json.h"
 
-#include <exception>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,9 +41,12 @@ class LimitedBuilder {
   bool key(std::string& name);
 
   template <class Exception>
-  bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const Exception& error) {
+  bool parse_error(std::size_t position, const std::string& token, const Exception& /*error*/) {
     stop_ = Stop::kSyntax;
-    error_ = std::make_exception_ptr(error);
+    // The reader stops at a number only when it is too large for a real.
+    number_too_large_ = std::is_same_v<Exception, Json::out_of_range>;
+    position_ = position;
+    token_ = token;
     return false;
   }
 
@@ -73,7 +76,9 @@ class LimitedBuilder {
   std::vector<Frame> frames_;    // the open arrays and objects, outermost first
   Json* member_slot_ = nullptr;  // where the value of the last key goes
   Stop stop_ = Stop::kNone;
-  std::exception_ptr error_;
+  bool number_too_large_ = false;
+  std::size_t position_ = 0;  // byte where a syntax fault was found
+  std::string token_;         // what was read there
 };
 
 Json* LimitedBuilder::add(Json value) {
@@ -111,19 +116,26 @@ bool LimitedBuilder::key(std::string& name) {
 }
 
 void LimitedBuilder::raise() const {
-  if (stop_ == Stop::kTooDeep) throw JsonTooDeep();
-  if (stop_ == Stop::kTooWide) {
-    throw Json::parse_error::create(
-        101, 0, "an object has more than " + std::to_string(kMaxJsonMembers) + " members", nullptr);
+  if (stop_ == Stop::kTooDeep) {
+    throw Failure(FailureKind::kLimit,
+                  "JSON的嵌套超过 " + std::to_string(kMaxJsonDepth) + " 层，无法读取");
   }
-  std::rethrow_exception(error_);
+  if (stop_ == Stop::kTooWide) {
+    throw Failure(FailureKind::kSyntax,
+                  "JSON对象的成员超过 " + std::to_string(kMaxJsonMembers) + " 个，无法读取");
+  }
+  if (number_too_large_) {
+    throw Failure(FailureKind::kLimit, "JSON中的数字 " + token_ + " 超出范围");
+  }
+  throw Failure(FailureKind::kSyntax,
+                "不是有效的JSON: 第 " + std::to_string(position_) + " 个字节处有语法错误");
 }
 
 }  // namespace
 
 Json parse_json(std::string_view text) {
   if (starts_with_bom(text)) {
-    throw Json::parse_error::create(101, 1, "byte-order mark before the JSON text", nullptr);
+    throw Failure(FailureKind::kSyntax, "不是有效的JSON: 文本开头有字节顺序标记(BOM)");
   }
   Json value;
   if (read_json_fast(text, value)) return value;

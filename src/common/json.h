@@ -22,18 +22,11 @@ inline constexpr std::size_t kMaxJsonDepth = 1000;
 /// items have about sixty members.
 inline constexpr std::size_t kMaxJsonMembers = 10000;
 
-/// The text nests arrays and objects deeper than kMaxJsonDepth.
-class JsonTooDeep : public Failure {
- public:
-  JsonTooDeep() : Failure("maximum recursion depth exceeded while decoding a JSON document") {}
-};
-
 /// Parses a whole JSON text. Unlike the library default, a leading UTF-8
-/// byte-order mark is refused. Throws JsonTooDeep beyond kMaxJsonDepth,
-/// Json::parse_error for a syntax fault or an object with more than
-/// kMaxJsonMembers members, and Json::out_of_range for a number too large for
-/// a real. The nesting is checked while reading, so no depth of input can
-/// exhaust the stack.
+/// byte-order mark is refused. Throws common::Failure: kSyntax for a syntax
+/// fault or an object with more than kMaxJsonMembers members, kLimit beyond
+/// kMaxJsonDepth or for a number too large for a real. The nesting is checked
+/// while reading, so no depth of input can exhaust the stack.
 Json parse_json(std::string_view text);
 
 /// Parses without throwing; false (and `out` untouched) when parse_json would

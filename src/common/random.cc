@@ -1,9 +1,10 @@
 #include "common/random.h"
 
 #include <random>
-#include <stdexcept>
 
 #include "common/clock.h"
+#include "common/failure.h"
+#include "common/values.h"
 
 namespace common {
 
@@ -35,7 +36,8 @@ std::size_t random_index(std::size_t count) { return system_random().index(count
 
 void random_delay(Clock& clock, Random& random, double a, double b) {
   double seconds = random.between(a, b);
-  if (seconds < 0) throw std::invalid_argument("sleep length must be non-negative");
+  if (seconds < 0)
+    throw Failure(FailureKind::kForm, "暂停时间不能为负数: " + real_text(seconds) + " 秒");
   clock.sleep(seconds);
 }
 

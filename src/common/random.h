@@ -31,7 +31,7 @@ Random& system_random();
 std::size_t random_index(std::size_t count);
 
 /// Random delay: draws between the bounds and sleeps that long on `clock`.
-/// Throws std::invalid_argument for a negative draw.
+/// Throws common::Failure for a negative draw.
 void random_delay(Clock& clock, Random& random, double a, double b);
 
 }  // namespace common

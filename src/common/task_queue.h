@@ -44,7 +44,7 @@ class TaskQueue {
   /// more often than items were put.
   void task_done() EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
-    if (unfinished_ == 0) throw std::logic_error("task_done() called too many times");
+    if (unfinished_ == 0) throw std::logic_error("任务被标记完成的次数多于放入的次数");
     if (--unfinished_ == 0) all_done_.notify_all();
   }
 

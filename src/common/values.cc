@@ -157,6 +157,32 @@ std::optional<double> to_real(const Json& value) {
   return d;
 }
 
+std::string kind_words(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "空值";
+    case Json::value_t::boolean:
+      return "布尔值";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return "数字";
+    case Json::value_t::string:
+      return "文本";
+    case Json::value_t::array:
+      return "列表";
+    case Json::value_t::object:
+      return "对象";
+    default:
+      return "其他值";
+  }
+}
+
+std::string kind_and_value(const Json& value) {
+  if (value.is_null()) return kind_words(value);
+  return kind_words(value) + " " + repr_form(value);
+}
+
 bool is_number_like(const Json& value) { return value.is_number() || value.is_boolean(); }
 
 double number_value(const Json& value) {

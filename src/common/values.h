@@ -58,6 +58,14 @@ std::string text_form(const Json& value);
 /// The printed form used inside containers: texts quoted ('a').
 std::string repr_form(const Json& value);
 
+/// The kind of a value as the operator reads it in a failure: 空值, 布尔值,
+/// 数字, 文本, 列表, 对象.
+std::string kind_words(const Json& value);
+
+/// The kind followed by the value's printed form, as a failure names a
+/// configured value: "数字 5", "文本 'abc'", "对象 {}"; null is "空值" alone.
+std::string kind_and_value(const Json& value);
+
 /// Writes a real number as the program shows it (1.0, 3.9, 1e+20).
 std::string real_text(double value);
 

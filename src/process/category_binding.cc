@@ -196,18 +196,21 @@ std::vector<std::vector<std::string>> read_synonym_groups(const Json& value) {
   std::vector<std::vector<std::string>> groups;
   if (value.is_null()) return groups;
   if (!value.is_object()) {
-    throw common::Failure("category_synonyms must be an object of name → list of names, not " +
-                          std::string(value.type_name()));
+    throw common::Failure(common::FailureKind::kForm,
+                          "category_synonyms 应为对象(名称 → 同义名称的列表)，而不是" +
+                              common::kind_words(value));
   }
   for (const auto& [name, names] : value.items()) {
     std::vector<std::string> group = {name};
     const Json listed = names.is_string() ? Json::array({names}) : names;
     if (!listed.is_array()) {
-      throw common::Failure("category_synonyms: '" + name + "' needs a list of names");
+      throw common::Failure(common::FailureKind::kForm,
+                            "category_synonyms 的 '" + name + "' 应为名称的列表");
     }
     for (const Json& other : listed) {
       if (!other.is_string()) {
-        throw common::Failure("category_synonyms: '" + name + "' lists something that is no name");
+        throw common::Failure(common::FailureKind::kForm,
+                              "category_synonyms 的 '" + name + "' 列出的不全是名称");
       }
       group.push_back(other.get<std::string>());
     }

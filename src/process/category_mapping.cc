@@ -53,7 +53,7 @@ bool either_contains(const std::string& a, const std::string& b) {
 // step first needs them.
 class Cascade {
  public:
-  explicit Cascade(const Json& mapping) : mapping_(mapping) {}
+  explicit Cascade(const CategoryMapping& mapping) : mapping_(mapping) {}
 
   std::optional<CategoryMatch> by_type_name(const std::string& type_name);
   std::optional<CategoryMatch> by_class_tags(const std::string& vod_class);
@@ -62,32 +62,31 @@ class Cascade {
  private:
   const std::vector<std::string>& normalised_keys() {
     if (normalised_keys_.empty()) {
-      for (const auto& entry : mapping_.items())
-        normalised_keys_.push_back(normalised(entry.key()));
+      for (const auto& entry : mapping_.entries())
+        normalised_keys_.push_back(normalised(entry.name));
     }
     return normalised_keys_;
   }
 
-  static std::optional<CategoryMatch> found(const Json& id, const std::string& message,
+  static std::optional<CategoryMatch> found(std::int64_t id, const std::string& message,
                                             MappingRule rule) {
-    common::log_info(message + std::to_string(id.get<std::int64_t>()));
-    return CategoryMatch{id.get<std::int64_t>(), rule};
+    common::log_info(message + std::to_string(id));
+    return CategoryMatch{id, rule};
   }
 
-  const Json& mapping_;
+  const CategoryMapping& mapping_;
   std::vector<std::string> normalised_keys_;
 };
 
 std::optional<CategoryMatch> Cascade::by_type_name(const std::string& type_name) {
   const std::string subject = "分类名称 " + in_quotes(type_name);
-  auto exact = mapping_.find(type_name);
-  if (exact != mapping_.end()) {
+  if (auto exact = mapping_.find(type_name)) {
     return found(*exact, subject + " 精确匹配到分类ID ", MappingRule::kExactName);
   }
 
   for (std::string_view category : kCommonCategories) {
-    auto entry = mapping_.find(std::string(category));
-    if (entry != mapping_.end() && common::contains(type_name, category)) {
+    auto entry = mapping_.find(category);
+    if (entry && common::contains(type_name, category)) {
       return found(*entry, subject + " 包含关键词 " + in_quotes(category) + "，匹配到分类ID ",
                    MappingRule::kCommonCategory);
     }
@@ -96,16 +95,16 @@ std::optional<CategoryMatch> Cascade::by_type_name(const std::string& type_name)
   // Equality and containment are tried on each name before the next one.
   const std::string name = normalised(type_name);
   std::size_t index = 0;
-  for (const auto& entry : mapping_.items()) {
+  for (const auto& entry : mapping_.entries()) {
     const std::string& key = normalised_keys()[index++];
     if (key == name) {
-      return found(entry.value(),
-                   subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+      return found(entry.id,
+                   subject + " 规范化后匹配到 " + in_quotes(entry.name) + "，设置分类ID为 ",
                    MappingRule::kNormalisedName);
     }
     if (either_contains(key, name)) {
-      return found(entry.value(),
-                   subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+      return found(entry.id,
+                   subject + " 部分匹配到关键词 " + in_quotes(entry.name) + "，设置分类ID为 ",
                    MappingRule::kPartialName);
     }
   }
@@ -116,8 +115,7 @@ std::optional<CategoryMatch> Cascade::by_class_tags(const std::string& vod_class
   for (const std::string& piece : common::split(vod_class, ",")) {
     const std::string tag = common::trim(piece);
     const std::string subject = "分类标签 " + in_quotes(tag);
-    auto exact = mapping_.find(tag);
-    if (exact != mapping_.end()) {
+    if (auto exact = mapping_.find(tag)) {
       return found(*exact, subject + " 精确匹配到分类ID ", MappingRule::kClassTag);
     }
 
@@ -125,18 +123,18 @@ std::optional<CategoryMatch> Cascade::by_class_tags(const std::string& vod_class
     const std::string name = normalised(tag);
     const auto& keys = normalised_keys();
     std::size_t index = 0;
-    for (const auto& entry : mapping_.items()) {
+    for (const auto& entry : mapping_.entries()) {
       if (keys[index++] == name) {
-        return found(entry.value(),
-                     subject + " 规范化后匹配到 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+        return found(entry.id,
+                     subject + " 规范化后匹配到 " + in_quotes(entry.name) + "，设置分类ID为 ",
                      MappingRule::kClassTag);
       }
     }
     index = 0;
-    for (const auto& entry : mapping_.items()) {
+    for (const auto& entry : mapping_.entries()) {
       if (either_contains(keys[index++], name)) {
-        return found(entry.value(),
-                     subject + " 部分匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+        return found(entry.id,
+                     subject + " 部分匹配到关键词 " + in_quotes(entry.name) + "，设置分类ID为 ",
                      MappingRule::kClassTag);
       }
     }
@@ -146,10 +144,9 @@ std::optional<CategoryMatch> Cascade::by_class_tags(const std::string& vod_class
 
 std::optional<CategoryMatch> Cascade::by_title(const std::string& title) {
   const std::string subject = "标题 " + in_quotes(title);
-  for (const auto& entry : mapping_.items()) {
-    if (common::contains(title, entry.key())) {
-      return found(entry.value(),
-                   subject + " 匹配到关键词 " + in_quotes(entry.key()) + "，设置分类ID为 ",
+  for (const auto& entry : mapping_.entries()) {
+    if (common::contains(title, entry.name)) {
+      return found(entry.id, subject + " 匹配到关键词 " + in_quotes(entry.name) + "，设置分类ID为 ",
                    MappingRule::kTitleKey);
     }
   }
@@ -159,8 +156,8 @@ std::optional<CategoryMatch> Cascade::by_title(const std::string& title) {
     for (std::string_view keyword : group.keywords) {
       if (!common::contains(lower_title, keyword) && !common::contains(title, keyword)) continue;
       // A group whose category is not a mapped name maps nothing.
-      auto entry = mapping_.find(std::string(group.category));
-      if (entry == mapping_.end()) continue;
+      auto entry = mapping_.find(group.category);
+      if (!entry) continue;
       return found(*entry,
                    subject + " 包含" + std::string(group.label) + "关键词 " + in_quotes(keyword) +
                        "，设置为" + std::string(group.category) + "分类 ",
@@ -172,13 +169,36 @@ std::optional<CategoryMatch> Cascade::by_title(const std::string& title) {
 
 }  // namespace
 
-std::optional<std::int64_t> get_category_id(const Json& mapping, const std::string& key) {
-  auto entry = mapping.find(key);
-  if (entry == mapping.end()) return std::nullopt;
-  return entry->get<std::int64_t>();
+CategoryMapping::CategoryMapping(std::initializer_list<Entry> entries) {
+  for (const Entry& entry : entries) set(entry.name, entry.id);
 }
 
-std::optional<std::int64_t> map_category(const Json& item, const Json& mapping) {
+void CategoryMapping::set(const std::string& name, std::int64_t id) {
+  for (Entry& entry : entries_) {
+    if (entry.name == name) {
+      entry.id = id;
+      return;
+    }
+  }
+  entries_.push_back({name, id});
+}
+
+std::optional<std::int64_t> CategoryMapping::find(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (entry.name == name) return entry.id;
+  }
+  return std::nullopt;
+}
+
+Json CategoryMapping::to_json() const {
+  Json object = Json::object();
+  for (const Entry& entry : entries_) object[entry.name] = entry.id;
+  return object;
+}
+
+std::string CategoryMapping::text() const { return common::repr_form(to_json()); }
+
+std::optional<std::int64_t> map_category(const Json& item, const CategoryMapping& mapping) {
   if (auto match = map_category_with_rule(item, mapping)) return match->id;
   return std::nullopt;
 }
@@ -203,7 +223,8 @@ std::string_view rule_name(MappingRule rule) {
   return "";
 }
 
-std::optional<CategoryMatch> map_category_with_rule(const Json& item, const Json& mapping) {
+std::optional<CategoryMatch> map_category_with_rule(const Json& item,
+                                                    const CategoryMapping& mapping) {
   if (mapping.empty()) {
     common::log_warning("分类映射规则为空，无法进行分类映射");
     return std::nullopt;
@@ -212,25 +233,25 @@ std::optional<CategoryMatch> map_category_with_rule(const Json& item, const Json
   const Json& title = item_title(item);
   if (common::debug_enabled()) {
     common::log_debug("尝试为 " + in_quotes(common::text_form(title)) + " 进行分类映射");
-    common::log_debug("当前分类映射规则: " + common::repr_form(mapping));
+    common::log_debug("当前分类映射规则: " + mapping.text());
   }
 
   Cascade cascade(mapping);
   const Json& type_name = member(item, "type_name");
   if (common::is_set(type_name)) {
     common::log_debug("尝试匹配分类名称: " + in_quotes(common::text_form(type_name)));
-    if (auto id = cascade.by_type_name(require_text(type_name, "type_name"))) return id;
+    if (auto id = cascade.by_type_name(require_text(type_name, "分类名称 type_name"))) return id;
   }
 
   const Json& vod_class = member(item, "vod_class");
   if (common::is_set(vod_class)) {
     common::log_debug("尝试匹配分类标签: " + in_quotes(common::text_form(vod_class)));
-    if (auto id = cascade.by_class_tags(require_text(vod_class, "vod_class"))) return id;
+    if (auto id = cascade.by_class_tags(require_text(vod_class, "分类标签 vod_class"))) return id;
   }
 
   if (common::is_set(title)) {
     common::log_debug("尝试通过标题匹配: " + in_quotes(common::text_form(title)));
-    if (auto id = cascade.by_title(require_text(title, "the title"))) return id;
+    if (auto id = cascade.by_title(require_text(title, "标题"))) return id;
   }
   common::log_warning("无法为 " + in_quotes(common::text_form(title)) + " 映射分类ID");
   return std::nullopt;

@@ -1,17 +1,50 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 
 namespace process {
 
-/// The id of `key` in `mapping` (an ordered object of category name →
-/// integer type id), or nothing when `key` is not one of its names.
-std::optional<std::int64_t> get_category_id(const common::Json& mapping, const std::string& key);
+/// Category names of the sources mapped to type ids of the target site, in
+/// the configuration's order; each name once.
+class CategoryMapping {
+ public:
+  struct Entry {
+    std::string name;
+    std::int64_t id = 0;
+    bool operator==(const Entry&) const = default;
+  };
+
+  CategoryMapping() = default;
+  CategoryMapping(std::initializer_list<Entry> entries);
+
+  /// Adds `name` at the end, or gives it `id` where it stands.
+  void set(const std::string& name, std::int64_t id);
+
+  /// The id of `name`, or nothing when it is not a mapped name.
+  std::optional<std::int64_t> find(std::string_view name) const;
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }
+
+  /// The mapping as an ordered JSON object (name → id).
+  common::Json to_json() const;
+
+  /// The entries in order as the operator reads them: {'电影': 1, '电视剧': 2}.
+  std::string text() const;
+
+  bool operator==(const CategoryMapping&) const = default;
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 /// Finds the type id of the target site for a video item through a fixed
 /// cascade over `mapping`, in its order: the item's `type_name` (exact, the
@@ -20,7 +53,7 @@ std::optional<std::int64_t> get_category_id(const common::Json& mapping, const s
 /// built-in keyword groups). Each step logs what it tried and what it found.
 /// Nothing when no step finds a name. Reads the item only; throws when a
 /// field it works on is set but is not text.
-std::optional<std::int64_t> map_category(const common::Json& item, const common::Json& mapping);
+std::optional<std::int64_t> map_category(const common::Json& item, const CategoryMapping& mapping);
 
 /// The step of `map_category`'s cascade that found a type id.
 enum class MappingRule {
@@ -40,7 +73,7 @@ struct CategoryMatch {
 
 /// `map_category`, telling also which step found the id (same records logged).
 std::optional<CategoryMatch> map_category_with_rule(const common::Json& item,
-                                                    const common::Json& mapping);
+                                                    const CategoryMapping& mapping);
 
 /// A short English name of the rule for the operator: "exact name",
 /// "common category", "normalised name", "partial", "tag", "title key",

@@ -1,7 +1,5 @@
 #include "process/compiled_rule.h"
 
-#include "common/failure.h"
-
 namespace process {
 
 CompiledRule::CompiledRule(const std::string& pattern, const std::string& replacement) {
@@ -10,12 +8,12 @@ CompiledRule::CompiledRule(const std::string& pattern, const std::string& replac
     replacement_.emplace(replacement, pattern_->group_count(),
                          [this](const std::string& name) { return pattern_->group_number(name); });
   } catch (const common::Failure& refusal) {
-    refusal_ = common::describe(refusal);
+    refusal_ = refusal;
   }
 }
 
 std::string CompiledRule::apply(std::string_view title) const {
-  if (!replacement_) throw common::Failure(refusal_);
+  if (!replacement_) throw *refusal_;
   return pattern_->replace_all(title, *replacement_);
 }
 

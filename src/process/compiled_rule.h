@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/failure.h"
 #include "process/regex_pattern.h"
 #include "process/replacement_template.h"
 
@@ -19,14 +20,14 @@ class CompiledRule {
  public:
   CompiledRule(const std::string& pattern, const std::string& replacement);
 
-  /// The title with every match replaced. Throws common::Failure with the
-  /// engine's text when the rule was refused or the search fails.
+  /// The title with every match replaced. Throws the rule's refusal, or a
+  /// common::Failure when the search fails.
   std::string apply(std::string_view title) const;
 
  private:
   std::unique_ptr<RegexPattern> pattern_;
   std::optional<ReplacementTemplate> replacement_;
-  std::string refusal_;
+  std::optional<common::Failure> refusal_;
 };
 
 }  // namespace process

@@ -26,18 +26,20 @@ const Json& item_title(const Json& item) {
 
 void require_object(const Json& item) {
   if (!item.is_object()) {
-    throw common::Failure(std::string("the item is not a JSON object but ") + item.type_name());
+    throw common::Failure(common::FailureKind::kForm,
+                          "数据项不是对象，而是" + common::kind_words(item));
   }
 }
 
 const std::string& require_text(const Json& value, std::string_view what) {
-  if (!value.is_string()) throw common::Failure(not_text_failure(value, what));
+  if (!value.is_string()) {
+    throw common::Failure(common::FailureKind::kForm, not_text_failure(value, what));
+  }
   return value.get_ref<const std::string&>();
 }
 
 std::string not_text_failure(const Json& value, std::string_view what) {
-  return std::string(what) + " must be text, not " + value.type_name() + " " +
-         common::repr_form(value);
+  return std::string(what) + " 应为文本，而不是" + common::kind_and_value(value);
 }
 
 }  // namespace process

@@ -24,8 +24,8 @@ const common::Json& member(const common::Json& object, std::string_view key,
 /// Throws common::Failure unless `item` is a JSON object.
 void require_object(const common::Json& item);
 
-/// The text held by `value`; throws common::Failure naming `what` when the
-/// value is not text.
+/// The text held by `value`; throws common::Failure naming `what` (the
+/// operator's name of the value, such as "分类名称") when it is not text.
 const std::string& require_text(const common::Json& value, std::string_view what);
 
 /// The message of require_text's failure for `value`.

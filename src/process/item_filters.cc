@@ -23,8 +23,7 @@ std::optional<std::vector<const Json*>> list_entries(const Json& value) {
 }
 
 std::string not_a_list(const Json& value, const char* key) {
-  return std::string("'") + key + "' must be a list of texts, not " + value.type_name() + " " +
-         common::repr_form(value);
+  return std::string("'") + key + "' 应为文本列表，而不是" + common::kind_and_value(value);
 }
 
 FilterRules::Keywords read_keywords(const Json& document) {
@@ -34,9 +33,9 @@ FilterRules::Keywords read_keywords(const Json& document) {
   if (!entries) return FilterRules::Keywords::invalid(not_a_list(value, "filter_keywords"));
   std::vector<Checked<std::string>> keywords;
   for (const Json* entry : *entries) {
-    keywords.push_back(entry->is_string() ? Checked<std::string>::valid(entry->get<std::string>())
-                                          : Checked<std::string>::invalid(
-                                                not_text_failure(*entry, "a filter keyword")));
+    keywords.push_back(entry->is_string()
+                           ? Checked<std::string>::valid(entry->get<std::string>())
+                           : Checked<std::string>::invalid(not_text_failure(*entry, "过滤关键词")));
   }
   return FilterRules::Keywords::valid(std::move(keywords));
 }
@@ -50,7 +49,7 @@ FilterRules::Rules read_rules(const Json& document) {
   for (const Json* entry : *entries) {
     if (!common::is_set(*entry)) continue;
     if (!entry->is_string()) {
-      rules.push_back(Checked<FilterRule>::invalid(not_text_failure(*entry, "a filter rule")));
+      rules.push_back(Checked<FilterRule>::invalid(not_text_failure(*entry, "过滤规则")));
       continue;
     }
     const std::string& text = entry->get_ref<const std::string&>();

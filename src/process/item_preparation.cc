@@ -19,7 +19,8 @@ namespace {
 // `enable_name_mapping` counts as on when it is missing.
 const Json kMappingOn = true;
 
-void assign_type_id(Json& item, bool name_mapping, const Json& mapping, std::int64_t default_id) {
+void assign_type_id(Json& item, bool name_mapping, const CategoryMapping& mapping,
+                    std::int64_t default_id) {
   static const Json no_text = "";
   // A copy: storing `type_id` may move the item's members.
   const Json original_type_name = member(item, "type_name", no_text);
@@ -49,15 +50,15 @@ void append_remark(Json& item, const std::string& remark) {
   const Json& existing = common::first_set(item, "vod_remarks", "remark");
   std::string updated = remark;
   if (common::is_set(existing)) {
-    const std::string& current = require_text(existing, "the item's remark");
+    const std::string& current = require_text(existing, "数据项的备注");
     updated = current + " - " + remark;
   }
   item["vod_remarks"] = updated;
   if (item.contains("remark")) item["remark"] = updated;
 }
 
-void prepare_item(Json& item, const PreparationRules& rules, const Json& mapping, bool has_remark,
-                  const std::string& remark_text) {
+void prepare_item(Json& item, const PreparationRules& rules, const CategoryMapping& mapping,
+                  bool has_remark, const std::string& remark_text) {
   require_object(item);
   assign_type_id(item, rules.name_mapping, mapping, rules.default_type_id);
   if (has_remark) append_remark(item, remark_text);
@@ -72,14 +73,15 @@ PreparationRules read_preparation_rules(const Json& document) {
 }
 
 Json& process_collected_data(Json& data_list, const Json& remark, const PreparationRules& rules,
-                             const Json& mapping, const ItemFailure& on_failure) {
+                             const CategoryMapping& mapping, const ItemFailure& on_failure) {
   if (!common::is_set(data_list)) {
     common::log_warning("没有数据需要处理");
     data_list = Json::array();
     return data_list;
   }
   if (!data_list.is_array()) {
-    throw common::Failure(std::string("the data list is not a list but ") + data_list.type_name());
+    throw common::Failure(common::FailureKind::kForm,
+                          "数据列表不是列表，而是" + common::kind_words(data_list));
   }
 
   const std::string count = std::to_string(data_list.size());

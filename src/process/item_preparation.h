@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "process/category_mapping.h"
 
 namespace process {
 
@@ -32,7 +33,7 @@ PreparationRules read_preparation_rules(const common::Json& document);
 /// prepared.
 using ItemFailure = std::function<void(std::size_t index, const std::exception& failure)>;
 common::Json& process_collected_data(common::Json& data_list, const common::Json& remark,
-                                     const PreparationRules& rules, const common::Json& mapping,
+                                     const PreparationRules& rules, const CategoryMapping& mapping,
                                      const ItemFailure& on_failure = {});
 
 }  // namespace process

@@ -47,7 +47,7 @@ Verdict check_item(Json& item, const ValidationRules& rules, std::string& title)
   const Json& title_value = item_title(item);
   if (!common::is_set(title_value)) return refuse("", "缺少标题", "缺少标题");
   // A copy: the write-back below replaces the value it comes from.
-  const std::string original_title = require_text(title_value, "the title");
+  const std::string original_title = require_text(title_value, "标题");
   if (common::trim_view(original_title).empty()) return refuse("", "缺少标题", "缺少标题");
 
   title = apply_title_replacements(original_title, rules.titles);

@@ -55,7 +55,9 @@ RegexPattern::RegexPattern(const std::string& pattern) {
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                         PCRE2_UTF | PCRE2_UCP, &error, &error_offset, context.get());
   if (code_ == nullptr) {
-    throw common::Failure(engine_message(error) + " at position " + std::to_string(error_offset));
+    throw common::Failure(common::FailureKind::kForm, "正则表达式有误(第 " +
+                                                          std::to_string(error_offset) +
+                                                          " 个字节处): " + engine_message(error));
   }
 }
 
@@ -99,11 +101,14 @@ std::string RegexPattern::replace_all(std::string_view subject,
       continue;
     }
     if (rc < 0) {
-      std::string message = engine_message(rc);
       if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) {
-        message += " at offset " + std::to_string(pcre2_get_startchar(match.get()));
+        throw common::Failure(common::FailureKind::kForm,
+                              "文本不是有效的UTF-8(第 " +
+                                  std::to_string(pcre2_get_startchar(match.get())) + " 个字节处)");
       }
-      throw common::Failure(message);
+      // The match or heap limit: a pattern that backtracks without end.
+      throw common::Failure(common::FailureKind::kLimit,
+                            "正则表达式匹配失败: " + engine_message(rc));
     }
 
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
@@ -111,7 +116,7 @@ std::string RegexPattern::replace_all(std::string_view subject,
     std::size_t end = ovector[1];
     if (start < copied || end < start) {
       // Only \K inside a look-around can place a match like this.
-      throw common::Failure("match reported outside the searched text");
+      throw common::Failure(common::FailureKind::kForm, "正则表达式的匹配位置超出了标题");
     }
     out.append(subject.substr(copied, start - copied));
     replacement.expand(out, subject, ovector);

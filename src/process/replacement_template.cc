@@ -42,7 +42,8 @@ char control_character(char letter) {
 }
 
 [[noreturn]] void refuse(const std::string& what, std::size_t position) {
-  throw common::Failure(what + " at position " + std::to_string(position));
+  throw common::Failure(common::FailureKind::kForm,
+                        "替换文本有误(第 " + std::to_string(position) + " 个字节处): " + what);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ char control_character(char letter) {
 ReplacementTemplate::ReplacementTemplate(std::string_view text, int group_count,
                                          const GroupLookup& group_number) {
   auto check_group = [&](std::int64_t number, std::string_view written, std::size_t position) {
-    if (number > group_count) refuse("invalid group reference " + std::string(written), position);
+    if (number > group_count) refuse("引用了不存在的分组 " + std::string(written), position);
     add_group(static_cast<int>(number));
   };
 
@@ -63,16 +64,16 @@ ReplacementTemplate::ReplacementTemplate(std::string_view text, int group_count,
     }
     add_text(text.substr(i, backslash - i));
     i = backslash;
-    if (i + 1 == text.size()) refuse("bad escape (end of template)", i);
+    if (i + 1 == text.size()) refuse("末尾的反斜杠没有转义任何字符", i);
     char c = text[i + 1];
 
     if (c == 'g') {
       std::size_t open = i + 2;
-      if (open >= text.size() || text[open] != '<') refuse("missing <", open);
+      if (open >= text.size() || text[open] != '<') refuse("\\g 后缺少 <", open);
       std::size_t close = text.find('>', open + 1);
-      if (close == std::string_view::npos) refuse("missing >, unterminated name", open + 1);
+      if (close == std::string_view::npos) refuse("分组名缺少结尾的 >", open + 1);
       std::string name(text.substr(open + 1, close - open - 1));
-      if (name.empty()) refuse("missing group name", open + 1);
+      if (name.empty()) refuse("缺少分组名", open + 1);
       bool numeric = true;
       for (char n : name) numeric = numeric && is_digit(n);
       if (numeric) {
@@ -81,7 +82,7 @@ ReplacementTemplate::ReplacementTemplate(std::string_view text, int group_count,
         check_group(number, name, open + 1);
       } else {
         int number = group_number(name);
-        if (number < 0) refuse("unknown group name '" + name + "'", open + 1);
+        if (number < 0) refuse("未知的分组名 '" + name + "'", open + 1);
         add_group(number);
       }
       i = close + 1;
@@ -99,9 +100,7 @@ ReplacementTemplate::ReplacementTemplate(std::string_view text, int group_count,
         if (is_octal(c) && is_octal(text[j]) && j + 1 < text.size() && is_octal(text[j + 1])) {
           unsigned value = (c - '0') * 64 + (text[j] - '0') * 8 + (text[j + 1] - '0');
           if (value > 0377) {
-            refuse("octal escape value " + std::string(text.substr(i, 4)) +
-                       " outside of range 0-0o377",
-                   i);
+            refuse("八进制转义 " + std::string(text.substr(i, 4)) + " 超出 0 到 377 的范围", i);
           }
           add_text(code_point_text(value));
           i = j + 2;
@@ -116,7 +115,7 @@ ReplacementTemplate::ReplacementTemplate(std::string_view text, int group_count,
       add_text(std::string_view(&control, 1));
       i += 2;
     } else if (is_ascii_letter(c)) {
-      refuse("bad escape \\" + std::string(1, c), i);
+      refuse("无效的转义 \\" + std::string(1, c), i);
     } else {
       // Kept as written: the backslash and the character's first byte here,
       // the rest of a multi-byte character as plain text on the next round.

@@ -30,16 +30,16 @@ bool is_web_address(const std::string& text) {
 void read_target(const Json& document, net::Transport& transport, BindingPlan& plan) {
   const Json& configured = common::member_or_null(document, "target_categories");
   if (!configured.is_null() && !configured.is_string()) {
-    throw BindingSetupError("target_categories must be a URL or a file name, not " +
-                            std::string(configured.type_name()));
+    throw common::Fatal(common::FailureKind::kForm,
+                        "target_categories 应为网址或文件名，而不是" + common::kind_words(configured));
   }
   if (configured.is_string() && !configured.get<std::string>().empty()) {
     plan.target_origin = configured.get<std::string>();
   } else {
     const Json& site = common::member_or_null(document, "maccms_url");
     if (!site.is_string() || site.get<std::string>().empty()) {
-      throw BindingSetupError(
-          "neither target_categories nor maccms_url says where the target site's categories are");
+      throw common::Fatal(common::FailureKind::kForm,
+                          "target_categories 和 maccms_url 都没有给出目标站分类列表的位置");
     }
     // The site's own video feed, beside its receive API.
     std::string base = site.get<std::string>();
@@ -54,7 +54,7 @@ void read_target(const Json& document, net::Transport& transport, BindingPlan& p
     } else {
       plan.target = site_categories(source::read_class_list_file(plan.target_origin).categories);
     }
-  } catch (const source::ClassListError& failure) {
+  } catch (const common::Failure& failure) {
     plan.target_error = failure.what();
   }
 }
@@ -84,14 +84,14 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
     rules.synonyms =
         process::read_synonym_groups(common::member_or_null(document, "category_synonyms"));
   } catch (const common::Failure& failure) {
-    throw BindingSetupError(failure.what());
+    throw common::Fatal(failure);
   }
   const Json& mapping = common::member_or_null(document, "category_mapping");
   if (mapping.is_object()) rules.mapping = mapping;
   rules.replace = replace;
 
   std::vector<SourceBindings> sources = configured_sources(document);
-  if (sources.empty()) throw BindingSetupError("collect_urls names no source url");
+  if (sources.empty()) throw common::Fatal(common::FailureKind::kForm, "collect_urls 中没有来源网址");
   BindingPlan plan;
   read_target(document, transport, plan);
   if (!plan.target_error.empty()) return plan;
@@ -103,7 +103,7 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
           process::propose_bindings(site_categories(site.categories), plan.target, rules);
       bindings.other_modules = std::move(site.other_modules);
       bindings.first_page_records = std::move(site.records_by_name);
-    } catch (const source::ClassListError& failure) {
+    } catch (const common::Failure& failure) {
       bindings.error = failure.what();
     }
   }
@@ -126,7 +126,7 @@ std::vector<std::string> binding_hints(const Json& document, net::Transport& tra
   BindingPlan plan;
   try {
     plan = plan_bindings(document, transport, false);
-  } catch (const BindingSetupError& failure) {
+  } catch (const common::Fatal& failure) {
     return {"bind 无法给出建议: " + std::string(failure.what())};
   }
   if (!plan.target_error.empty()) {

@@ -29,17 +29,11 @@ struct BindingPlan {
   std::vector<SourceBindings> sources;
 };
 
-/// Settings that `bind` cannot work with (the operator's mistake).
-class BindingSetupError : public common::Failure {
- public:
-  using common::Failure::Failure;
-};
-
 /// Reads the target site's class list (`target_categories`: a URL, or a
 /// file holding a `class` list or a saved `ac=list` reply; by default the
 /// `ac=list` of `maccms_url`'s own video feed) and every source's, and
 /// proposes a target category for each source category. Only video
-/// categories take part. Throws BindingSetupError for `category_synonyms`
+/// categories take part. Throws common::Fatal for `category_synonyms`
 /// or `target_categories` of the wrong form, no target at all, or no source.
 BindingPlan plan_bindings(const common::Json& document, net::Transport& transport, bool replace);
 

@@ -66,7 +66,7 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
       options_(with_defaults(std::move(collector_options))),
       secret_mask_(settings_.api_key, settings_.form_double_encode) {
   if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
-    common::log_debug("分类映射规则详情: " + mapping_text(category_mapping_));
+    common::log_debug("分类映射规则详情: " + category_mapping_.text());
   } else if (settings_.preparation.name_mapping) {
     common::log_warning("已启用分类名称映射，但映射规则为空或格式不正确");
   } else {

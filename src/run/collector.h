@@ -95,7 +95,10 @@ class MacCmsCollector {
   /// Checks the setup without posting a record: the first page of every
   /// source, the category mapping of the names seen there, and the receive
   /// API. Prints what it found; returns 0 when everything answered, else 1.
-  int check();
+  /// `document` is the configuration as read: for an unmapped category,
+  /// `bind` reads both sites' category lists from it to say what it would
+  /// propose.
+  int check(const common::Json& document);
 
   /// The statistics counters as they stand now.
   Totals totals() const { return counters_.snapshot(); }
@@ -110,7 +113,7 @@ class MacCmsCollector {
   std::vector<SourceReport> source_reports() const;
   ProgressFigures progress_figures();
 
-  common::Json category_mapping_;  // converted by the configuration check
+  process::CategoryMapping category_mapping_;  // converted by the configuration check
   Settings settings_;
   CollectorOptions options_;
   cms::SecretMask secret_mask_;  // hides the receive password in every line

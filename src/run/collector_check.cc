@@ -16,10 +16,11 @@ namespace run {
 
 using common::Json;
 
-int MacCmsCollector::check() {
+int MacCmsCollector::check(const Json& document) {
   const cms::SecretMask& mask = secret_mask_;
-  const Json no_mapping = Json::object();
-  const Json& mapping = settings_.preparation.name_mapping ? category_mapping_ : no_mapping;
+  const process::CategoryMapping no_mapping;
+  const process::CategoryMapping& mapping =
+      settings_.preparation.name_mapping ? category_mapping_ : no_mapping;
   const std::int64_t default_type_id = settings_.preparation.default_type_id;
   bool all_answered = true;
   std::vector<std::string> unmapped;
@@ -74,7 +75,7 @@ int MacCmsCollector::check() {
                          std::to_string(default_type_id) +
                          "。可把下面的内容粘贴到配置文件中，并填写正确的分类ID:");
     console_->print_line(mapping_snippet(mapping, unmapped, default_type_id));
-    for (const std::string& line : binding_hints(config_, *options_.transport, unmapped)) {
+    for (const std::string& line : binding_hints(document, *options_.transport, unmapped)) {
       console_->print_line(line);
     }
   }

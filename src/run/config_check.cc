@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
+#include "run/settings.h"
 
 namespace run {
 
@@ -57,9 +58,7 @@ void check_record_keys(const Json& document, std::vector<std::string>& problems)
 
 }  // namespace
 
-std::string mapping_text(const Json& mapping) { return common::repr_form(mapping); }
-
-bool validate_config(Json& document, Json& mapping) {
+bool validate_config(Json& document, process::CategoryMapping& mapping) {
   std::vector<std::string> problems;
 
   const Json& url = common::member_or(document, "maccms_url", Json());
@@ -67,7 +66,8 @@ bool validate_config(Json& document, Json& mapping) {
     problems.emplace_back("缺少'maccms_url'配置，无法连接苹果CMS");
   } else {
     if (!url.is_string())
-      throw common::Failure("'maccms_url' must be a text, not " + std::string(url.type_name()));
+      throw common::Fatal(common::FailureKind::kForm,
+                          "'maccms_url' 应为文本，而不是" + common::kind_words(url));
     std::string normalised = url.get<std::string>();
     if (normalised.rfind("http://", 0) != 0 && normalised.rfind("https://", 0) != 0) {
       normalised = "http://" + normalised;
@@ -89,23 +89,23 @@ bool validate_config(Json& document, Json& mapping) {
     problems.emplace_back("'collect_urls'配置必须是列表类型");
   }
 
-  bool name_mapping =
-      common::is_set(common::member_or(document, "enable_name_mapping", Json(true)));
+  bool name_mapping = common::is_set(
+      common::member_or(document, "enable_name_mapping", Json(kNameMappingWhenMissing)));
   const Json& configured = common::member_or(document, "category_mapping", Json::object());
   if (!configured.is_object()) {
-    throw common::Failure("'category_mapping' must be an object, not " +
-                          std::string(configured.type_name()));
+    throw common::Fatal(common::FailureKind::kForm,
+                        "'category_mapping' 应为对象，而不是" + common::kind_words(configured));
   }
-  Json converted = Json::object();
+  process::CategoryMapping converted;
   for (const auto& [name, id] : configured.items()) {
     if (auto integer = common::to_integer(id)) {
-      converted[name] = *integer;
+      converted.set(name, *integer);
     } else {
       common::log_warning("分类映射 '" + name + "' 的ID '" + common::text_form(id) +
                           "' 不是有效的整数，将被忽略");
     }
   }
-  document["category_mapping"] = converted;
+  document["category_mapping"] = converted.to_json();
   mapping = converted;
 
   if (name_mapping && converted.empty()) {
@@ -116,7 +116,7 @@ bool validate_config(Json& document, Json& mapping) {
   } else {
     common::log_info("分类名称映射功能已禁用，将使用默认分类ID");
   }
-  common::log_debug("转换后的分类映射规则: " + mapping_text(converted));
+  common::log_debug("转换后的分类映射规则: " + converted.text());
 
   check_record_keys(document, problems);
   for (const auto& problem : problems) common::log_warning("配置问题: " + problem);

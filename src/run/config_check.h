@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "process/category_mapping.h"
 
 namespace run {
 
@@ -9,11 +10,8 @@ namespace run {
 /// id to an integer (dropping the entries that fail, with a warning), writes
 /// both back into `document`, stores the new mapping in `mapping`, logs the
 /// mapping state and one warning per configuration problem. Returns true when
-/// no problem was found. Throws common::Failure when `maccms_url` is set but
+/// no problem was found. Throws common::Fatal when `maccms_url` is set but
 /// not a text, or `category_mapping` is present but not an object.
-bool validate_config(common::Json& document, common::Json& mapping);
-
-/// The mapping written as its entries in order: {'电影': 1, '电视剧': 2}.
-std::string mapping_text(const common::Json& mapping);
+bool validate_config(common::Json& document, process::CategoryMapping& mapping);
 
 }  // namespace run

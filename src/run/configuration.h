@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "process/category_mapping.h"
 #include "run/settings.h"
 
 namespace run {
@@ -9,11 +10,11 @@ namespace run {
 /// then read into its settings and its converted category mapping.
 struct Configuration {
   Settings settings;
-  common::Json category_mapping;  // names → integer type ids
+  process::CategoryMapping category_mapping;  // names → integer type ids
 };
 
 /// Checks `document` (logging what it finds) and reads it. Throws
-/// common::Failure for the malformed values that start-up refuses.
+/// common::Fatal for the malformed values that start-up refuses.
 Configuration read_configuration(common::Json document);
 
 }  // namespace run

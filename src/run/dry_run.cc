@@ -24,7 +24,7 @@ std::string play_codes(const Json& record) {
 }  // namespace
 
 DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_ids,
-                             const Json& category_mapping, bool name_mapping) {
+                             const process::CategoryMapping& category_mapping, bool name_mapping) {
   process::require_object(record);
   DryRunRecord shown;
   shown.title = common::text_form(process::item_title(record));
@@ -39,9 +39,10 @@ DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_id
     // The import may have replaced the id the mapping gave with the default.
     // An exact name is the cascade's first step: seen here, the cascade's
     // records are not logged a second time.
-    auto exact = type_name.is_string() ? category_mapping.find(type_name.get<std::string>())
-                                       : category_mapping.end();
-    if (exact != category_mapping.end()) {
+    auto exact = type_name.is_string()
+                     ? category_mapping.find(type_name.get_ref<const std::string&>())
+                     : std::nullopt;
+    if (exact) {
       if (*exact == shown.type_id)
         shown.rule = process::rule_name(process::MappingRule::kExactName);
     } else if (auto match = process::map_category_with_rule(record, category_mapping)) {

@@ -23,7 +23,7 @@ struct DryRunRecord {
 /// whether category names are mapped at all. Throws common::Failure where
 /// the import would fail the record.
 DryRunRecord describe_record(const common::Json& record, const cms::TypeIdRules& type_ids,
-                             const common::Json& category_mapping, bool name_mapping);
+                             const process::CategoryMapping& category_mapping, bool name_mapping);
 
 /// The operator's line for a record a run would post.
 std::string dry_run_line(const DryRunRecord& record);

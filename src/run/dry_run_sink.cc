@@ -10,7 +10,7 @@ namespace run {
 
 using common::Json;
 
-DryRunSink::DryRunSink(const Settings& settings, const Json& category_mapping, Counters& counters,
+DryRunSink::DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping, Counters& counters,
                        Console& console)
     : settings_(settings),
       category_mapping_(category_mapping),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/category_mapping.h"
 #include "common/json.h"
 #include "run/console.h"
 #include "run/counters.h"
@@ -14,7 +15,7 @@ namespace run {
 /// unchanged staying 0.
 class DryRunSink : public RecordSink {
  public:
-  DryRunSink(const Settings& settings, const common::Json& category_mapping, Counters& counters,
+  DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping, Counters& counters,
              Console& console);
 
   void begin_run() override;
@@ -27,7 +28,7 @@ class DryRunSink : public RecordSink {
 
  private:
   const Settings& settings_;
-  const common::Json& category_mapping_;
+  const process::CategoryMapping& category_mapping_;
   Counters& counters_;
   Console& console_;
 };

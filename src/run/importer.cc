@@ -98,8 +98,8 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   const cms::SecretMask& mask = parts_.mask;
   Json title = cms::posted_title(record, position);
   if (!record.is_object()) {
-    throw common::Failure(std::string("the item is a JSON ") + record.type_name() +
-                          ", not an object");
+    throw common::Failure(common::FailureKind::kForm,
+                          "数据项不是对象，而是" + common::kind_words(record));
   }
 
   common::log_info("导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
@@ -157,7 +157,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   if (outcome.echo) parts_.console.echo(mask(*outcome.echo));
   switch (outcome.kind) {
     case cms::ReplyOutcome::Kind::kMalformed:
-      throw common::Failure(outcome.problem);
+      throw common::Failure(common::FailureKind::kForm, outcome.problem);
     case cms::ReplyOutcome::Kind::kSuccess:
       parts_.counters.add_success(page, outcome.inserted, outcome.updated, outcome.unchanged);
       break;

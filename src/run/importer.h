@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "process/category_mapping.h"
 #include "cms/receive_client.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
@@ -22,7 +23,7 @@ namespace run {
 
 /// What an importer works with besides its settings; every part outlives it.
 struct ImportParts {
-  const common::Json& category_mapping;
+  const process::CategoryMapping& category_mapping;
   const cms::SecretMask& mask;  // hides the receive password in every line
   Counters& counters;
   Console& console;

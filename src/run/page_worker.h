@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "process/category_mapping.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -26,7 +27,7 @@ struct PageParts {
   RecordSink& sink;
   Counters& counters;
   Console& console;
-  const common::Json& category_mapping;
+  const process::CategoryMapping& category_mapping;
   const cms::SecretMask& mask;
   common::Clock& clock;
   common::Random& random;

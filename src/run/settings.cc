@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "cms/item_form.h"
-#include "cms/receive_client.h"
 #include "common/failure.h"
 #include "common/values.h"
 
@@ -14,65 +13,88 @@ using common::Json;
 
 namespace {
 
-bool switch_or(const Json& document, const char* key, bool missing) {
-  return common::is_set(common::member_or(document, key, Json(missing)));
+[[noreturn]] void refuse(std::string message) {
+  throw common::Fatal(common::FailureKind::kForm, std::move(message));
+}
+
+void read_switch(const Json& document, const char* key, bool& setting) {
+  if (auto it = document.find(key); it != document.end()) setting = common::is_set(*it);
 }
 
 // A pause bound must read as a number for construction to succeed, yet only
 // a JSON number (or true/false) serves when the pause is drawn.
-Checked<double> pause_bound(const Json& document, const char* key, double missing) {
+void read_pause_bound(const Json& document, const char* key, Checked<double>& bound) {
   auto it = document.find(key);
-  if (it == document.end()) return Checked<double>::valid(missing);
+  if (it == document.end()) return;
   if (!common::to_real(*it)) {
-    throw common::Failure(std::string("could not convert '") + key +
-                          "' to a number: " + common::text_form(*it));
+    refuse(std::string("'") + key + "' 无法转换为数字: " + common::text_form(*it));
   }
   if (!common::is_number_like(*it)) {
-    return Checked<double>::invalid(std::string("'") + key + "' must be a number of seconds, not " +
-                                    common::repr_form(*it));
+    bound = Checked<double>::invalid(std::string("'") + key + "' 应为秒数，而不是" +
+                                     common::kind_and_value(*it));
+    return;
   }
-  return Checked<double>::valid(common::number_value(*it));
+  bound = Checked<double>::valid(common::number_value(*it));
 }
 
-Checked<std::int64_t> thread_count(const Json& document) {
-  Json value = common::member_or(document, "threads", Json(3));
-  auto threads = common::to_integer(value);
-  if (!threads) {
-    return Checked<std::int64_t>::invalid("'threads' must be a whole number of threads, not " +
-                                          common::repr_form(value));
+void read_threads(const Json& document, Checked<std::int64_t>& threads) {
+  auto it = document.find("threads");
+  if (it == document.end()) return;
+  auto count = common::to_integer(*it);
+  if (!count) {
+    threads =
+        Checked<std::int64_t>::invalid("'threads' 应为整数，而不是" + common::kind_and_value(*it));
+    return;
   }
-  return Checked<std::int64_t>::valid(std::clamp<std::int64_t>(*threads, 1, 10));
+  threads = Checked<std::int64_t>::valid(std::clamp<std::int64_t>(*count, 1, 10));
 }
 
-Checked<double> post_timeout(const Json& document) {
-  try {
-    return Checked<double>::valid(cms::request_timeout(document));
-  } catch (const common::Failure& failure) {
-    return Checked<double>::invalid(failure.what());
+void read_post_timeout(const Json& document, Checked<double>& timeout) {
+  auto it = document.find("request_timeout");
+  if (it == document.end()) return;
+  if (!common::is_number_like(*it) || !(common::number_value(*it) > 0)) {
+    timeout = Checked<double>::invalid("'request_timeout' 应为大于0的秒数，而不是" +
+                                       common::kind_and_value(*it));
+    return;
   }
+  timeout = Checked<double>::valid(common::number_value(*it));
 }
 
 // A count or a number of seconds: a number of at least 0 (a whole count for
 // `whole`). Anything else keeps the (whole) default, with a configuration
 // warning.
-double non_negative(const Json& document, const char* key, double missing, bool whole) {
+template <typename Number>
+void read_non_negative(const Json& document, const char* key, bool whole, Number& setting) {
   auto it = document.find(key);
-  if (it == document.end()) return missing;
+  if (it == document.end()) return;
   if (it->is_number() && it->get<double>() >= 0 && (!whole || it->is_number_integer())) {
-    return std::min(it->get<double>(), 1e9);
+    setting = static_cast<Number>(std::min(it->get<double>(), 1e9));
+    return;
   }
   common::log_warning(std::string("配置问题: '") + key + "' 必须是" +
                       (whole ? "非负整数" : "非负数") + "，使用默认值 " +
-                      std::to_string(static_cast<long long>(missing)));
-  return missing;
+                      std::to_string(static_cast<long long>(setting)));
 }
 
-common::Level log_level(const Json& document) {
-  const Json& logging = common::member_or(document, "logging", Json::object());
-  if (!logging.is_object()) throw common::Failure("'logging' must be an object");
-  const Json& level = common::member_or(logging, "level", Json("INFO"));
-  if (!level.is_string()) throw common::Failure("'logging.level' must be a text");
-  return common::threshold_for_name(level.get<std::string>()).value_or(common::Level::kInfo);
+void read_max_pages(const Json& document, std::optional<std::int64_t>& max_pages) {
+  auto it = document.find("max_pages");
+  if (it == document.end()) return;
+  auto pages = common::to_integer(*it);
+  if (pages && *pages > 0) {
+    max_pages = pages;
+  } else {
+    common::log_warning("配置问题: 'max_pages' 必须是正整数，不限制页数");
+  }
+}
+
+void read_log_level(const Json& document, common::Level& level) {
+  auto logging = document.find("logging");
+  if (logging == document.end()) return;
+  if (!logging->is_object()) refuse("'logging' 应为对象，而不是" + common::kind_words(*logging));
+  auto name = logging->find("level");
+  if (name == logging->end()) return;
+  if (!name->is_string()) refuse("'logging.level' 应为文本，而不是" + common::kind_words(*name));
+  level = common::threshold_for_name(name->get<std::string>()).value_or(level);
 }
 
 void read_sources(const Json& document, Settings& settings) {
@@ -80,18 +102,27 @@ void read_sources(const Json& document, Settings& settings) {
   settings.sources_configured = common::is_set(sources);
   if (!sources.is_array()) {
     if (common::is_set(sources) || !(sources.is_string() || sources.is_object())) {
-      throw common::Failure("'collect_urls' must be a list, not " +
-                            std::string(sources.type_name()));
+      refuse("'collect_urls' 应为列表，而不是" + common::kind_words(sources));
     }
     return;
   }
   for (const auto& entry : sources) {
     if (!entry.is_object()) {
-      throw common::Failure("every entry of 'collect_urls' must be an object, not " +
-                            std::string(entry.type_name()));
+      refuse("'collect_urls' 中的每一项都应为对象，而这一项是" + common::kind_words(entry));
     }
     settings.sources.push_back(source::read_source_entry(entry));
   }
+}
+
+void read_proxy_pool(const Json& document, Settings& settings) {
+  auto section = document.find("proxy_pool");
+  if (section == document.end()) return;
+  settings.proxy_pool_enabled = common::member_set(*section, "enabled");
+  settings.proxy_pool =
+      section->is_object()
+          ? Checked<source::ProxyPoolSettings>::valid(source::read_proxy_pool_settings(*section))
+          : Checked<source::ProxyPoolSettings>::invalid("'proxy_pool' 应为对象，而不是" +
+                                                        common::kind_words(*section));
 }
 
 }  // namespace
@@ -99,36 +130,28 @@ void read_sources(const Json& document, Settings& settings) {
 Settings read_settings(const Json& document) {
   Settings settings;
   const Json& url = common::member_or(document, "maccms_url", Json(""));
-  settings.maccms_url = common::is_set(url) ? common::text_form(url) : "";
-  settings.api_key = common::member_or(document, "api_key", Json(""));
-  settings.min_request_delay = pause_bound(document, "min_request_delay", 0.5);
-  settings.max_request_delay = pause_bound(document, "max_request_delay", 2.0);
-  settings.log_level = log_level(document);
-  read_sources(document, settings);
-  settings.threads = thread_count(document);
-  settings.request_timeout = post_timeout(document);
-  settings.form_double_encode = switch_or(document, "form_double_encode", true);
-  settings.extra_fields = cms::configured_extra_fields(document);
-  if (document.contains("max_pages")) {
-    auto pages = common::to_integer(document["max_pages"]);
-    if (pages && *pages > 0) {
-      settings.max_pages = pages;
-    } else {
-      common::log_warning("配置问题: 'max_pages' 必须是正整数，不限制页数");
-    }
+  if (common::is_set(url)) settings.maccms_url = common::text_form(url);
+  if (auto key = document.find("api_key"); key != document.end()) {
+    settings.api_key = cms::form_text(*key);
   }
-  settings.post_retries = static_cast<int>(non_negative(document, "post_retries", 5, true));
-  settings.site_outage_wait = non_negative(document, "site_outage_wait", 300, false);
+  read_pause_bound(document, "min_request_delay", settings.min_request_delay);
+  read_pause_bound(document, "max_request_delay", settings.max_request_delay);
+  read_log_level(document, settings.log_level);
+  read_sources(document, settings);
+  read_threads(document, settings.threads);
+  read_post_timeout(document, settings.request_timeout);
+  read_switch(document, "form_double_encode", settings.form_double_encode);
+  settings.extra_fields = cms::configured_extra_fields(document);
+  read_max_pages(document, settings.max_pages);
+  read_non_negative(document, "post_retries", true, settings.post_retries);
+  read_non_negative(document, "site_outage_wait", false, settings.site_outage_wait);
   settings.validation = process::read_validation_rules(document);
   settings.preparation = process::read_preparation_rules(document);
   settings.type_ids = cms::read_type_id_rules(document);
-  settings.posts_through_proxy = switch_or(document, "use_proxy", false);
-  Json pool = common::member_or(document, "proxy_pool", Json::object());
-  settings.proxy_pool_enabled = common::member_set(pool, "enabled");
-  settings.proxy_pool = pool.is_object() ? Checked<Json>::valid(std::move(pool))
-                                         : Checked<Json>::invalid("'proxy_pool' must be an object");
-  settings.check_update = switch_or(document, "check_update", true);
-  settings.show_ad = switch_or(document, "show_ad", true);
+  read_switch(document, "use_proxy", settings.posts_through_proxy);
+  read_proxy_pool(document, settings);
+  read_switch(document, "check_update", settings.check_update);
+  read_switch(document, "show_ad", settings.show_ad);
   return settings;
 }
 

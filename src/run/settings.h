@@ -11,17 +11,25 @@
 #include "common/logger.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
+#include "source/proxy_pool_settings.h"
 #include "source/source_entry.h"
 
 namespace run {
 
 using common::Checked;
 
+/// `enable_name_mapping` when the key is missing, for the start-up check, the
+/// configuration check and item preparation (the import's own re-mapping
+/// takes a missing key as off: `TypeIdRules::enabled`).
+inline constexpr bool kNameMappingWhenMissing = true;
+
 /// The configuration, read and converted once, after the configuration check
-/// has normalised the document. Every default lives here.
+/// has normalised the document. Every default is a member initialiser here or
+/// in a section's own type (`ProxyPoolSettings`, the rules of `process/` and
+/// `cms/`); a key that is missing keeps it.
 struct Settings {
   std::string maccms_url;  // normalised; empty when missing
-  common::Json api_key;    // the receive password, sent as `pass`; never logged
+  std::string api_key;     // the receive password as sent in `pass`; never logged
   bool sources_configured = false;
   std::vector<source::SourceEntry> sources;                         // entries in file order
   Checked<std::int64_t> threads = Checked<std::int64_t>::valid(3);  // 1 to 10
@@ -29,6 +37,8 @@ struct Settings {
   Checked<double> min_request_delay = Checked<double>::valid(0.5);
   Checked<double> max_request_delay = Checked<double>::valid(2.0);
   Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
+  double feed_timeout = 30;   // seconds for each feed page request (fixed)
+  double probe_timeout = 10;  // seconds for the receive API's reachability probe (fixed)
   bool form_double_encode = true;
   std::vector<std::string> extra_fields;  // posted after the 23 fixed fields
   std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit
@@ -44,15 +54,15 @@ struct Settings {
   bool posts_through_proxy = false;  // top-level `use_proxy`
   bool proxy_pool_enabled = false;   // `proxy_pool.enabled`: proxies for feed requests
   // The pool's own section; construction refuses one that is not an object.
-  Checked<common::Json> proxy_pool = Checked<common::Json>::valid(common::Json::object());
+  Checked<source::ProxyPoolSettings> proxy_pool = Checked<source::ProxyPoolSettings>::valid({});
   bool check_update = true;
   bool show_ad = true;
   common::Level log_level = common::Level::kInfo;
 };
 
-/// Reads the settings of a checked document. Throws common::Failure for
-/// the values that construction refuses (a pause bound that reads as no
-/// number, `logging` of the wrong kind, a source entry that is not an object).
+/// Reads the settings of a checked document. Throws common::Fatal for the
+/// values that construction refuses (a pause bound that reads as no number,
+/// `logging` of the wrong kind, a source entry that is not an object).
 Settings read_settings(const common::Json& document);
 
 }  // namespace run

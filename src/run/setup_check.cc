@@ -88,7 +88,7 @@ PageProbe probe_page(const net::Response& response) {
   return probe;
 }
 
-CategoryVerdict category_verdict(const std::string& name, const Json& mapping,
+CategoryVerdict category_verdict(const std::string& name, const process::CategoryMapping& mapping,
                                  std::int64_t default_type_id) {
   CategoryVerdict verdict{name, default_type_id, "none → default", false};
   if (mapping.empty()) return verdict;
@@ -124,16 +124,17 @@ ReceiveVerdict judge_receive_probe(const net::Response& response) {
   return {false, answer + " — 不是接收接口对无密码请求的预期回复 (3002)，请检查 maccms_url"};
 }
 
-std::optional<std::string> api_key_warning(const Json& api_key) {
-  std::size_t length = characters(common::text_form(api_key));
+std::optional<std::string> api_key_warning(const std::string& api_key) {
+  std::size_t length = characters(api_key);
   if (length >= kShortestPass) return std::nullopt;
   return "警告: api_key 只有 " + std::to_string(length) +
          " 个字符，站点会拒绝短于16个字符的密码 (代码3003)";
 }
 
-std::string mapping_snippet(const Json& mapping, const std::vector<std::string>& unmapped,
+std::string mapping_snippet(const process::CategoryMapping& mapping,
+                            const std::vector<std::string>& unmapped,
                             std::int64_t default_type_id) {
-  Json snippet = mapping.is_object() ? mapping : Json::object();
+  Json snippet = mapping.to_json();
   for (const std::string& name : unmapped) {
     if (!snippet.contains(name)) snippet[name] = default_type_id;
   }

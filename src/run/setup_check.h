@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "net/message.h"
+#include "process/category_mapping.h"
 
 namespace run {
 
@@ -31,7 +32,7 @@ struct CategoryVerdict {
   bool mapped = false;
 };
 
-CategoryVerdict category_verdict(const std::string& name, const common::Json& mapping,
+CategoryVerdict category_verdict(const std::string& name, const process::CategoryMapping& mapping,
                                  std::int64_t default_type_id);
 
 /// What the receive API's answer to a post without the password means.
@@ -43,11 +44,11 @@ struct ReceiveVerdict {
 ReceiveVerdict judge_receive_probe(const net::Response& response);
 
 /// A warning when the receive password is too short for the site to accept.
-std::optional<std::string> api_key_warning(const common::Json& api_key);
+std::optional<std::string> api_key_warning(const std::string& api_key);
 
 /// `category_mapping` as it stands with the unmapped names added (id
 /// `default_type_id`, to be edited), ready to paste into the configuration.
-std::string mapping_snippet(const common::Json& mapping, const std::vector<std::string>& unmapped,
-                            std::int64_t default_type_id);
+std::string mapping_snippet(const process::CategoryMapping& mapping,
+                            const std::vector<std::string>& unmapped, std::int64_t default_type_id);
 
 }  // namespace run

@@ -15,7 +15,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   file_ = UniqueFd(::mkstemp(name.data()));
-  if (!file_.valid()) throw common::Failure(system_error_text(target_));
+  if (!file_.valid()) throw common::system_failure(target_, errno);
   temporary_ = name.data();
 }
 
@@ -29,20 +29,20 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::write(std::string_view bytes) { write_all(file_.get(), bytes, temporary_); }
 
 void AtomicFile::set_mode(mode_t mode) {
-  if (::fchmod(file_.get(), mode) != 0) throw common::Failure(system_error_text(temporary_));
+  if (::fchmod(file_.get(), mode) != 0) throw common::system_failure(temporary_, errno);
 }
 
 void AtomicFile::set_times(const struct timespec& accessed, const struct timespec& modified) {
   const struct timespec times[2] = {accessed, modified};
-  if (::futimens(file_.get(), times) != 0) throw common::Failure(system_error_text(temporary_));
+  if (::futimens(file_.get(), times) != 0) throw common::system_failure(temporary_, errno);
 }
 
 void AtomicFile::commit() {
   if (::fsync(file_.get()) != 0 || !file_.close()) {
-    throw common::Failure(system_error_text(temporary_));
+    throw common::system_failure(temporary_, errno);
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw common::Failure(system_error_text(target_));
+    throw common::system_failure(target_, errno);
   }
   temporary_.clear();
 }

@@ -19,13 +19,13 @@ namespace {
 void copy_file_whole(const fs::path& source, const fs::path& target) {
   UniqueFd input = open_for_reading(source);
   struct stat info {};
-  if (::fstat(input.get(), &info) != 0) throw common::Failure(system_error_text(source));
+  if (::fstat(input.get(), &info) != 0) throw common::system_failure(source, errno);
   AtomicFile output(target);
   std::vector<char> buffer(64 * 1024);
   while (true) {
     ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw common::Failure(system_error_text(source));
+    if (count < 0) throw common::system_failure(source, errno);
     if (count == 0) break;
     output.write(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   }
@@ -39,8 +39,8 @@ void copy_tree(const fs::path& source, const fs::path& target) {
     fs::path destination = target / entry.path().filename();
     if (entry.is_directory()) {
       if (fs::is_symlink(destination)) {
-        throw common::Failure("refusing to copy through the symbolic link '" +
-                              destination.string() + "'");
+        throw common::Failure(common::FailureKind::kUntrusted,
+                              "'" + destination.string() + "' 是符号链接，拒绝通过它复制文件");
       }
       fs::create_directory(destination);
       copy_tree(entry.path(), destination);

@@ -9,13 +9,9 @@
 
 namespace service {
 
-std::string system_error_text(const std::filesystem::path& path) {
-  return std::string(std::strerror(errno)) + ": '" + path.string() + "'";
-}
-
 UniqueFd open_for_reading(const std::filesystem::path& path) {
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) throw common::Failure(system_error_text(path));
+  if (!file.valid()) throw common::system_failure(path, errno);
   return file;
 }
 
@@ -23,7 +19,7 @@ void write_all(int fd, std::string_view bytes, const std::filesystem::path& path
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) throw common::Failure(system_error_text(path));
+    if (written < 0) throw common::system_failure(path, errno);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }

@@ -37,9 +37,6 @@ class UniqueFd {
   int fd_;
 };
 
-/// The text of the last system error (errno) about `path`, as "reason: 'path'".
-std::string system_error_text(const std::filesystem::path& path);
-
 /// Opens a file for reading; throws common::Failure when it cannot.
 UniqueFd open_for_reading(const std::filesystem::path& path);
 

@@ -1,5 +1,8 @@
 #include "service/json_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -16,18 +19,10 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw common::Failure("cannot open '" + path.string() + "'");
+  if (!file) throw common::system_failure(path, errno);
   std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw common::Failure("cannot read '" + path.string() + "'");
+  if (file.bad()) throw common::system_failure(path, errno);
   return bytes;
-}
-
-common::Json parse_or_throw(const std::string& text) {
-  try {
-    return common::parse_json(text);
-  } catch (const common::Json::parse_error& error) {
-    throw common::Failure(error.what());
-  }
 }
 
 }  // namespace
@@ -41,9 +36,10 @@ common::Json read_json_utf8_or_gbk(const std::filesystem::path& path) {
   // The decoder marks every byte it cannot read with U+FFFD.
   std::string text = net::decode_to_utf8(bytes, "gbk");
   if (common::contains(text, kReplacement)) {
-    throw common::Failure("'gbk' codec can't decode the file '" + path.string() + "'");
+    throw common::Failure(common::FailureKind::kForm,
+                          "文件 '" + path.string() + "' 既不是UTF-8也不是GBK编码的文本");
   }
-  return parse_or_throw(text);
+  return common::parse_json(text);
 }
 
 void write_json_file(const std::filesystem::path& path, const common::Json& value) {

@@ -22,8 +22,8 @@ bool has_lines(const Json& reply) {
 
 std::string member_text(const Json& entry, const char* key) {
   if (!entry.is_object()) {
-    throw common::Failure("a notice entry must be an object, not " +
-                          std::string(entry.type_name()));
+    throw common::Failure(common::FailureKind::kForm,
+                          "广告条目应为对象，而不是" + common::kind_words(entry));
   }
   auto it = entry.find(key);
   return it == entry.end() ? std::string() : common::text_form(*it);

@@ -19,9 +19,9 @@ constexpr std::size_t kSignatureLimit = 64 * 1024;
 void download_package(net::HttpSession& session, const std::string& url,
                       const std::filesystem::path& path) {
   UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!file.valid()) throw common::Failure(system_error_text(path));
+  if (!file.valid()) throw common::system_failure(path, errno);
 
-  std::optional<std::string> write_error;
+  std::optional<common::Failure> write_error;
   net::Request request;
   request.url = url;
   request.connect_timeout = 10;
@@ -32,16 +32,16 @@ void download_package(net::HttpSession& session, const std::string& url,
       write_all(file.get(), piece, path);
       return true;
     } catch (const common::Failure& failure) {
-      write_error = failure.what();
+      write_error = failure;
       return false;
     }
   };
   net::Response response = session.send(request);
-  if (write_error) throw common::Failure(*write_error);
+  if (write_error) throw *write_error;
   if (std::string failure = request_failure(response, url); !failure.empty()) {
-    throw DownloadFailure(failure);
+    throw common::Failure(common::FailureKind::kDownload, failure);
   }
-  if (!file.close()) throw common::Failure(system_error_text(path));
+  if (!file.close()) throw common::system_failure(path, errno);
 }
 
 std::string fetch_package_signature(net::HttpSession& session, const std::string& package_url) {
@@ -57,9 +57,11 @@ std::string fetch_package_signature(net::HttpSession& session, const std::string
     return !too_large;
   };
   net::Response response = session.send(request);
-  if (too_large) throw common::Failure("the package signature is larger than a signature can be");
+  if (too_large) {
+    throw common::Failure(common::FailureKind::kUntrusted, "更新包的签名文件过大，不是签名文件");
+  }
   if (std::string failure = request_failure(response, request.url); !failure.empty()) {
-    throw common::Failure("the package has no signature: " + failure);
+    throw common::Failure(common::FailureKind::kUntrusted, "更新包没有签名: " + failure);
   }
   return text;
 }

@@ -8,17 +8,11 @@
 
 namespace service {
 
-/// The package could not be fetched: no connection, a time-out, a status of
-/// 400 or above, or a transfer broken off.
-class DownloadFailure : public common::Failure {
- public:
-  using common::Failure::Failure;
-};
-
 /// Streams the package at `url` into the new file `path`, piece by piece as
 /// it arrives (10 s to connect, at most 300 s without data), never holding
-/// it whole. Throws DownloadFailure for the request and common::Failure when
-/// the file cannot be written.
+/// it whole. Throws common::Failure: of kind kDownload when the package could
+/// not be fetched (no connection, a time-out, a status of 400 or above, a
+/// transfer broken off), kSystem when the file cannot be written.
 void download_package(net::HttpSession& session, const std::string& url,
                       const std::filesystem::path& path);
 

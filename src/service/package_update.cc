@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 void deploy(const Deployment& deployment, const std::string& url) {
-  if (deployment.program_dir.empty()) throw common::Failure("the program's directory is unknown");
+  if (deployment.program_dir.empty()) {
+    throw common::Failure(common::FailureKind::kSystem, "无法确定程序所在的目录");
+  }
   // A missing or malformed key fails before anything is downloaded.
   PublicKey key = parse_public_key(deployment.public_key);
 
@@ -53,11 +55,16 @@ bool download_and_update(const Deployment& deployment, const std::string& url) {
   try {
     deploy(deployment, url);
     return true;
-  } catch (const DownloadFailure& failure) {
-    common::log_error("下载更新包失败: " + common::describe(failure));
-  } catch (const InvalidArchive& failure) {
-    common::log_error("更新包解压失败: 无效的ZIP文件");
-    common::log_debug("异常堆栈: " + common::stack_trace(failure));
+  } catch (const common::Failure& failure) {
+    if (failure.kind() == common::FailureKind::kDownload) {
+      common::log_error("下载更新包失败: " + failure.message());
+    } else if (failure.kind() == common::FailureKind::kArchive) {
+      common::log_error("更新包解压失败: 无效的ZIP文件");
+      common::log_debug("异常堆栈: " + common::stack_trace(failure));
+    } else {
+      common::log_error("更新过程异常: " + failure.message());
+      common::log_debug("异常堆栈: " + common::stack_trace(failure));
+    }
   } catch (const std::exception& failure) {
     common::log_error("更新过程异常: " + common::describe(failure));
     common::log_debug("异常堆栈: " + common::stack_trace(failure));

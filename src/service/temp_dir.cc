@@ -14,7 +14,7 @@ TempDir::TempDir(const std::filesystem::path& parent) {
   std::string pattern = (parent / "maccms-update-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  if (!::mkdtemp(name.data())) throw common::Failure(system_error_text(pattern));
+  if (!::mkdtemp(name.data())) throw common::system_failure(pattern, errno);
   path_ = name.data();
 }
 

@@ -18,7 +18,7 @@ std::vector<std::int64_t> version_parts(std::string_view version) {
   for (const auto& part : common::split(version, ".")) {
     auto number = common::text_to_integer(part);
     if (!number) {
-      throw common::Failure("version part '" + part + "' is not a whole number");
+      throw common::Failure(common::FailureKind::kForm, "版本号中的 '" + part + "' 不是整数");
     }
     parts.push_back(*number);
   }
@@ -28,13 +28,14 @@ std::vector<std::int64_t> version_parts(std::string_view version) {
 // The version an entry competes with in the search: a missing one counts as "0".
 std::string search_version(const Json& entry) {
   if (!entry.is_object()) {
-    throw common::Failure("a release entry must be an object, not " +
-                          std::string(entry.type_name()));
+    throw common::Failure(common::FailureKind::kForm,
+                          "版本条目应为对象，而不是" + common::kind_words(entry));
   }
   auto it = entry.find("version");
   if (it == entry.end()) return "0";
   if (!it->is_string()) {
-    throw common::Failure("a release version must be a text, not " + std::string(it->type_name()));
+    throw common::Failure(common::FailureKind::kForm,
+                          "版本条目的 'version' 应为文本，而不是" + common::kind_words(*it));
   }
   return it->get<std::string>();
 }

@@ -21,6 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+common::Failure invalid_archive(const std::string& reason) {
+  return common::Failure(common::FailureKind::kArchive, "更新包不是有效的ZIP文件: " + reason);
+}
+
+common::Failure unsafe_member(const std::string& name, const char* what) {
+  return common::Failure(common::FailureKind::kUntrusted,
+                         "更新包中的成员 '" + name + "' " + what + "，拒绝解压");
+}
+
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -43,7 +52,7 @@ struct Entry {
 Archive open_archive(const std::string& zip_path) {
   struct stat info {};
   if (::stat(zip_path.c_str(), &info) == 0 && info.st_size == 0) {
-    throw InvalidArchive("the package is an empty file");
+    throw invalid_archive("更新包是空文件");
   }
   int code = 0;
   zip_t* archive = zip_open(zip_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -52,7 +61,7 @@ Archive open_archive(const std::string& zip_path) {
     zip_error_init_with_code(&error, code);
     std::string reason = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw InvalidArchive(reason);
+    throw invalid_archive(reason);
   }
   return Archive(archive);
 }
@@ -68,17 +77,17 @@ bool has_drive_prefix(std::string_view component) {
 fs::path member_path(const std::string& name) {
   std::string normal = common::replace_all(name, "\\", "/");
   if (normal.empty() || normal.front() == '/') {
-    throw common::Failure("the package member '" + name + "' has an absolute name");
+    throw unsafe_member(name, "是绝对路径");
   }
   fs::path relative;
   auto components = common::split(normal, "/");
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& component = components[i];
     if (i == 0 && has_drive_prefix(component)) {
-      throw common::Failure("the package member '" + name + "' has a drive prefix");
+      throw unsafe_member(name, "带有盘符");
     }
     if (component == "..") {
-      throw common::Failure("the package member '" + name + "' leaves the extraction directory");
+      throw unsafe_member(name, "会离开解压目录");
     }
     if (component.empty() || component == ".") continue;
     relative /= component;
@@ -90,7 +99,7 @@ Entry read_entry(zip_t* archive, zip_uint64_t index) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
-    throw InvalidArchive(zip_strerror(archive));
+    throw invalid_archive(zip_strerror(archive));
   }
   std::string name = stat.name;
   Entry entry;
@@ -106,48 +115,48 @@ Entry read_entry(zip_t* archive, zip_uint64_t index) {
       system == ZIP_OPSYS_UNIX) {
     auto unix_mode = static_cast<mode_t>(attributes >> 16);
     if (S_ISLNK(unix_mode)) {
-      throw common::Failure("the package member '" + name + "' is a symbolic link");
+      throw unsafe_member(name, "是符号链接");
     }
     if (S_ISDIR(unix_mode)) entry.directory = true;
     if ((unix_mode & 0777) != 0) entry.mode = unix_mode & 0777;
   }
   if (!entry.directory && entry.relative.empty()) {
-    throw common::Failure("the package member '" + name + "' has no file name");
+    throw unsafe_member(name, "没有文件名");
   }
   return entry;
 }
 
 void extract_file(zip_t* archive, const Entry& entry, const fs::path& target) {
   Member member(zip_fopen_index(archive, entry.index, 0));
-  if (!member) throw InvalidArchive(zip_strerror(archive));
+  if (!member) throw invalid_archive(zip_strerror(archive));
 
   fs::create_directories(target.parent_path());
   UniqueFd file(
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid()) throw common::Failure(system_error_text(target));
+  if (!file.valid()) throw common::system_failure(target, errno);
 
   std::vector<char> buffer(64 * 1024);
   zip_uint64_t total = 0;
   while (true) {
     zip_int64_t count = zip_fread(member.get(), buffer.data(), buffer.size());
-    if (count < 0) throw InvalidArchive(zip_file_strerror(member.get()));
+    if (count < 0) throw invalid_archive(zip_file_strerror(member.get()));
     if (count == 0) break;
     total += static_cast<zip_uint64_t>(count);
     // A member that inflates beyond its stated size is refused as it grows.
     if (entry.size && total > *entry.size) {
-      throw InvalidArchive("the member '" + entry.relative.string() + "' exceeds its stated size");
+      throw invalid_archive("成员 '" + entry.relative.string() + "' 超出了记录的大小");
     }
     write_all(file.get(), std::string_view(buffer.data(), static_cast<std::size_t>(count)), target);
   }
   if (entry.size && total != *entry.size) {
-    throw InvalidArchive("the member '" + entry.relative.string() + "' is shorter than stated");
+    throw invalid_archive("成员 '" + entry.relative.string() + "' 比记录的大小短");
   }
-  if (::fchmod(file.get(), entry.mode) != 0) throw common::Failure(system_error_text(target));
+  if (::fchmod(file.get(), entry.mode) != 0) throw common::system_failure(target, errno);
   if (entry.mtime) {
     struct timespec times[2] = {{*entry.mtime, 0}, {*entry.mtime, 0}};
-    if (::futimens(file.get(), times) != 0) throw common::Failure(system_error_text(target));
+    if (::futimens(file.get(), times) != 0) throw common::system_failure(target, errno);
   }
-  if (!file.close()) throw common::Failure(system_error_text(target));
+  if (!file.close()) throw common::system_failure(target, errno);
 }
 
 }  // namespace
@@ -155,7 +164,7 @@ void extract_file(zip_t* archive, const Entry& entry, const fs::path& target) {
 void extract_zip(const std::string& zip_path, const std::string& target_dir) {
   Archive archive = open_archive(zip_path);
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  if (count < 0) throw InvalidArchive(zip_strerror(archive.get()));
+  if (count < 0) throw invalid_archive(zip_strerror(archive.get()));
 
   std::vector<Entry> entries;
   for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {

@@ -27,13 +27,6 @@ struct ClassListPage {
   std::vector<std::string> other_modules;
 };
 
-/// A reply that holds no usable class list; the message says why, for the
-/// operator.
-class ClassListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 /// The URL of a feed's class list: `feed_url` with `ac=list` (and `at=xml`
 /// when `xml`), without its page, format, ids and hour window parameters.
 std::string class_list_url(std::string_view feed_url, bool xml);

@@ -35,15 +35,15 @@ bool has_member(const Json& value, std::string_view name) {
     case Json::value_t::string:
       return common::contains(value.get_ref<const std::string&>(), name);
     default:
-      throw common::Failure("argument of type '" + std::string(value.type_name()) +
-                            "' is not iterable");
+      throw common::Failure(common::FailureKind::kForm, "无法在" + common::kind_words(value) +
+                                                            "中查找 '" + std::string(name) + "'");
   }
 }
 
 const Json& member_of(const Json& value, std::string_view name) {
   if (!value.is_object()) {
-    throw common::Failure("cannot read member '" + std::string(name) + "' of a value of type '" +
-                          value.type_name() + "'");
+    throw common::Failure(common::FailureKind::kForm, "无法读取" + common::kind_words(value) +
+                                                          "的成员 '" + std::string(name) + "'");
   }
   return value.at(std::string(name));
 }
@@ -78,8 +78,8 @@ void apply_class(const Json& decoded, const FoundList& found) {
   if (!found.items) return;
   for (Json& item : *found.items) {
     if (!item.is_object()) {
-      throw common::Failure("a list item of type '" + std::string(item.type_name()) +
-                            "' is not an object");
+      throw common::Failure(common::FailureKind::kForm,
+                            "数据列表中有一项不是对象，而是" + common::kind_words(item));
     }
     if (common::member_set(item, "type_name") || !category.is_string()) continue;
     item["type_name"] = category;

@@ -15,8 +15,8 @@ std::optional<Json> decode_feed_text(std::string_view text) {
     common::log_debug("检测到XML格式响应");
     try {
       return decode_xml_feed(text);
-    } catch (const XmlFeedError& failure) {
-      common::log_error(std::string("XML解析失败: ") + failure.what());
+    } catch (const common::Failure& failure) {
+      common::log_error("XML解析失败: " + failure.message());
       return std::nullopt;
     }
   }

@@ -23,7 +23,8 @@ std::optional<std::int64_t> page_count_of(const Json& value) {
 }
 
 [[noreturn]] void refuse_comparison(const Json& page) {
-  throw common::Failure("the feed's 'page' must be a number, not " + std::string(page.type_name()));
+  throw common::Failure(common::FailureKind::kForm,
+                        "页面的 'page' 应为数字，而不是" + common::kind_words(page));
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
+#include "common/failure.h"
 #include "common/text.h"
 
 namespace source {
@@ -49,8 +48,7 @@ struct FileCloser {
 };
 
 [[noreturn]] void fail_with(int error, const std::string& path) {
-  throw std::runtime_error("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" +
-                           path + "'");
+  throw common::system_failure(path, error);
 }
 
 }  // namespace
@@ -87,8 +85,9 @@ std::string read_proxy_file(const std::string& path) {
   if (bad != std::string_view::npos) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(content[bad]));
-    throw std::runtime_error("'utf-8' codec can't decode byte " + std::string(byte) +
-                             " in position " + std::to_string(bad) + ": invalid UTF-8 text");
+    throw common::Failure(common::FailureKind::kForm,
+                          "代理文件 '" + path + "' 不是UTF-8编码的文本(第 " + std::to_string(bad) +
+                              " 个字节 " + byte + ")");
   }
   return content;
 }

@@ -17,7 +17,7 @@ enum class LineEnds {
 std::vector<std::string> proxy_lines(std::string_view text, LineEnds ends);
 
 /// The whole content of a proxy file, which must be UTF-8. Throws
-/// std::runtime_error with the reason when it cannot be read.
+/// common::Failure when it cannot be read or is not UTF-8.
 std::string read_proxy_file(const std::string& path);
 
 }  // namespace source

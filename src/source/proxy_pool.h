@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/json.h"
 #include "net/transport.h"
+#include "source/proxy_pool_settings.h"
 
 namespace source {
 
@@ -18,11 +18,10 @@ namespace source {
 /// older than the check interval. Safe for several threads.
 class ProxyPool {
  public:
-  /// `settings` is the configuration's `proxy_pool` object (null or missing
-  /// keys take their defaults). An enabled pool gathers its list at once,
-  /// asking a proxy list endpoint over `transport`; malformed settings that
-  /// the gathering meets throw.
-  ProxyPool(const common::Json& settings, common::Clock& clock, net::Transport& transport);
+  /// An enabled pool gathers its list at once, asking a proxy list endpoint
+  /// over `transport`; a malformed setting that the gathering meets throws
+  /// its common::Failure.
+  ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Transport& transport);
 
   /// Gathers the list again unless it is young and not empty.
   void refresh_proxies();
@@ -35,14 +34,12 @@ class ProxyPool {
   std::vector<std::string> proxies() const;
 
  private:
-  /// `check_interval` in seconds; throws common::Failure when it is not a number.
-  double check_interval() const;
   /// The configured proxies followed by those of the file or the endpoint.
   std::vector<std::string> gather() const;
   void append_file_proxies(std::vector<std::string>& list) const;
   void append_endpoint_proxies(std::vector<std::string>& list) const;
 
-  common::Json settings_;
+  ProxyPoolSettings settings_;
   common::Clock& clock_;
   net::Transport& transport_;
   bool enabled_ = false;

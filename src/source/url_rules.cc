@@ -34,8 +34,8 @@ std::string set_url_number(std::string_view url, std::string_view name, std::str
 
 common::Checked<std::string> hour_window_value(const common::Json& hours) {
   if (!common::is_number_like(hours)) {
-    return common::Checked<std::string>::invalid("'hours' must be a number of hours, not " +
-                                                 std::string(hours.type_name()));
+    return common::Checked<std::string>::invalid("'hours' 应为小时数，而不是" +
+                                                 common::kind_words(hours));
   }
   if (!(common::number_value(hours) > 0)) return common::Checked<std::string>::valid("");
   return common::Checked<std::string>::valid(common::text_form(hours));

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
@@ -20,6 +22,40 @@ namespace source {
 using common::Json;
 
 namespace {
+
+// The parser's reason in the operator's words; rarer ones keep the parser's text.
+std::string parser_reason(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_SYNTAX:
+      return "语法错误";
+    case XML_ERROR_NO_ELEMENTS:
+      return "没有任何元素";
+    case XML_ERROR_INVALID_TOKEN:
+      return "无效的标记";
+    case XML_ERROR_UNCLOSED_TOKEN:
+      return "标记没有结束";
+    case XML_ERROR_PARTIAL_CHAR:
+      return "字符不完整";
+    case XML_ERROR_TAG_MISMATCH:
+      return "开始标签与结束标签不匹配";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+      return "属性重复";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+      return "根元素之后还有内容";
+    case XML_ERROR_UNDEFINED_ENTITY:
+      return "未定义的实体";
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+      return "CDATA段没有结束";
+    case XML_ERROR_MISPLACED_XML_PI:
+      return "XML声明不在文本开头";
+    case XML_ERROR_XML_DECL:
+      return "XML声明有误";
+    case XML_ERROR_INVALID_ARGUMENT:
+      return "无效的参数";
+    default:
+      return std::string("XML解析器报告: ") + XML_ErrorString(code);
+  }
+}
 
 const std::string& member_name(const std::string& tag) {
   static const std::unordered_map<std::string, std::string> kMapping = {
@@ -179,13 +215,13 @@ void XMLCALL on_characters(void* user, const XML_Char* data, int length) {
 // would make the parser read files or the network: both end the parse.
 void XMLCALL on_doctype(void* user, const XML_Char*, const XML_Char* system_id, const XML_Char*,
                         int) {
-  if (system_id) static_cast<Decoder*>(user)->refuse("external document type refused");
+  if (system_id) static_cast<Decoder*>(user)->refuse("不接受外部文档类型");
 }
 
 void XMLCALL on_entity_declaration(void* user, const XML_Char*, int, const XML_Char*, int,
                                    const XML_Char*, const XML_Char*, const XML_Char*,
                                    const XML_Char*) {
-  static_cast<Decoder*>(user)->refuse("entity declaration refused");
+  static_cast<Decoder*>(user)->refuse("不接受实体声明");
 }
 
 struct ParserDeleter {
@@ -281,7 +317,7 @@ void parse_into(std::string_view text, Decoder& decoder) {
   // The text is already decoded: "UTF-8" here overrides whatever encoding
   // the declaration names.
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
-  if (!parser) throw XmlFeedError("out of memory");
+  if (!parser) throw std::bad_alloc();
   decoder.parser = parser.get();
   XML_SetUserData(parser.get(), &decoder);
   XML_SetElementHandler(parser.get(), on_start, on_end);
@@ -296,11 +332,12 @@ void parse_into(std::string_view text, Decoder& decoder) {
     rest.remove_prefix(chunk.size());
     if (XML_Parse(parser.get(), chunk.data(), static_cast<int>(chunk.size()), rest.empty()) ==
         XML_STATUS_ERROR) {
-      std::string reason = decoder.refusal.empty() ? XML_ErrorString(XML_GetErrorCode(parser.get()))
-                                                   : decoder.refusal;
-      throw XmlFeedError(reason + ": line " +
-                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
-                         std::to_string(XML_GetCurrentColumnNumber(parser.get())));
+      std::string reason =
+          decoder.refusal.empty() ? parser_reason(XML_GetErrorCode(parser.get())) : decoder.refusal;
+      throw common::Failure(
+          common::FailureKind::kSyntax,
+          "第 " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + " 行第 " +
+              std::to_string(XML_GetCurrentColumnNumber(parser.get())) + " 列: " + reason);
     }
   } while (!rest.empty());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,14 +7,6 @@
 #include "common/json.h"
 
 namespace source {
-
-/// A feed text that is not a well-formed XML document, or one that declares
-/// entities or an external document type; the message is the parser's (or
-/// the refusal), with the line and column where it stopped.
-class XmlFeedError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 /// Feeds write bare "&" in play URLs: every "&" that starts neither one of
 /// the five predefined entity references nor a character reference ("&#39;",
@@ -30,7 +21,9 @@ std::string repair_ampersands(std::string_view text);
 /// When the `list` element holding the first item has `page` and `pagecount`
 /// attributes of digits, the object also has `page` and `pagecount`, as
 /// integers, so that the feed's pages are followed like a JSON feed's.
-/// Throws XmlFeedError when the repaired text is not a well-formed document.
+/// Throws common::Failure of kind kSyntax when the repaired text is not a
+/// well-formed document or declares entities or an external document type,
+/// naming the line and column where the reading stopped.
 common::Json decode_xml_feed(std::string_view text);
 
 /// One `<ty id="…">name</ty>` of an XML feed's `class` element, as written.

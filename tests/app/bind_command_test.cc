@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "run/demo_site.h"
+#include "support/demo_site.h"
 #include "support/program_runner.h"
 #include "support/test_server.h"
 #include "support/text.h"

@@ -21,10 +21,10 @@ extern char** environ;
 namespace {
 
 using testing_support::collector_binary;
+using testing_support::contains;
 using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::TempDir;
-using testing_support::contains;
 
 // A configuration whose run needs no network: its sources have no url.
 std::string offline_config(const std::string& extra = "") {
@@ -106,10 +106,9 @@ TEST_F(StartupTest, OversizedConfigurationsEndStartUpAtOnce) {
     std::string content;
     std::string expected;
   } cases[] = {
-      {deep,
-       "ERROR - 程序执行出错: maximum recursion depth exceeded while decoding a JSON document\n"},
+      {deep, "ERROR - 程序执行出错: JSON的嵌套超过 1000 层，无法读取\n"},
       {wide, "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法\n"},
-      {large, "ERROR - 程序执行出错: File too large (over 16 MiB): 'config.json'\n"},
+      {large, "ERROR - 程序执行出错: 配置文件 'config.json' 超过 16 MiB\n"},
   };
   for (const auto& c : cases) {
     RunResult result = run_with(c.content);
@@ -126,7 +125,7 @@ TEST_F(StartupTest, ConfigurationThatIsNotARegularFileIsRefused) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {fifo, std::string("/dev/zero")}) {
     testing_support::RunningProgram program(collector_binary(), {"-c", path}, dir.path());
-    if (!program.wait_for("ERROR - 程序执行出错: Not a regular file: '" + path + "'\n", 20)) {
+    if (!program.wait_for("ERROR - 程序执行出错: 配置文件 '" + path + "' 不是普通文件\n", 20)) {
       ADD_FAILURE() << path << " was not refused: " << program.err();
       continue;  // the program is killed with the object
     }

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/failure.h"
 #include "support/fault_transport.h"
 #include "support/test_server.h"
 
 namespace {
 
-using common::Json;
 using testing_support::Reply;
 using testing_support::TestServer;
 
@@ -24,16 +22,6 @@ TEST(ReceiveClientTest, EndpointUnderTheSiteUrl) {
   EXPECT_EQ(cms::receive_endpoint("http://cms.test"), "http://cms.test/api.php/receive/vod");
   EXPECT_EQ(cms::receive_endpoint("https://cms.test/v10/"),
             "https://cms.test/v10/api.php/receive/vod");
-}
-
-TEST(ReceiveClientTest, TimeoutMustBeAPositiveNumber) {
-  EXPECT_EQ(cms::request_timeout(Json::object()), 30);
-  EXPECT_EQ(cms::request_timeout(Json::parse(R"({"request_timeout": 5})")), 5);
-  EXPECT_EQ(cms::request_timeout(Json::parse(R"({"request_timeout": 0.5})")), 0.5);
-  for (const char* bad : {R"("5")", "0", "-1", "null", "[]"}) {
-    Json config = {{"request_timeout", Json::parse(bad)}};
-    EXPECT_THROW(cms::request_timeout(config), common::Failure) << bad;
-  }
 }
 
 TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {

@@ -6,13 +6,11 @@
 
 namespace {
 
-using common::Json;
-
 TEST(SecretMaskTest, HidesThePasswordInEveryFormItWasSentIn) {
   const std::string key = "Pass+Word%2024!xyz";
   for (bool double_encode : {true, false}) {
     std::string sent = double_encode ? cms::escape_for_second_decoding(key) : key;
-    cms::SecretMask mask(Json(key), double_encode);
+    cms::SecretMask mask(key, double_encode);
     for (const std::string& form : {key, sent, cms::form_encode(sent), cms::form_encode(key)}) {
       std::string masked = mask("before pass=" + form + "&after");
       EXPECT_EQ(masked.find(form), std::string::npos) << form;
@@ -22,9 +20,8 @@ TEST(SecretMaskTest, HidesThePasswordInEveryFormItWasSentIn) {
   }
 }
 
-TEST(SecretMaskTest, NumberPasswordIsHiddenAndEmptyOneHidesNothing) {
-  EXPECT_EQ(cms::SecretMask(Json(1234567890123456), true)("pass=1234567890123456"), "pass=******");
-  EXPECT_EQ(cms::SecretMask(Json(""), true)("pass=&x=1"), "pass=&x=1");
+TEST(SecretMaskTest, EmptyPasswordHidesNothing) {
+  EXPECT_EQ(cms::SecretMask("", true)("pass=&x=1"), "pass=&x=1");
 }
 
 }  // namespace

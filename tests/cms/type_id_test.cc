@@ -11,7 +11,7 @@ namespace {
 
 using common::Json;
 
-const Json kMapping = Json::parse(R"({"电影": 1, "国产剧": 13, "Movie": 20})");
+const process::CategoryMapping kMapping{{"电影", 1}, {"国产剧", 13}, {"Movie", 20}};
 
 // The rules of `config`, read and applied to the item.
 std::optional<std::string> remap(Json& item, const char* config) {
@@ -93,11 +93,9 @@ TEST(TypeIdTest, DefaultThatIsNoIntegerFailsOnlyWhenRemapping) {
   } cases[] = {
       // Even a mapped name fails, every time.
       {R"({"enable_name_mapping": true, "default_type_id": "abc"})",
-       R"({"type_name": "电影", "type_id": 5})",
-       "'default_type_id' must be a whole number, not 'abc'"},
+       R"({"type_name": "电影", "type_id": 5})", "'default_type_id' 应为整数，而不是文本 'abc'"},
       {R"({"enable_name_mapping": true, "default_type_id": null})",
-       R"({"type_name": "纪录片", "type_id": 5})",
-       "'default_type_id' must be a whole number, not None"},
+       R"({"type_name": "纪录片", "type_id": 5})", "'default_type_id' 应为整数，而不是空值"},
       {R"({"default_type_id": "abc"})", R"({"type_name": "电影", "type_id": 5})", ""},
       {R"({"enable_name_mapping": true, "default_type_id": "abc"})", R"({"type_id": 5})", ""},
   };

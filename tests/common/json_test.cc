@@ -6,10 +6,12 @@
 
 #include "common/json_fast.h"
 #include "support/files.h"
+#include "support/thrown_failure.h"
 
 namespace {
 
 using common::Json;
+using testing_support::thrown_failure;
 
 std::string nested_arrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
@@ -49,12 +51,18 @@ TEST(JsonTest, ReadsAsTheLibraryDoes) {
 TEST(JsonTest, SyntaxFaultsAndByteOrderMark) {
   for (const std::string& text : {std::string(R"({"a": 1,})"), std::string("\xEF\xBB\xBF{}"),
                                   std::string("[1] [2]"), std::string("")}) {
-    EXPECT_THROW(common::parse_json(text), Json::parse_error) << text;
+    auto failure = thrown_failure([&] { common::parse_json(text); });
+    ASSERT_TRUE(failure) << text;
+    EXPECT_EQ(failure->kind(), common::FailureKind::kSyntax) << text;
+    EXPECT_EQ(failure->message().rfind("不是有效的JSON: ", 0), 0u) << failure->message();
     Json out = "untouched";
     EXPECT_FALSE(common::try_parse_json(text, out)) << text;
     EXPECT_EQ(out, "untouched");
   }
-  EXPECT_THROW(common::parse_json("[1e500]"), Json::out_of_range);
+  auto too_large = thrown_failure([] { common::parse_json("[1e500]"); });
+  ASSERT_TRUE(too_large);
+  EXPECT_EQ(too_large->kind(), common::FailureKind::kLimit);
+  EXPECT_EQ(too_large->message(), "JSON中的数字 1e500 超出范围");
 }
 
 // Every kind of deep text, closed or not, with the deep member first or last:
@@ -67,14 +75,12 @@ TEST(JsonTest, NestingBeyondTheLimitIsRefused) {
   std::string deep_object_last = "{\"first\": 1, \"list\": " + std::string(limit, '[');
   for (const std::string& text : {nested_arrays(limit + 1), std::string(1'000'000, '['),
                                   nested_arrays(1'000'000), deep_member, deep_object_last}) {
-    EXPECT_THROW(common::parse_json(text), common::JsonTooDeep) << text.size();
+    auto failure = thrown_failure([&] { common::parse_json(text); });
+    ASSERT_TRUE(failure) << text.size();
+    EXPECT_EQ(failure->kind(), common::FailureKind::kLimit);
+    EXPECT_EQ(failure->message(), "JSON的嵌套超过 1000 层，无法读取");
     Json out;
     EXPECT_FALSE(common::try_parse_json(text, out)) << text.size();
-  }
-  try {
-    common::parse_json(nested_arrays(limit + 1));
-  } catch (const common::JsonTooDeep& failure) {
-    EXPECT_STREQ(failure.what(), "maximum recursion depth exceeded while decoding a JSON document");
   }
 }
 
@@ -87,14 +93,10 @@ TEST(JsonTest, ObjectsWiderThanTheLimitAreRefused) {
   one_key_flood += "}";
   for (const std::string& text :
        {wide_object(limit + 1), "[{}, " + wide_object(limit + 1) + "]", one_key_flood}) {
-    try {
-      common::parse_json(text);
-      ADD_FAILURE() << "accepted " << text.substr(0, 40);
-    } catch (const Json::parse_error& failure) {
-      EXPECT_NE(std::string(failure.what()).find("an object has more than 10000 members"),
-                std::string::npos)
-          << failure.what();
-    }
+    auto failure = thrown_failure([&] { common::parse_json(text); });
+    ASSERT_TRUE(failure) << text.substr(0, 40);
+    EXPECT_EQ(failure->kind(), common::FailureKind::kSyntax);
+    EXPECT_EQ(failure->message(), "JSON对象的成员超过 10000 个，无法读取");
     Json out;
     EXPECT_FALSE(common::try_parse_json(text, out));
   }

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "process/category_mapping.h"
+#include "support/category_mappings.h"
 #include "support/log_capture.h"
 
 namespace {
+
+using testing_support::mapping_of;
 
 using common::Json;
 using process::MappingRule;
@@ -20,7 +23,8 @@ struct RuleCase {
 // Each step of the cascade names itself, and agrees with map_category.
 TEST(CategoryMappingRuleTest, EveryStepNamesItsRule) {
   testing_support::LogCapture quiet;
-  const Json mapping = Json::parse(R"({"电影": 1, "Drama ": 2, "纪录片": 20, "科幻": 9})");
+  const process::CategoryMapping mapping =
+      mapping_of(R"({"电影": 1, "Drama ": 2, "纪录片": 20, "科幻": 9})");
   const RuleCase cases[] = {
       {{{"type_name", "电影"}}, 1, MappingRule::kExactName},
       {{{"type_name", "国产电影"}}, 1, MappingRule::kCommonCategory},

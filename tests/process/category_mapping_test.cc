@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/category_mappings.h"
 #include "support/log_capture.h"
 
 namespace {
+
+using testing_support::mapping_of;
 
 using common::Json;
 using common::Level;
@@ -133,7 +136,7 @@ TEST(CategoryMappingTest, CascadeFindsTheFirstMatchingStep) {
   };
   for (const auto& c : cases) {
     LogCapture logs;
-    Json mapping = Json::parse(c.mapping);
+    process::CategoryMapping mapping = mapping_of(c.mapping);
     EXPECT_EQ(process::map_category(c.item, mapping), c.expected) << c.item.dump();
     EXPECT_EQ(logs.messages(Level::kInfo), std::vector<std::string>{c.info}) << c.item.dump();
     EXPECT_TRUE(logs.messages(Level::kWarning).empty()) << c.item.dump();
@@ -141,7 +144,7 @@ TEST(CategoryMappingTest, CascadeFindsTheFirstMatchingStep) {
 }
 
 TEST(CategoryMappingTest, LogsEveryStepTriedWhenNothingMatches) {
-  Json mapping = Json::parse(R"({"科幻": 9, "电视剧": 2})");
+  process::CategoryMapping mapping = mapping_of(R"({"科幻": 9, "电视剧": 2})");
   Json item = {{"vod_name", "Some Movie"}, {"type_name", "喜剧"}, {"vod_class", "a,b"}};
   LogCapture logs;
   EXPECT_EQ(process::map_category(item, mapping), std::nullopt);
@@ -159,13 +162,13 @@ TEST(CategoryMappingTest, LogsEveryStepTriedWhenNothingMatches) {
 TEST(CategoryMappingTest, EmptyMappingOnlyWarns) {
   LogCapture logs;
   // Not even a field that is not text is looked at.
-  EXPECT_EQ(process::map_category({{"type_name", 5}}, Json::object()), std::nullopt);
+  EXPECT_EQ(process::map_category({{"type_name", 5}}, process::CategoryMapping()), std::nullopt);
   ASSERT_EQ(logs.records().size(), 1u);
   EXPECT_TRUE(logs.has(Level::kWarning, "分类映射规则为空，无法进行分类映射"));
 }
 
 TEST(CategoryMappingTest, FieldsThatAreNotTextFail) {
-  Json mapping = Json::parse(R"({"电影": 1})");
+  process::CategoryMapping mapping = mapping_of(R"({"电影": 1})");
   LogCapture logs;
   for (const Json& item :
        {Json{{"type_name", 5}}, Json{{"vod_class", {"电影"}}}, Json{{"vod_name", 5}},
@@ -176,12 +179,18 @@ TEST(CategoryMappingTest, FieldsThatAreNotTextFail) {
   EXPECT_EQ(process::map_category({{"type_name", "电影"}, {"vod_name", 5}}, mapping), 1);
 }
 
-TEST(CategoryMappingTest, GetCategoryId) {
-  Json mapping = Json::parse(R"({"电影": 1, "综艺": 0})");
-  EXPECT_EQ(process::get_category_id(mapping, "电影"), 1);
-  EXPECT_EQ(process::get_category_id(mapping, "综艺"), 0);
-  EXPECT_EQ(process::get_category_id(mapping, "电影 "), std::nullopt);
-  EXPECT_EQ(process::get_category_id(Json::object(), "电影"), std::nullopt);
+TEST(CategoryMappingTest, NamesAreFoundExactlyAndKeepTheirOrder) {
+  process::CategoryMapping mapping{{"电影", 1}, {"综艺", 0}};
+  EXPECT_EQ(mapping.find("电影"), 1);
+  EXPECT_EQ(mapping.find("综艺"), 0);
+  EXPECT_EQ(mapping.find("电影 "), std::nullopt);
+  EXPECT_EQ(process::CategoryMapping().find("电影"), std::nullopt);
+  // A name set again keeps its place and takes the new id.
+  mapping.set("电视剧", 2);
+  mapping.set("电影", 5);
+  EXPECT_EQ(mapping.text(), "{'电影': 5, '综艺': 0, '电视剧': 2}");
+  EXPECT_EQ(mapping.to_json().dump(), R"({"电影":5,"综艺":0,"电视剧":2})");
+  EXPECT_EQ(process::CategoryMapping().text(), "{}");
 }
 
 }  // namespace

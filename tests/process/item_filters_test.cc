@@ -85,21 +85,18 @@ TEST(ItemFiltersTest, MalformedPartsFailWhereTheyAreReached) {
     bool refused;
   } cases[] = {
       {R"({"filter_keywords": ["abc", 1]})", "xabcx", "", true},
-      {R"({"filter_keywords": ["abc", 1]})", "zzz", "a filter keyword must be text, not number 1",
+      {R"({"filter_keywords": ["abc", 1]})", "zzz", "过滤关键词 应为文本，而不是数字 1", false},
+      {R"({"filter_keywords": [null]})", "zzz", "过滤关键词 应为文本，而不是空值", false},
+      {R"({"filter_keywords": 5})", "zzz", "'filter_keywords' 应为文本列表，而不是数字 5", false},
+      {R"({"filter_keywords": true})", "zzz", "'filter_keywords' 应为文本列表，而不是布尔值 True",
        false},
-      {R"({"filter_keywords": [null]})", "zzz", "a filter keyword must be text, not null None",
-       false},
-      {R"({"filter_keywords": 5})", "zzz",
-       "'filter_keywords' must be a list of texts, not number 5", false},
-      {R"({"filter_keywords": true})", "zzz",
-       "'filter_keywords' must be a list of texts, not boolean True", false},
       {R"({"enable_filter": true, "filter_rules": ["X", 5]})", "ax", "", true},
       {R"({"enable_filter": true, "filter_rules": ["X", 5]})", "zzz",
-       "a filter rule must be text, not number 5", false},
+       "过滤规则 应为文本，而不是数字 5", false},
       {R"({"enable_filter": true, "filter_rules": null})", "zzz",
-       "'filter_rules' must be a list of texts, not null None", false},
+       "'filter_rules' 应为文本列表，而不是空值", false},
       {R"({"enable_filter": true, "filter_rules": {}})", "zzz",
-       "'filter_rules' must be a list of texts, not object {}", false},
+       "'filter_rules' 应为文本列表，而不是对象 {}", false},
       {R"({"enable_filter": false, "filter_rules": null})", "zzz", "", false},
   };
   for (const auto& c : cases) {
@@ -130,8 +127,7 @@ TEST(ItemFiltersTest, ValidationReportsAMalformedFilterForEachItemThatReachesIt)
     Json reaching = {{"vod_name", "B"}, {"type_id", 1}, {"vod_play_url", "u"}};
     EXPECT_FALSE(process::validate_item(reaching, rules));
   }
-  EXPECT_EQ(
-      logs.count(Level::kError, "验证数据项异常: a filter keyword must be text, not number 1"), 2);
+  EXPECT_EQ(logs.count(Level::kError, "验证数据项异常: 过滤关键词 应为文本，而不是数字 1"), 2);
 }
 
 }  // namespace

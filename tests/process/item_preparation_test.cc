@@ -13,7 +13,8 @@ using common::Level;
 using testing_support::LogCapture;
 
 // The rules of `config`, read and applied to the list.
-Json prepare(Json& list, const Json& remark, const Json& config, const Json& mapping) {
+Json prepare(Json& list, const Json& remark, const Json& config,
+             const process::CategoryMapping& mapping) {
   return process::process_collected_data(list, remark, process::read_preparation_rules(config),
                                          mapping);
 }
@@ -42,7 +43,7 @@ TEST(ItemPreparationTest, ReadingTakesTheSwitchAndTheDefault) {
 }
 
 TEST(ItemPreparationTest, TypeIdFromMappingOrDefault) {
-  const Json mapping = Json::parse(R"({"动作片": 7, "电影": 0})");
+  const process::CategoryMapping mapping{{"动作片", 7}, {"电影", 0}};
   struct Case {
     const char* name;
     Json config;
@@ -137,7 +138,7 @@ TEST(ItemPreparationTest, RemarkIsAppendedAfterTheItemsOwn) {
   LogCapture logs;
   for (const auto& c : cases) {
     Json list = Json::array({c.item});
-    prepare(list, c.remark, config, Json::object());
+    prepare(list, c.remark, config, process::CategoryMapping());
     Json item = list[0];
     item.erase("type_id");
     EXPECT_EQ(item, c.expected) << c.remark.dump() << " " << c.item.dump();
@@ -148,7 +149,7 @@ TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
   Json list = Json::parse(R"([{"vod_name": "A", "type_name": "动作片"}, {"vod_name": "B"}])");
   LogCapture logs;
   Json& result = process::process_collected_data(list, "R", process::PreparationRules{},
-                                                 Json::parse(R"({"动作片": 7})"));
+                                                 process::CategoryMapping{{"动作片", 7}});
   EXPECT_EQ(&result, &list);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["vod_name"], "A");
@@ -163,7 +164,7 @@ TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
   for (const auto& [switch_value, shown] :
        {std::pair{Json(false), "False"}, std::pair{Json("no"), "no"}}) {
     LogCapture state_logs;
-    prepare(list, Json(), {{"enable_name_mapping", switch_value}}, Json::object());
+    prepare(list, Json(), {{"enable_name_mapping", switch_value}}, process::CategoryMapping());
     EXPECT_TRUE(
         state_logs.has(Level::kDebug, std::string("分类映射状态: 启用=") + shown + ", 规则数量=0"));
   }
@@ -172,8 +173,7 @@ TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
 TEST(ItemPreparationTest, EmptyListWarns) {
   LogCapture logs;
   Json list = Json::array();
-  Json& result =
-      process::process_collected_data(list, "R", process::PreparationRules{}, Json::object());
+  Json& result = process::process_collected_data(list, "R", process::PreparationRules{}, {});
   EXPECT_EQ(&result, &list);
   EXPECT_TRUE(result.empty());
   EXPECT_EQ(logs.records().size(), 1u);
@@ -181,7 +181,7 @@ TEST(ItemPreparationTest, EmptyListWarns) {
 }
 
 TEST(ItemPreparationTest, FailureStopsAtTheFaultyItem) {
-  const Json mapping = Json::parse(R"({"电影": 1})");
+  const process::CategoryMapping mapping{{"电影", 1}};
   struct Case {
     const char* name;
     Json faulty;

@@ -173,7 +173,9 @@ TEST(TitleRulesTest, TitleThatIsNotValidUtf8FailsTheRule) {
   EXPECT_EQ(rewrite_title(title, config), title);
   auto warnings = logs.messages(Level::kWarning);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("'a' -> 'b' 出错: UTF-8 error"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("'a' -> 'b' 出错: 文本不是有效的UTF-8(第 1 个字节处)"),
+            std::string::npos)
+      << warnings[0];
 }
 
 TEST(TitleRulesTest, LongTitleIsRewrittenInOnePass) {

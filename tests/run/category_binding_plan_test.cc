@@ -101,7 +101,7 @@ TEST_F(CategoryBindingPlanTest, MappingAndSynonymsOfTheDocumentApply) {
             "1 电影 (same name)");
 
   document["category_synonyms"] = "纪实";
-  EXPECT_THROW(run::plan_bindings(document, transport, false), run::BindingSetupError);
+  EXPECT_THROW(run::plan_bindings(document, transport, false), common::Fatal);
 }
 
 TEST_F(CategoryBindingPlanTest, ClosedTargetSaysWhyAndAsksNoSource) {

@@ -24,7 +24,7 @@ TEST(ConfigCheckTest, NormalisesTheSiteUrl) {
   for (const auto& c : cases) {
     LogCapture capture;
     Json document = {{"maccms_url", c.given}};
-    Json mapping;
+    process::CategoryMapping mapping;
     run::validate_config(document, mapping);
     EXPECT_EQ(document["maccms_url"], c.expected) << c.given;
   }
@@ -33,7 +33,7 @@ TEST(ConfigCheckTest, NormalisesTheSiteUrl) {
 TEST(ConfigCheckTest, ProblemsComeAfterTheMappingMessagesInOrder) {
   LogCapture capture;
   Json document = Json::object();
-  Json mapping;
+  process::CategoryMapping mapping;
   EXPECT_FALSE(run::validate_config(document, mapping));
   auto records = capture.records();
   ASSERT_GE(records.size(), 5u);
@@ -61,14 +61,14 @@ TEST(ConfigCheckTest, SourceListProblems) {
     LogCapture capture;
     Json document = {
         {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(c.sources)}};
-    Json mapping;
+    process::CategoryMapping mapping;
     EXPECT_FALSE(run::validate_config(document, mapping));
     EXPECT_TRUE(capture.has(Level::kWarning, c.problem)) << c.sources;
   }
   LogCapture capture;
   Json good = {
       {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(R"([{"url":"u"}])")}};
-  Json mapping;
+  process::CategoryMapping mapping;
   EXPECT_TRUE(run::validate_config(good, mapping));
 }
 
@@ -76,10 +76,10 @@ TEST(ConfigCheckTest, MappingIdsBecomeIntegersInDocumentOrder) {
   LogCapture capture;
   Json document = Json::parse(
       R"({"category_mapping": {"z": 1, "y": "2", "x": 3.9, "w": true, "v": "4.0", "u": null, "t": -5}})");
-  Json mapping;
+  process::CategoryMapping mapping;
   run::validate_config(document, mapping);
-  EXPECT_EQ(mapping.dump(), R"({"z":1,"y":2,"x":3,"w":1,"t":-5})");
-  EXPECT_EQ(document["category_mapping"], mapping);
+  EXPECT_EQ(mapping.to_json().dump(), R"({"z":1,"y":2,"x":3,"w":1,"t":-5})");
+  EXPECT_EQ(document["category_mapping"], mapping.to_json());
   EXPECT_TRUE(capture.has(Level::kWarning, "分类映射 'v' 的ID '4.0' 不是有效的整数，将被忽略"));
   EXPECT_TRUE(capture.has(Level::kInfo, "已启用分类名称映射，共有 5 条有效映射规则"));
   EXPECT_TRUE(capture.has(Level::kDebug,
@@ -89,7 +89,7 @@ TEST(ConfigCheckTest, MappingIdsBecomeIntegersInDocumentOrder) {
 TEST(ConfigCheckTest, DisabledMappingStillConverts) {
   LogCapture capture;
   Json document = Json::parse(R"({"enable_name_mapping": false, "category_mapping": {"a": "x"}})");
-  Json mapping;
+  process::CategoryMapping mapping;
   run::validate_config(document, mapping);
   EXPECT_TRUE(capture.has(Level::kWarning, "分类映射 'a' 的ID 'x' 不是有效的整数，将被忽略"));
   EXPECT_TRUE(capture.has(Level::kInfo, "分类名称映射功能已禁用，将使用默认分类ID"));
@@ -100,8 +100,8 @@ TEST(ConfigCheckTest, RefusedFormsThrowBeforeLoggingProblems) {
                            R"({"maccms_url": "x", "category_mapping": "a"})"}) {
     LogCapture capture;
     Json document = Json::parse(text);
-    Json mapping;
-    EXPECT_THROW(run::validate_config(document, mapping), common::Failure) << text;
+    process::CategoryMapping mapping;
+    EXPECT_THROW(run::validate_config(document, mapping), common::Fatal) << text;
     EXPECT_FALSE(capture.has_containing(Level::kWarning, "配置问题")) << text;
   }
 }
@@ -135,7 +135,7 @@ TEST(ConfigCheckTest, RecordKeysOfTheWrongKindAreProblems) {
         std::string(R"({"maccms_url": "x", "api_key": "k", "collect_urls": [{"url": "u"}],)"
                     R"( "category_mapping": {"电影": 1}, )") +
         c.keys + "}");
-    Json mapping;
+    process::CategoryMapping mapping;
     EXPECT_EQ(run::validate_config(document, mapping), c.problems.empty()) << c.keys;
     EXPECT_EQ(capture.messages(Level::kWarning), c.problems) << c.keys;
   }

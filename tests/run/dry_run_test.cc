@@ -10,10 +10,13 @@
 #include "common/json.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
+#include "support/category_mappings.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
 namespace {
+
+using testing_support::mapping_of;
 
 using common::Json;
 using testing_support::LogCapture;
@@ -64,7 +67,7 @@ TEST(DryRunTest, RefusalsAreShownWithValidationsReason) {
        {{"filter_keywords", 5}},
        Json::object(),
        "星河奇缘",
-       "验证数据项异常: 'filter_keywords' must be a list of texts, not number 5"},
+       "验证数据项异常: 'filter_keywords' 应为文本列表，而不是数字 5"},
   };
   LogCapture quiet;
   for (const RefusalCase& c : cases) {
@@ -94,7 +97,7 @@ struct RecordCase {
 run::DryRunRecord shown(const Json& config, const Json& item_changes) {
   Json records = Json::array({with(captured_record(), item_changes)});
   EXPECT_TRUE(process::validate_item(records[0], process::read_validation_rules(config)));
-  const Json& mapping = config["category_mapping"];
+  const process::CategoryMapping mapping = mapping_of(config["category_mapping"].dump());
   process::PreparationRules preparation = process::read_preparation_rules(config);
   process::process_collected_data(records, Json(), preparation, mapping);
   return run::describe_record(records[0], cms::read_type_id_rules(config), mapping,
@@ -179,7 +182,7 @@ TEST(DryRunTest, LinesNameTitleCategoryRuleAndPlaySources) {
 TEST(DryRunTest, ARecordTheImportWouldFailThrows) {
   Json record = with(captured_record(), {{"type_name", "喜剧片"}});
   Json config = {{"enable_name_mapping", true}, {"default_type_id", "many"}};
-  EXPECT_THROW(run::describe_record(record, cms::read_type_id_rules(config), Json::object(), true),
+  EXPECT_THROW(run::describe_record(record, cms::read_type_id_rules(config), {}, true),
                common::Failure);
 }
 

@@ -38,12 +38,12 @@ class ImporterRig {
   run::PageContext page{0, "http://feed.test/?ac=list", ""};
 
  private:
-  static run::Settings checked(common::Json& document, common::Json& mapping) {
+  static run::Settings checked(common::Json& document, process::CategoryMapping& mapping) {
     run::validate_config(document, mapping);
     return run::read_settings(document);
   }
 
-  common::Json mapping_;
+  process::CategoryMapping mapping_;
   run::Settings settings_;
   cms::SecretMask mask_;
   run::Counters counters_;

@@ -139,7 +139,7 @@ class RefusingFiles : public common::Files {
  public:
   void replace_file(const std::string& path, std::string_view text) override {
     asked.emplace_back(path, text);
-    throw common::Failure("disk full");
+    throw common::Failure(common::FailureKind::kSystem, "磁盘已满");
   }
   std::vector<std::pair<std::string, std::string>> asked;
 };
@@ -157,7 +157,7 @@ TEST_F(OperatorConsoleTest, AReportFileThatCannotBeWrittenMakesTheRunOneWithErro
   ASSERT_EQ(files.asked.size(), 1u);
   EXPECT_EQ(files.asked[0].first, "out/report.json");
   EXPECT_EQ(Json::parse(files.asked[0].second)["totals"]["success"], 1);
-  EXPECT_TRUE(records.has(Level::kError, "JSON报告无法写入 out/report.json: disk full"));
+  EXPECT_TRUE(records.has(Level::kError, "JSON报告无法写入 out/report.json: 磁盘已满"));
   EXPECT_EQ(collector.totals().failed, 0);
   EXPECT_TRUE(collector.run_had_errors());
 }

@@ -59,7 +59,7 @@ class PageWorkerTest : public ::testing::Test {
                    {"threads", 1}};
     config.update(changes);
     settings_ = run::read_settings(config);
-    mapping_ = config["category_mapping"];
+    mapping_ = process::CategoryMapping{{"电影", 1}};
     mask_.emplace(settings_.api_key, true);
     sink = RecordingSink();
     counters.emplace();
@@ -108,7 +108,7 @@ class PageWorkerTest : public ::testing::Test {
 
  private:
   run::Settings settings_;
-  Json mapping_;
+  process::CategoryMapping mapping_;
   std::optional<cms::SecretMask> mask_;
   std::optional<run::Console> console_;
   std::unique_ptr<source::ProxyPool> pool_;
@@ -181,12 +181,12 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
   } cases[] = {
       {"/missing", Level::kError, "请求失败，状态码: 404"},
       {"/closed", Level::kError, "无法解析响应内容，既不是XML也不是JSON格式"},
-      {"/blank-xml", Level::kError, "XML解析失败: XML or text declaration not at start of entity"},
+      {"/blank-xml", Level::kError, "XML解析失败: 第 2 行第 0 列: XML声明不在文本开头"},
       {"/past-end", Level::kWarning, "未从响应中提取到有效数据列表"},
       {"/data-null", Level::kError, "采集数据异常: "},
       {"/list-then-data-null", Level::kError, "采集数据异常: "},
       {"/both", Level::kWarning, "未从响应中提取到有效数据列表"},
-      {"/page-text", Level::kError, "采集数据异常: the feed's 'page' must be a number"},
+      {"/page-text", Level::kError, "采集数据异常: 页面的 'page' 应为数字"},
   };
   run::PageWorker& subject = worker(Json::array({{{"url", server.url("/")}, {"remark", "备注"}}}),
                                     {{"enable_name_mapping", false}});

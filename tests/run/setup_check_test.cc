@@ -103,7 +103,7 @@ TEST(SetupCheckTest, ShortPasswordsAreWarnedAboutByCharacters) {
 
 TEST(SetupCheckTest, UnmappedNamesGetTheDefaultAndASnippetToFillIn) {
   testing_support::LogCapture quiet;
-  Json mapping = Json::parse(R"({"动作片": 6, "电影": 1})");
+  const process::CategoryMapping mapping{{"动作片", 6}, {"电影", 1}};
   run::CategoryVerdict exact = run::category_verdict("动作片", mapping, 0);
   EXPECT_EQ(exact.type_id, 6);
   EXPECT_EQ(exact.rule, "exact name");
@@ -112,7 +112,7 @@ TEST(SetupCheckTest, UnmappedNamesGetTheDefaultAndASnippetToFillIn) {
   EXPECT_EQ(none.type_id, 5);
   EXPECT_EQ(none.rule, "none → default");
   EXPECT_FALSE(none.mapped);
-  EXPECT_FALSE(run::category_verdict("动作片", Json::object(), 0).mapped);
+  EXPECT_FALSE(run::category_verdict("动作片", {}, 0).mapped);
 
   std::string snippet = run::mapping_snippet(mapping, {"伦理片", "动作片"}, 0);
   ASSERT_EQ(snippet.rfind("\"category_mapping\": ", 0), 0u);

@@ -191,7 +191,7 @@ TEST_F(StartServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
             update_block() + "更新失败，将继续使用当前版本。\n=====================\n\n");
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(service_testing::snapshot(program_dir), before);
-  EXPECT_TRUE(logs.has_containing(Level::kError, "更新过程异常: the package has no signature"));
+  EXPECT_TRUE(logs.has_containing(Level::kError, "更新过程异常: 更新包没有签名"));
 }
 
 TEST_F(StartServicesTest, AnUpToDateProgramPrintsNothingAndDownloadsNothing) {
@@ -259,7 +259,7 @@ TEST_F(StartServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
     std::string message;  // the record's beginning
   } cases[] = {
       {"missing endpoint", reply(404, "nope", "text/plain"), Level::kError,
-       "获取广告信息失败: 404 Client Error for url: "},
+       "获取广告信息失败: 服务器返回状态码 404: "},
       {"not JSON", reply(200, long_text, "text/html"), Level::kError, "无法解析广告JSON数据"},
       {"not JSON, body shown", reply(200, long_text, "text/html"), Level::kDebug,
        "广告接口响应内容: " + long_text.substr(0, 200) + "..."},

@@ -88,17 +88,16 @@ TEST(MinisignTest, RefusesEveryChangeAndEveryOtherKey) {
     std::string signature;
     std::string expected;  // part of the failure's text
   } cases[] = {
-      {"one changed byte", changed, good, "does not match its signature"},
-      {"one changed byte, legacy", changed, legacy, "does not match its signature"},
-      {"one byte more", kPackage + " ", good, "does not match its signature"},
-      {"another key", kPackage, minisign_file(stranger, kPackage), "signed with key"},
+      {"one changed byte", changed, good, "更新包与签名不符"},
+      {"one changed byte, legacy", changed, legacy, "更新包与签名不符"},
+      {"one byte more", kPackage + " ", good, "更新包与签名不符"},
+      {"another key", kPackage, minisign_file(stranger, kPackage), "更新包由密钥"},
       {"another key under the same id", kPackage, minisign_file(impostor, kPackage),
-       "does not match its signature"},
+       "更新包与签名不符"},
       {"changed trusted comment", kPackage,
-       common::replace_all(good, "file:update.zip", "file:other.zip"), "trusted comment"},
+       common::replace_all(good, "file:update.zip", "file:other.zip"), "受信任的注释被改动过"},
       {"prehashed signature relabelled as legacy", kPackage,
-       lines[0] + "\n" + relabelled + "\n" + lines[2] + "\n" + lines[3] + "\n",
-       "does not match its signature"},
+       lines[0] + "\n" + relabelled + "\n" + lines[2] + "\n" + lines[3] + "\n", "更新包与签名不符"},
   };
   for (const auto& c : cases) {
     std::string failure = verification_failure(c.content, c.signature, public_key_text(publisher));

@@ -181,25 +181,24 @@ TEST_F(PackageUpdateTest, RefusedPackagesChangeNothing) {
     std::string key;
     std::string error;  // the ERROR record's beginning
   } cases[] = {
-      {"unsigned", package, "", key, "更新过程异常: the package has no signature: 404"},
-      {"garbled signature", package, "untrusted comment: x\n???\n", key, "更新过程异常: malformed"},
-      {"another key", package, minisign_file(stranger, package), key,
-       "更新过程异常: the package was signed with key"},
+      {"unsigned", package, "", key, "更新过程异常: 更新包没有签名: 服务器返回状态码 404"},
+      {"garbled signature", package, "untrusted comment: x\n???\n", key,
+       "更新过程异常: 签名文件格式错误"},
+      {"another key", package, minisign_file(stranger, package), key, "更新过程异常: 更新包由密钥"},
       {"one changed byte", changed, good_signature, key,
-       "更新过程异常: signature verification failed"},
-      {"no key configured", package, good_signature, "",
-       "更新过程异常: no update verification key is configured"},
+       "更新过程异常: 签名校验失败: 更新包与签名不符"},
+      {"no key configured", package, good_signature, "", "更新过程异常: 没有配置更新验证公钥"},
       {"not a ZIP", not_zip, minisign_file(publisher, not_zip), key,
        "更新包解压失败: 无效的ZIP文件"},
       {"truncated", truncated, minisign_file(publisher, truncated), key,
        "更新包解压失败: 无效的ZIP文件"},
       {"bad CRC", bad_crc, minisign_file(publisher, bad_crc), key, "更新包解压失败: 无效的ZIP文件"},
       {"member leaving the directory", escaping, minisign_file(publisher, escaping), key,
-       "更新过程异常: the package member '../outside.txt' leaves the extraction directory"},
+       "更新过程异常: 更新包中的成员 '../outside.txt' 会离开解压目录，拒绝解压"},
       {"absolute member", absolute, minisign_file(publisher, absolute), key,
-       "更新过程异常: the package member '/tmp/outside.txt' has an absolute name"},
+       "更新过程异常: 更新包中的成员 '/tmp/outside.txt' 是绝对路径，拒绝解压"},
       {"symbolic link member", link, minisign_file(publisher, link), key,
-       "更新过程异常: the package member 'maccms-collector' is a symbolic link"},
+       "更新过程异常: 更新包中的成员 'maccms-collector' 是符号链接，拒绝解压"},
   };
   const auto before = snapshot(program_dir);
   for (const auto& c : cases) {

@@ -79,7 +79,7 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
     std::string message;  // the record's beginning
   } cases[] = {
       {"missing endpoint", reply(404, "nope"), Level::kError,
-       "检查版本更新失败: 404 Client Error for url: "},
+       "检查版本更新失败: 服务器返回状态码 404: "},
       {"server error after retries", reply(503, "busy"), Level::kError,
        "检查版本更新失败: Gave up after 4 attempts: "},
       {"larger than a short answer", json_reply(std::string(net::kReplyBodyLimit + 1, ' ')),
@@ -103,14 +103,14 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
        "处理版本信息异常: "},
       {"suffix",
        json_reply(R"({"code": 200, "data": [{"version": "9"}, {"version": "1.2-beta"}]})"),
-       Level::kError, "处理版本信息异常: version part '2-beta' is not a whole number"},
+       Level::kError, "处理版本信息异常: 版本号中的 '2-beta' 不是整数"},
       {"empty version", json_reply(R"({"code": 200, "data": [{"version": ""}]})"), Level::kError,
-       "处理版本信息异常: version part '' is not a whole number"},
+       "处理版本信息异常: 版本号中的 '' 不是整数"},
       {"number version", json_reply(R"({"code": 200, "data": [{"version": 1.2}]})"), Level::kError,
        "处理版本信息异常: "},
       {"newest without version",
        json_reply(R"({"code": 200, "data": [{"msg": "m"}, {"version": "0"}]})"), Level::kError,
-       "处理版本信息异常: version part '' is not a whole number"},
+       "处理版本信息异常: 版本号中的 '' 不是整数"},
   };
   for (const auto& c : cases) {
     LogCapture case_logs;

@@ -6,8 +6,11 @@
 #include "service/dir_snapshot.h"
 #include "service/scratch_dir.h"
 #include "service/zip_builder.h"
+#include "support/thrown_failure.h"
 
 namespace {
+
+using testing_support::thrown_failure;
 
 namespace fs = std::filesystem;
 using service_testing::make_zip;
@@ -59,7 +62,9 @@ TEST_F(ZipExtractTest, MembersLeavingTheDirectoryAreRefusedBeforeAnythingIsWritt
   for (const char* name : {"../evil.txt", "docs/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt",
                            "C:/evil.txt", "c:evil.txt"}) {
     std::string bytes = make_zip({{"first.txt", "harmless"}, {name, "evil"}});
-    EXPECT_THROW(extract(bytes), common::Failure) << name;
+    auto failure = thrown_failure([&] { extract(bytes); });
+    ASSERT_TRUE(failure) << name;
+    EXPECT_EQ(failure->kind(), common::FailureKind::kUntrusted) << name;
     EXPECT_TRUE(fs::is_empty(target)) << name;
   }
   EXPECT_EQ(service_testing::snapshot(scratch.path()).size(), 2u);  // update.zip, extracted
@@ -67,14 +72,11 @@ TEST_F(ZipExtractTest, MembersLeavingTheDirectoryAreRefusedBeforeAnythingIsWritt
 
 TEST_F(ZipExtractTest, SymbolicLinkMembersAreRefused) {
   std::string bytes = make_zip({{"link", "/etc/passwd", S_IFLNK | 0777}});
-  try {
-    extract(bytes);
-    FAIL() << "a link member was unpacked";
-  } catch (const service::InvalidArchive&) {
-    FAIL() << "a link member is refused, not reported as a damaged archive";
-  } catch (const common::Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("symbolic link"), std::string::npos);
-  }
+  // Refused, not reported as a damaged archive.
+  auto failure = thrown_failure([&] { extract(bytes); });
+  ASSERT_TRUE(failure) << "a link member was unpacked";
+  EXPECT_EQ(failure->kind(), common::FailureKind::kUntrusted);
+  EXPECT_EQ(failure->message(), "更新包中的成员 'link' 是符号链接，拒绝解压");
   EXPECT_TRUE(fs::is_empty(target));
 }
 
@@ -120,7 +122,9 @@ TEST_F(ZipExtractTest, DamagedArchivesAreInvalid) {
                                        central_header, 24, 0x80000000u)},
   };
   for (const auto& c : cases) {
-    EXPECT_THROW(extract(c.bytes), service::InvalidArchive) << c.label;
+    auto failure = thrown_failure([&] { extract(c.bytes); });
+    ASSERT_TRUE(failure) << c.label;
+    EXPECT_EQ(failure->kind(), common::FailureKind::kArchive) << c.label;
   }
 }
 

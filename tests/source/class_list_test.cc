@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "support/files.h"
 
 namespace {
 
-using source::ClassListError;
 using source::FeedCategory;
 
 std::string capture(const std::string& stem) {
@@ -97,7 +97,7 @@ TEST(ClassListTest, UnusableRepliesSayWhy) {
     try {
       source::decode_class_list(c.body);
       ADD_FAILURE() << c.body;
-    } catch (const ClassListError& failure) {
+    } catch (const common::Failure& failure) {
       EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos)
           << c.body << ": " << failure.what();
     }

@@ -163,8 +163,8 @@ TEST(FeedTextTest, WhiteSpaceBeforeTheDeclarationMakesAFailedXmlFeed) {
     EXPECT_TRUE(log.has(Level::kDebug, "检测到XML格式响应"));
     std::vector<std::string> errors = log.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("XML解析失败: XML or text declaration not at start of entity", 0), 0u)
-        << errors[0];
+    EXPECT_EQ(errors[0].rfind("XML解析失败: 第 ", 0), 0u) << errors[0];
+    EXPECT_TRUE(errors[0].ends_with("XML声明不在文本开头")) << errors[0];
   }
 }
 

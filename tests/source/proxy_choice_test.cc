@@ -19,7 +19,8 @@ class ProxyChoiceRequestTest : public ::testing::Test {
  protected:
   source::ProxyPool pool_with(const Json& proxies) {
     Json settings = {{"enabled", true}, {"proxies", proxies}};
-    return source::ProxyPool(settings, clock, net::default_transport());
+    return source::ProxyPool(source::read_proxy_pool_settings(settings), clock,
+                             net::default_transport());
   }
 
   LogCapture log;

@@ -28,6 +28,10 @@ using testing_support::TestServer;
 
 const std::vector<std::string> kNoProxies;
 
+source::ProxyPoolSettings pool_settings(const Json& section) {
+  return source::read_proxy_pool_settings(section);
+}
+
 Json file_settings(const std::string& path, Json proxies = Json::array()) {
   return {{"enabled", true},
           {"proxies", std::move(proxies)},
@@ -47,7 +51,7 @@ TEST_F(ProxyPoolTest, SwitchedOffPoolReadsNothingAndGivesNothing) {
   std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json settings = file_settings(path, Json::array({"http://2.2.2.2:80"}));
   settings["enabled"] = false;
-  source::ProxyPool pool(settings, clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport);
   EXPECT_FALSE(pool.enabled());
   EXPECT_FALSE(pool.get_proxy());
   EXPECT_EQ(pool.proxies(), kNoProxies);
@@ -56,7 +60,7 @@ TEST_F(ProxyPoolTest, SwitchedOffPoolReadsNothingAndGivesNothing) {
 
 TEST_F(ProxyPoolTest, MissingSettingsMeanASwitchedOffPool) {
   for (const Json& settings : {Json(), Json::object()}) {
-    source::ProxyPool pool(settings, clock, transport);
+    source::ProxyPool pool(pool_settings(settings), clock, transport);
     EXPECT_FALSE(pool.enabled());
     EXPECT_FALSE(pool.get_proxy());
   }
@@ -64,7 +68,7 @@ TEST_F(ProxyPoolTest, MissingSettingsMeanASwitchedOffPool) {
 }
 
 TEST_F(ProxyPoolTest, EnabledWithoutSourcesStaysEmpty) {
-  source::ProxyPool pool(Json{{"enabled", true}}, clock, transport);
+  source::ProxyPool pool(pool_settings(Json{{"enabled", true}}), clock, transport);
   EXPECT_EQ(log.messages(Level::kInfo),
             std::vector<std::string>{"代理池更新完成，当前有 0 个代理"});
   clock.advance(7200);
@@ -77,7 +81,7 @@ TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
       dir.write("proxies.txt",
                 "http://1.1.1.1:80\r\n\r\n# comment\n   # indented comment\n  2.2.2.2:3128  \r"
                 "socks5://u:p@3.3.3.3:1080\n\n");
-  source::ProxyPool pool(file_settings(path), clock, transport);
+  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport);
   EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "2.2.2.2:3128",
                                                       "socks5://u:p@3.3.3.3:1080"}));
   EXPECT_EQ(log.messages(Level::kInfo),
@@ -87,9 +91,10 @@ TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
 
 TEST_F(ProxyPoolTest, ConfiguredProxiesComeFirstWithoutDuplicates) {
   std::string path = dir.write("proxies.txt", "http://3.3.3.3:80\nhttp://1.1.1.1:80\n3.3.3.3:80\n");
-  source::ProxyPool pool(file_settings(path, Json::array({"http://1.1.1.1:80", "http://2.2.2.2:80",
-                                                          5, nullptr, "http://1.1.1.1:80"})),
-                         clock, transport);
+  source::ProxyPool pool(
+      pool_settings(file_settings(path, Json::array({"http://1.1.1.1:80", "http://2.2.2.2:80", 5,
+                                                     nullptr, "http://1.1.1.1:80"}))),
+      clock, transport);
   EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80",
                                                       "http://3.3.3.3:80", "3.3.3.3:80"}));
   EXPECT_TRUE(log.has(Level::kInfo, "从文件 " + path + " 成功加载 3 个代理"));
@@ -97,14 +102,15 @@ TEST_F(ProxyPoolTest, ConfiguredProxiesComeFirstWithoutDuplicates) {
 
 TEST_F(ProxyPoolTest, ByteOrderMarkStaysInFrontOfTheFirstProxy) {
   std::string path = dir.write("proxies.txt", "\xEF\xBB\xBFhttp://1.1.1.1:80\n");
-  source::ProxyPool pool(file_settings(path), clock, transport);
+  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport);
   EXPECT_EQ(pool.proxies(), std::vector<std::string>{"\xEF\xBB\xBFhttp://1.1.1.1:80"});
 }
 
 TEST_F(ProxyPoolTest, MissingFileLeavesTheConfiguredProxies) {
   std::string path = dir.path("absent.txt");
-  source::ProxyPool pool(file_settings(path, Json::array({"http://1.1.1.1:80", "2.2.2.2:80"})),
-                         clock, transport);
+  source::ProxyPool pool(
+      pool_settings(file_settings(path, Json::array({"http://1.1.1.1:80", "2.2.2.2:80"}))), clock,
+      transport);
   EXPECT_EQ(pool.proxies().size(), 2u);
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"代理文件 " + path + " 不存在"});
@@ -117,8 +123,8 @@ TEST_F(ProxyPoolTest, UnreadableFilesGiveNoneOfTheirLines) {
   std::string not_utf8 = dir.write("gbk.txt", "http://1.1.1.1:80\n\xB4\xFA\xC0\xED:80\n");
   for (const std::string& path : {dir.path("folder"), not_utf8}) {
     LogCapture capture;
-    source::ProxyPool pool(file_settings(path, Json::array({"http://9.9.9.9:80"})), clock,
-                           transport);
+    source::ProxyPool pool(pool_settings(file_settings(path, Json::array({"http://9.9.9.9:80"}))),
+                           clock, transport);
     EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://9.9.9.9:80"}) << path;
     std::vector<std::string> errors = capture.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u) << path;
@@ -135,7 +141,7 @@ TEST_F(ProxyPoolTest, OtherSourceKindsOrAnEmptyPathAddNothing) {
   Json no_url = {{"enabled", true}, {"proxy_source", "api"}};
   for (const Json& settings : {capitals, empty_path, no_url}) {
     LogCapture capture;
-    source::ProxyPool pool(settings, clock, transport);
+    source::ProxyPool pool(pool_settings(settings), clock, transport);
     EXPECT_EQ(pool.proxies(), kNoProxies);
     EXPECT_EQ(capture.records().size(), 1u) << settings.dump();
   }
@@ -143,7 +149,7 @@ TEST_F(ProxyPoolTest, OtherSourceKindsOrAnEmptyPathAddNothing) {
 
 TEST_F(ProxyPoolTest, EmptyListIsNeverGatheredAgain) {
   std::string path = dir.path("later.txt");
-  source::ProxyPool pool(file_settings(path), clock, transport);
+  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport);
   dir.write("later.txt", "http://1.1.1.1:80\n");
   clock.advance(7200);
   EXPECT_FALSE(pool.get_proxy());
@@ -154,7 +160,7 @@ TEST_F(ProxyPoolTest, OldListIsGatheredAgainOnTheNextDraw) {
   std::string path = dir.path("later.txt");
   Json settings = file_settings(path, Json::array({"http://1.1.1.1:80"}));
   settings["check_interval"] = 60;
-  source::ProxyPool pool(settings, clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport);
   dir.write("later.txt", "http://2.2.2.2:80\n");
 
   clock.advance(59);
@@ -173,7 +179,7 @@ TEST_F(ProxyPoolTest, ZeroIntervalGathersBeforeEveryDraw) {
   std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json settings = file_settings(path);
   settings["check_interval"] = 0;
-  source::ProxyPool pool(settings, clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport);
   clock.advance(0.5);
   pool.get_proxy();
   clock.advance(0.5);
@@ -182,8 +188,8 @@ TEST_F(ProxyPoolTest, ZeroIntervalGathersBeforeEveryDraw) {
 }
 
 TEST_F(ProxyPoolTest, DrawsEveryProxy) {
-  source::ProxyPool pool(Json{{"enabled", true}, {"proxies", {"a:1", "b:2", "c:3"}}}, clock,
-                         transport);
+  source::ProxyPool pool(pool_settings(Json{{"enabled", true}, {"proxies", {"a:1", "b:2", "c:3"}}}),
+                         clock, transport);
   std::set<std::string> drawn;
   for (int i = 0; i < 300; ++i) drawn.insert(*pool.get_proxy());
   EXPECT_EQ(drawn, (std::set<std::string>{"a:1", "b:2", "c:3"}));
@@ -193,7 +199,7 @@ TEST_F(ProxyPoolTest, SeveralThreadsDrawWhileTheListIsGatheredAgain) {
   std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\nhttp://2.2.2.2:80\n");
   Json settings = file_settings(path);
   settings["check_interval"] = 0;
-  source::ProxyPool pool(settings, clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
@@ -213,10 +219,12 @@ TEST_F(ProxyPoolTest, MalformedSettingsFailTheFirstGathering) {
   Json array_proxy = {{"enabled", true}, {"proxies", Json::array({"a:1", Json::array()})}};
   Json object_proxy = {{"enabled", true}, {"proxies", Json::array({Json::object()})}};
   for (Json settings : {text_interval, null_interval, array_proxy, object_proxy}) {
-    EXPECT_THROW({ source::ProxyPool pool(settings, clock, transport); }, common::Failure)
+    EXPECT_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport); },
+                 common::Failure)
         << settings.dump();
     settings["enabled"] = false;
-    EXPECT_NO_THROW({ source::ProxyPool pool(settings, clock, transport); }) << settings.dump();
+    EXPECT_NO_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport); })
+        << settings.dump();
   }
 }
 
@@ -238,7 +246,7 @@ TEST_F(ProxyEndpointTest, BodyLinesAreSplitAtLineFeeds) {
   list.body = "http://2.2.2.2:80\r\n# comment\n\n 3.3.3.3:8080 \nhttp://1.1.1.1:80";
   server.serve("/proxies", list);
   std::string url = server.url("/proxies?count=3");
-  source::ProxyPool pool(endpoint_settings(url), clock, transport);
+  source::ProxyPool pool(pool_settings(endpoint_settings(url)), clock, transport);
   EXPECT_EQ(pool.proxies(),
             (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80", "3.3.3.3:8080"}));
   EXPECT_EQ(log.messages(Level::kInfo),
@@ -253,7 +261,8 @@ TEST_F(ProxyEndpointTest, CarriageReturnsAloneDoNotEndLines) {
   Reply list;
   list.body = "http://2.2.2.2:80\rhttp://3.3.3.3:80\r";
   server.serve("/proxies", list);
-  source::ProxyPool pool(endpoint_settings(server.url("/proxies")), clock, transport);
+  source::ProxyPool pool(pool_settings(endpoint_settings(server.url("/proxies"))), clock,
+                         transport);
   EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80",
                                                       "http://2.2.2.2:80\rhttp://3.3.3.3:80"}));
 }
@@ -262,7 +271,8 @@ TEST_F(ProxyEndpointTest, RefusedListLeavesTheConfiguredProxies) {
   Reply refused;
   refused.status = 503;
   server.serve("/proxies", refused);
-  source::ProxyPool pool(endpoint_settings(server.url("/proxies")), clock, transport);
+  source::ProxyPool pool(pool_settings(endpoint_settings(server.url("/proxies"))), clock,
+                         transport);
   EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://1.1.1.1:80"});
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"从API获取代理失败，状态码: 503"});
@@ -279,7 +289,7 @@ TEST_F(ProxyEndpointTest, RequestFailuresAreLogged) {
   bad_timeout["timeout"] = "10";
   for (const Json& settings : {endpoint_settings(closed_url), bad_timeout}) {
     LogCapture capture;
-    source::ProxyPool pool(settings, clock, transport);
+    source::ProxyPool pool(pool_settings(settings), clock, transport);
     EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://1.1.1.1:80"});
     std::vector<std::string> errors = capture.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u);
@@ -291,7 +301,8 @@ TEST_F(ProxyEndpointTest, RequestFailuresAreLogged) {
 TEST_F(ProxyEndpointTest, ListIsAskedForOverTheGivenTransportAsAShortAnswer) {
   FaultTransport faulty;
   faulty.fail(1, net::ErrorKind::kConnect);
-  source::ProxyPool pool(endpoint_settings("http://proxies.test/list"), clock, faulty);
+  source::ProxyPool pool(pool_settings(endpoint_settings("http://proxies.test/list")), clock,
+                         faulty);
   EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://1.1.1.1:80"});
   EXPECT_EQ(log.messages(Level::kError),
             std::vector<std::string>{"从API获取代理失败: injected fault in exchange 1"});

@@ -5,8 +5,11 @@
 #include "source/feed_fixture.h"
 #include "source/pagination.h"
 #include "support/log_capture.h"
+#include "support/thrown_failure.h"
 
 namespace {
+
+using testing_support::thrown_failure;
 
 using common::Json;
 using testing_support::LogCapture;
@@ -102,15 +105,13 @@ TEST(XmlFeedTest, TextCasesDecodeOrFail) {
       {"", "<!-- a&b -->甲", "甲", nullptr},
       {"<!DOCTYPE rss>", "甲&nbsp;", "甲&nbsp;", nullptr},
       {"<!DOCTYPE rss [<!ELEMENT rss ANY>]>", "甲", "甲", nullptr},
-      {"<!DOCTYPE rss [<!ENTITY nbsp \"&#160;\">]>", "&nbsp;", nullptr,
-       "entity declaration refused: line 1, column "},
-      {"<!DOCTYPE rss [<!ENTITY % p \"x\">]>", "甲", nullptr, "entity declaration refused"},
+      {"<!DOCTYPE rss [<!ENTITY nbsp \"&#160;\">]>", "&nbsp;", nullptr, "不接受实体声明"},
+      {"<!DOCTYPE rss [<!ENTITY % p \"x\">]>", "甲", nullptr, "不接受实体声明"},
       {"<!DOCTYPE rss [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>", "&ext;", nullptr,
-       "entity declaration refused"},
+       "不接受实体声明"},
       {"<!DOCTYPE rss SYSTEM \"http://127.0.0.1:9/feed.dtd\">", "甲", nullptr,
-       "external document type refused"},
-      {"<!DOCTYPE rss PUBLIC \"-//x//y\" \"feed.dtd\">", "甲", nullptr,
-       "external document type refused"},
+       "不接受外部文档类型"},
+      {"<!DOCTYPE rss PUBLIC \"-//x//y\" \"feed.dtd\">", "甲", nullptr, "不接受外部文档类型"},
   };
   for (const auto& c : cases) {
     std::string text = std::string(R"(<?xml version="1.0" encoding="utf-8"?>)") + c.doctype +
@@ -119,12 +120,12 @@ TEST(XmlFeedTest, TextCasesDecodeOrFail) {
       EXPECT_EQ(source::decode_xml_feed(text)["list"][0]["vod_name"], c.expected) << text;
       continue;
     }
-    try {
-      source::decode_xml_feed(text);
-      ADD_FAILURE() << "no failure: " << text;
-    } catch (const source::XmlFeedError& failure) {
-      EXPECT_EQ(std::string(failure.what()).rfind(c.failure, 0), 0u) << failure.what();
-    }
+    auto failure = thrown_failure([&] { source::decode_xml_feed(text); });
+    ASSERT_TRUE(failure) << "no failure: " << text;
+    EXPECT_EQ(failure->kind(), common::FailureKind::kSyntax);
+    // The place where the reading stopped, then the refusal.
+    EXPECT_EQ(failure->message().rfind("第 1 行第 ", 0), 0u) << failure->message();
+    EXPECT_TRUE(failure->message().ends_with(c.failure)) << failure->message();
   }
 }
 
@@ -195,17 +196,14 @@ TEST(XmlFeedTest, DocumentsThatAreNotWellFormedFail) {
       "<?xml version=\"1.0\"?><rss><video><name>甲</name></video>",
       "<?xml version=\"1.0\"?><rss a=\"1\" a=\"2\"/>",
   };
-  for (const char* text : bad)
-    EXPECT_THROW(source::decode_xml_feed(text), source::XmlFeedError) << text;
+  for (const char* text : bad) EXPECT_THROW(source::decode_xml_feed(text), common::Failure) << text;
 }
 
 TEST(XmlFeedTest, ParserMessageNamesThePlace) {
-  try {
-    source::decode_xml_feed("<?xml version=\"1.0\"?>\n<rss><list></rss>");
-    FAIL() << "no failure";
-  } catch (const source::XmlFeedError& failure) {
-    EXPECT_STREQ(failure.what(), "mismatched tag: line 2, column 13");
-  }
+  auto failure =
+      thrown_failure([] { source::decode_xml_feed("<?xml version=\"1.0\"?>\n<rss><list></rss>"); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "第 2 行第 13 列: 开始标签与结束标签不匹配");
 }
 
 TEST(XmlFeedTest, NestedEntitiesAreRefusedBeforeAnyExpansion) {
@@ -221,7 +219,7 @@ TEST(XmlFeedTest, NestedEntitiesAreRefusedBeforeAnyExpansion) {
   doctype += "]>";
   EXPECT_THROW(source::decode_xml_feed("<?xml version=\"1.0\"?>" + doctype +
                                        "<rss><video><name>&j;</name></video></rss>"),
-               source::XmlFeedError);
+               common::Failure);
 }
 
 TEST(XmlFeedTest, PagingComesFromTheListHoldingTheVideos) {

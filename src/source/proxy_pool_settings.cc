@@ -1,0 +1,75 @@
+#include "source/proxy_pool_settings.h"
+
+#include <utility>
+
+#include "common/values.h"
+
+namespace source {
+
+using common::Checked;
+using common::Json;
+
+namespace {
+
+// An array or an object among the proxies cannot be compared as a proxy
+// URL; other values that are not texts are left out.
+Checked<std::vector<std::string>> configured_proxies(const Json& configured) {
+  std::vector<std::string> list;
+  if (!configured.is_array()) return Checked<std::vector<std::string>>::valid(std::move(list));
+  for (const auto& entry : configured) {
+    if (entry.is_array() || entry.is_object()) {
+      return Checked<std::vector<std::string>>::invalid("代理应为文本，而不是" +
+                                                        common::kind_words(entry));
+    }
+    if (entry.is_string()) list.push_back(entry.get<std::string>());
+  }
+  return Checked<std::vector<std::string>>::valid(std::move(list));
+}
+
+Checked<double> check_interval(const Json& value) {
+  if (!common::is_number_like(value)) {
+    return Checked<double>::invalid("'check_interval' 应为秒数，而不是" +
+                                    common::kind_words(value));
+  }
+  return Checked<double>::valid(common::number_value(value));
+}
+
+Checked<double> endpoint_timeout(const Json& value) {
+  if (!value.is_number() || !(value.get<double>() > 0)) {
+    return Checked<double>::invalid("'timeout' 应为大于0的秒数，而不是" +
+                                    common::kind_and_value(value));
+  }
+  return Checked<double>::valid(value.get<double>());
+}
+
+// A path or URL: its text form when set, else empty.
+std::string set_text(const Json& value) {
+  return common::is_set(value) ? common::text_form(value) : std::string();
+}
+
+}  // namespace
+
+ProxyPoolSettings read_proxy_pool_settings(const Json& section) {
+  ProxyPoolSettings settings;
+  if (!section.is_object()) return settings;
+  settings.enabled = common::member_set(section, "enabled");
+  if (auto it = section.find("proxies"); it != section.end()) {
+    settings.proxies = configured_proxies(*it);
+  }
+  if (auto it = section.find("check_interval"); it != section.end()) {
+    settings.check_interval = check_interval(*it);
+  }
+  const Json& kind = common::member_or_null(section, "proxy_source");
+  if (kind == "txt") settings.source = ProxySource::kFile;
+  if (kind == "api") settings.source = ProxySource::kEndpoint;
+  if (auto it = section.find("proxy_txt_path"); it != section.end()) {
+    settings.file_path = set_text(*it);
+  }
+  settings.endpoint_url = set_text(common::member_or_null(section, "proxy_api_url"));
+  if (auto it = section.find("timeout"); it != section.end()) {
+    settings.endpoint_timeout = endpoint_timeout(*it);
+  }
+  return settings;
+}
+
+}  // namespace source
