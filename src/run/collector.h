@@ -29,6 +29,7 @@
 #include "run/settings.h"
 #include "run/site_outage.h"
 #include "run/title_gate.h"
+#include "service/package_install.h"
 #include "source/proxy_pool.h"
 #include "source/source_entry.h"
 
@@ -55,6 +56,9 @@ struct CollectorOptions {
   std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
                      std::string& error)>
       launch;
+  /// Where the package installs the program: such a program is upgraded with
+  /// apt, not by the self-update.
+  service::PackageLayout package_layout;
   /// Ends the process with a status; the default flushes the output and exits.
   std::function<void(int status)> exit_process;
   /// Output for the operator (report, notices, reply messages).

@@ -10,6 +10,7 @@
 #include "service/config_merge.h"
 #include "service/file_copy.h"
 #include "service/notice.h"
+#include "service/package_install.h"
 #include "service/package_update.h"
 #include "service/version.h"
 #include "service/version_check.h"
@@ -45,6 +46,14 @@ void MacCmsCollector::check_version_and_update() {
   print_line("发现新版本: v" + release->version);
   print_line("更新说明: " + release->note);
   print_line("下载地址: " + release->url);
+  if (service::installed_by_package(options_.program_path, options_.package_layout)) {
+    for (const std::string& line : service::package_upgrade_advice(release->version)) {
+      print_line(line);
+    }
+    print_line(kClosingLine);
+    print_line("");
+    return;
+  }
   print_line("正在自动更新...");
   if (!_download_and_update(release->url)) {
     print_line("更新失败，将继续使用当前版本。");
