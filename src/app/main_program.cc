@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "app/help_format.h"
 #include "app/run_options.h"
 #include "common/failure.h"
 #include "common/logger.h"
@@ -63,6 +64,7 @@ int main_program(int argc, char** argv) {
   parser.add_option("-l,--log-level", log_level, "日志级别 (DEBUG, INFO, WARNING, ERROR)");
   parser.add_flag("-v,--version", show_version, "显示版本信息");
   add_run_options(parser, choices);
+  format_help(parser);
   parser.allow_extras(false);
   try {
     parser.parse(argc, argv);
