@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallCase{"InTheBinFolderWritableAndNotDpkgs", "bin", true, false, false},
                       InstallCase{"ElsewhereAndNotWritable", "opt", false, false, false},
                       InstallCase{"InASubfolderOfTheBinFolder", "bin/old", false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(PackageInstall, APathThroughALinkCountsWhereItLeads) {
   ScratchDir scratch;
