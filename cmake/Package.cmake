@@ -7,9 +7,11 @@ set(COLLECTOR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/maccms-collector)
 
 install(TARGETS maccms-collector RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Debian keeps manual pages compressed, without a time stamp in the gzip header.
-set(manual_page ${PROJECT_SOURCE_DIR}/docs/maccms-collector.1)
+# The manual page names the version of its build. Debian keeps manual pages
+# compressed, without a time stamp in the gzip header.
+set(manual_page ${PROJECT_BINARY_DIR}/maccms-collector.1)
 set(manual_page_gz ${PROJECT_BINARY_DIR}/maccms-collector.1.gz)
+configure_file(${PROJECT_SOURCE_DIR}/docs/maccms-collector.1 ${manual_page} @ONLY)
 add_custom_command(OUTPUT ${manual_page_gz}
   COMMAND gzip -9 -n -c ${manual_page} > ${manual_page_gz}
   DEPENDS ${manual_page} VERBATIM)
