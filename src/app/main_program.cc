@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bind_command.h"
 #include "app/config_file.h"
 #include "app/help_format.h"
 #include "app/run_options.h"
@@ -18,6 +19,7 @@
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
+#include "net/transport.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
 #include "service/build_settings.h"
@@ -60,10 +62,12 @@ int main_program(int argc, char** argv) {
   std::string log_level;
   bool show_version = false;
   RunChoices choices;
+  BindChoices bind;
   parser.add_option("-c,--config", config_path, "配置文件路径");
   parser.add_option("-l,--log-level", log_level, "日志级别 (DEBUG, INFO, WARNING, ERROR)");
   parser.add_flag("-v,--version", show_version, "显示版本信息");
   add_run_options(parser, choices);
+  add_bind_command(parser, bind);
   format_help(parser);
   parser.allow_extras(false);
   try {
@@ -91,6 +95,8 @@ int main_program(int argc, char** argv) {
       common::log_warning("无效的日志级别: " + log_level + "，使用默认级别INFO");
     }
   }
+
+  if (bind.chosen) return run_bind_command(config_path, bind, net::default_transport(), std::cout);
 
   try {
     Json document = read_config_file(config_path);

@@ -5,6 +5,7 @@
 #include "cms/receive_client.h"
 #include "common/failure.h"
 #include "common/values.h"
+#include "run/category_binding_plan.h"
 #include "run/collector.h"
 #include "run/report.h"
 #include "run/setup_check.h"
@@ -74,6 +75,9 @@ int MacCmsCollector::check() {
     print_line("以下分类名称没有映射规则，将使用默认分类ID " + std::to_string(default_type_id) +
                "。可把下面的内容粘贴到配置文件中，并填写正确的分类ID:");
     print_line(mapping_snippet(mapping, unmapped, default_type_id));
+    for (const std::string& line : binding_hints(config_, *options_.transport, unmapped)) {
+      print_line(line);
+    }
   }
   print_line(all_answered ? "检查完成: 全部正常" : "检查完成: 有问题，请查看上面的说明");
   return all_answered ? 0 : 1;

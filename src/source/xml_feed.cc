@@ -67,8 +67,10 @@ struct Frame {
   long play_entry_of = -1;  // a flagged `dd` of that item's play list
   std::string flag;
   std::optional<Paging> paging;  // a `list` element with both paging attributes
+  bool category = false;         // a `ty` of the `class` element
+  std::string category_id;
 
-  bool keeps_text() const { return member_of >= 0 || play_entry_of >= 0; }
+  bool keeps_text() const { return member_of >= 0 || play_entry_of >= 0 || category; }
 };
 
 struct Decoder {
@@ -76,7 +78,8 @@ struct Decoder {
   std::vector<Frame> stack;
   std::vector<ItemDraft> items;
   std::optional<Paging> paging;  // of the `list` that holds the first item
-  std::string refusal;           // why the parser was stopped
+  std::vector<XmlCategory> categories;
+  std::string refusal;  // why the parser was stopped
 
   void start(const char* name, const char** attributes) {
     Frame frame;
@@ -99,6 +102,12 @@ struct Decoder {
         }
         if (!frame.flag.empty()) frame.play_entry_of = parent.member_of;
       }
+      if (parent.name == "class" && frame.name == "ty") {
+        frame.category = true;
+        for (const char** attribute = attributes; *attribute; attribute += 2) {
+          if (std::strcmp(attribute[0], "id") == 0) frame.category_id = attribute[1];
+        }
+      }
       if (frame.name == "video") {
         frame.item = static_cast<long>(items.size());
         items.emplace_back();
@@ -119,6 +128,9 @@ struct Decoder {
       ItemDraft& draft = items[static_cast<std::size_t>(frame.play_entry_of)];
       draft.flags.push_back(std::move(frame.flag));
       draft.lists.push_back(std::move(frame.text));
+    }
+    if (frame.category) {
+      categories.push_back({std::move(frame.category_id), std::move(frame.text)});
     }
     if (frame.item >= 0) {
       ItemDraft& draft = items[static_cast<std::size_t>(frame.item)];
@@ -262,13 +274,14 @@ std::string repair_ampersands(std::string_view text) {
   return out;
 }
 
-Json decode_xml_feed(std::string_view text) {
+namespace {
+
+void parse_into(std::string_view text, Decoder& decoder) {
   std::string repaired = repair_ampersands(text);
   // The text is already decoded: "UTF-8" here overrides whatever encoding
   // the declaration names.
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
   if (!parser) throw XmlFeedError("out of memory");
-  Decoder decoder;
   decoder.parser = parser.get();
   XML_SetUserData(parser.get(), &decoder);
   XML_SetElementHandler(parser.get(), on_start, on_end);
@@ -290,7 +303,13 @@ Json decode_xml_feed(std::string_view text) {
                          std::to_string(XML_GetCurrentColumnNumber(parser.get())));
     }
   } while (!rest.empty());
+}
 
+}  // namespace
+
+Json decode_xml_feed(std::string_view text) {
+  Decoder decoder;
+  parse_into(text, decoder);
   Json list = Json::array();
   for (ItemDraft& draft : decoder.items) list.push_back(std::move(draft.members));
   common::log_debug("XML解析结果: " + std::to_string(list.size()) + " 条数据");
@@ -301,6 +320,12 @@ Json decode_xml_feed(std::string_view text) {
     result["pagecount"] = decoder.paging->page_count;
   }
   return result;
+}
+
+std::vector<XmlCategory> decode_xml_categories(std::string_view text) {
+  Decoder decoder;
+  parse_into(text, decoder);
+  return std::move(decoder.categories);
 }
 
 }  // namespace source

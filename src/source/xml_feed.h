@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 
@@ -31,5 +32,15 @@ std::string repair_ampersands(std::string_view text);
 /// integers, so that the feed's pages are followed like a JSON feed's.
 /// Throws XmlFeedError when the repaired text is not a well-formed document.
 common::Json decode_xml_feed(std::string_view text);
+
+/// One `<ty id="…">name</ty>` of an XML feed's `class` element, as written.
+struct XmlCategory {
+  std::string id;
+  std::string name;
+};
+
+/// The categories of an XML feed's `class` element, in document order; the
+/// text is read as decode_xml_feed reads it, and throws as it does.
+std::vector<XmlCategory> decode_xml_categories(std::string_view text);
 
 }  // namespace source

@@ -100,8 +100,8 @@ TEST(ManualPage, EveryHelpLineIsAnEntryOfTheManualInTheSameWords) {
           << "the manual lacks " << entry.names << ": " << entry.description;
     }
   }
-  // The program's nine options, the check command and its help option.
-  EXPECT_GE(checked, 11u);
+  // The program's nine options, the check and bind commands, and their own options.
+  EXPECT_GE(checked, 15u);
 }
 
 }  // namespace

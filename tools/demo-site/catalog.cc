@@ -60,11 +60,17 @@ Feed generated_feed(const Feed& patterns, std::size_t count) {
   return feed;
 }
 
-std::map<std::string, long> load_types(const std::string& data_dir) {
+Json load_site_classes(const std::string& data_dir) {
+  std::filesystem::path path = std::filesystem::path(data_dir) / "types.json";
+  Json classes = read_json(path);
+  if (!classes.is_array()) throw std::runtime_error(path.string() + ": needs a class list");
+  return classes;
+}
+
+std::map<std::string, long> type_ids(const Json& classes) {
   std::map<std::string, long> types;
-  Json document = read_json(std::filesystem::path(data_dir) / "types.json");
-  for (const auto& [name, id] : document.items()) {
-    types[name] = id.get<long>();
+  for (const auto& category : classes) {
+    types[category.at("type_name").get<std::string>()] = category.at("type_id").get<long>();
   }
   return types;
 }

@@ -33,9 +33,13 @@ Feed generated_feed(const Feed& patterns, std::size_t count);
 /// ".json". Throws std::runtime_error for a missing or malformed file.
 std::map<std::string, Feed> load_feeds(const std::string& data_dir);
 
-/// The demo site's own categories (`data_dir`/types.json): name → type id,
-/// used to file a record that arrives with a category name only.
-std::map<std::string, long> load_types(const std::string& data_dir);
+/// The demo site's own categories (`data_dir`/types.json): a `class` list of
+/// {type_id, type_pid, type_name}, as its own feed serves it.
+Json load_site_classes(const std::string& data_dir);
+
+/// Name → type id of `classes`, used to file a record that arrives with a
+/// category name only.
+std::map<std::string, long> type_ids(const Json& classes);
 
 /// The codes of the demo site's players (`data_dir`/players.json, a list):
 /// a posted play group with any other code is dropped, as a v10 site does.

@@ -89,6 +89,20 @@ Json summary(const Json& record) {
   return out;
 }
 
+// A v10 site keeps every module's categories in one table: the JSON
+// `class` of its video feed lists them all without their module, the XML
+// one only the video categories (module 1).
+bool is_video_category(const Json& category) { return category.value("type_mid", 1) == 1; }
+
+Json without_module(const Json& classes) {
+  Json out = Json::array();
+  for (Json category : classes) {
+    category.erase("type_mid");
+    out.push_back(std::move(category));
+  }
+  return out;
+}
+
 std::string json_page(const Feed& feed, const PageRequest& request) {
   Window w = window(feed, request);
   Json list = Json::array();
@@ -102,7 +116,7 @@ std::string json_page(const Feed& feed, const PageRequest& request) {
                {"limit", w.page_size},
                {"total", w.total},
                {"list", list},
-               {"class", feed.classes}};
+               {"class", without_module(feed.classes)}};
   return page.dump(-1, ' ', false);
 }
 
@@ -155,6 +169,7 @@ std::string xml_page(const Feed& feed, const PageRequest& request) {
     xml_video(feed.record(i), request.whole_records, out);
   out += "</list><class>";
   for (const auto& category : feed.classes) {
+    if (!is_video_category(category)) continue;
     out += "<ty id=\"" + escaped(member_text(category, "type_id")) + "\">" +
            escaped(member_text(category, "type_name")) + "</ty>";
   }

@@ -34,12 +34,12 @@ int main(int argc, char** argv) {
   }
 
   std::map<std::string, demo::Feed> feeds;
-  std::map<std::string, long> types;
+  demo::Feed own_feed;
   std::set<std::string> players;
   std::unique_ptr<demo::PostLog> post_log;
   try {
     feeds = demo::load_feeds(options->data_dir);
-    types = demo::load_types(options->data_dir);
+    own_feed.classes = demo::load_site_classes(options->data_dir);
     players = demo::load_players(options->data_dir);
     if (options->generate > 0) {
       auto patterns = feeds.find(kPatternFeed);
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     std::cerr << "demo-site: " << failure.what() << "\n";
     return 1;
   }
-  demo::ReceiveApi receive({options->pass, options->data_replies, types, players});
+  demo::ReceiveApi receive(
+      {options->pass, options->data_replies, demo::type_ids(own_feed.classes), players});
 
   // The server's threads inherit this mask, so only sigwait below sees the signals.
   sigset_t stop_signals;
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   demo::SiteServer server;
-  demo::add_routes(server, feeds, receive, post_log.get(),
+  demo::add_routes(server, feeds, own_feed, receive, post_log.get(),
                    std::chrono::milliseconds(options->post_delay_ms));
   int port = server.bind_local(options->port);
   if (port <= 0) {

@@ -33,10 +33,21 @@ void send_as_site(httplib::Response& response, std::string body) {
       });
 }
 
+PageRequest page_request(const httplib::Request& request) {
+  std::string action = request.get_param_value("ac");
+  PageRequest page;
+  page.whole_records = action == "videolist" || action == "detail";
+  page.page = number_param(request, "pg", 1);
+  page.page_size = number_param(request, "pagesize", 0);
+  page.xml = request.get_param_value("at") == "xml";
+  return page;
+}
+
 }  // namespace
 
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                ReceiveApi& receive, PostLog* post_log, std::chrono::milliseconds post_delay) {
+                const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
+                std::chrono::milliseconds post_delay) {
   server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
              [&feeds](const httplib::Request& request, httplib::Response& response) {
                auto feed = feeds.find(request.matches[1]);
@@ -45,13 +56,11 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
                  response.set_content("no such feed", "text/plain; charset=utf-8");
                  return;
                }
-               std::string action = request.get_param_value("ac");
-               PageRequest page;
-               page.whole_records = action == "videolist" || action == "detail";
-               page.page = number_param(request, "pg", 1);
-               page.page_size = number_param(request, "pagesize", 0);
-               page.xml = request.get_param_value("at") == "xml";
-               send_as_site(response, render_page(feed->second, page));
+               send_as_site(response, render_page(feed->second, page_request(request)));
+             });
+  server.Get(R"(/api\.php/provide/vod/?)",
+             [&own_feed](const httplib::Request& request, httplib::Response& response) {
+               send_as_site(response, render_page(own_feed, page_request(request)));
              });
 
   // The body is read here rather than by the server's form parser, which

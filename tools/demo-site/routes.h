@@ -14,13 +14,15 @@ namespace demo {
 
 /// Serves, on `server`:
 ///   GET  /<feed>/api.php/provide/vod/?ac=videolist&pg=N[&at=xml]  a feed page
+///   GET  /api.php/provide/vod/?ac=list[&at=xml]                   the site's own feed:
+///                                                                  its categories
 ///   POST /api.php/receive/vod                                      the receive API
 ///   GET  /demo/records                                              what was stored
 /// Every posted body also goes to `post_log` unless it is null, and each post
-/// is answered after `post_delay`. `feeds`, `receive` and `post_log` must
-/// outlive the server.
+/// is answered after `post_delay`. `feeds`, `own_feed`, `receive` and
+/// `post_log` must outlive the server.
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                ReceiveApi& receive, PostLog* post_log,
+                const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
                 std::chrono::milliseconds post_delay = std::chrono::milliseconds(0));
 
 }  // namespace demo
