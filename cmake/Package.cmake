@@ -23,6 +23,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/config.example.json ${PROJECT_SOURCE_DIR}/RE
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/maccms-collector@.service
   ${PROJECT_SOURCE_DIR}/packaging/systemd/maccms-collector@.timer
   DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/maccms-collector
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
 # The configurations of the timer's instances; the package's scripts give it
 # to the service's group.
 install(DIRECTORY DESTINATION /etc/maccms-collector
@@ -34,10 +36,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "maccms-collector maintainers <maintainers@maccms-collector.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MacCMS v10 video collection tool")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Reads MacCMS v10 collection feeds (JSON or XML), cleans the records, maps their\n\
-categories and posts them to a MacCMS site's receive API, then prints a report.\n\
-Runs by hand, from cron or from the hourly systemd timer maccms-collector@NAME.timer\n\
-(configuration /etc/maccms-collector/NAME.json).")
+  "Reads MacCMS v10 collection feeds (JSON or XML), cleans the records, maps\n\
+their categories and posts them to a MacCMS site's receive API, then prints\n\
+a report. Runs by hand, from cron or from the hourly systemd timer\n\
+maccms-collector@NAME.timer (configuration /etc/maccms-collector/NAME.json).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

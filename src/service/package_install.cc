@@ -1,8 +1,8 @@
 #include "service/package_install.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <system_error>
 
 namespace service {
@@ -11,15 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool access_allows_writing(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
-
-bool listed_in(const fs::path& file_list, const fs::path& program_path) {
-  std::ifstream list(file_list);
-  std::string line;
-  while (std::getline(list, line)) {
-    if (line == program_path.string()) return true;
-  }
-  return false;
+bool writable_and_not_roots(const fs::path& path) {
+  struct stat info {};
+  return ::access(path.c_str(), W_OK) == 0 && ::stat(path.c_str(), &info) == 0 && info.st_uid != 0;
 }
 
 }  // namespace
@@ -29,10 +23,9 @@ bool installed_by_package(const fs::path& program_path, const PackageLayout& lay
   std::error_code ignored;
   const fs::path program = fs::weakly_canonical(program_path, ignored);
   if (program.parent_path() != fs::weakly_canonical(layout.bin_dir, ignored)) return false;
-  const auto& writable = layout.writable ? layout.writable : access_allows_writing;
+  const auto& replaceable = layout.replaceable ? layout.replaceable : writable_and_not_roots;
   // The update writes beside the program too (its configuration).
-  bool replaceable = writable(program) && writable(program.parent_path());
-  return !replaceable || listed_in(layout.file_list, program);
+  return !replaceable(program) || !replaceable(program.parent_path());
 }
 
 std::vector<std::string> package_upgrade_advice(const std::string& version) {

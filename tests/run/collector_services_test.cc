@@ -175,7 +175,7 @@ TEST_F(CollectorServicesTest, AProgramInstalledByThePackageIsToldHowToUpgradeAnd
   offer_release(release_package());
   const auto before = service_testing::snapshot(program_dir);
   package_layout.bin_dir = program_dir;
-  package_layout.writable = [](const fs::path&) { return false; };
+  package_layout.replaceable = [](const fs::path&) { return false; };
   auto c = collector();
   c->check_version_and_update();
   EXPECT_EQ(out.str(),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "service/scratch_dir.h"
 
 namespace {
@@ -13,8 +16,8 @@ using service_testing::write_file;
 struct InstallCase {
   const char* name;
   const char* program_dir;  // under the scratch folder; the package's bin folder is "bin"
-  bool writable;
-  bool listed_by_dpkg;
+  bool program_replaceable;
+  bool folder_replaceable;
   bool expected;
 };
 
@@ -27,19 +30,19 @@ TEST_P(PackageInstallTest, ProgramsTheSelfUpdateMustLeaveToApt) {
   write_file(program, "program", 0755);
   service::PackageLayout layout;
   layout.bin_dir = scratch / "bin";
-  layout.file_list = scratch / "maccms-collector.list";
-  write_file(layout.file_list,
-             "/.\n/usr\n/usr/bin\n" + (c.listed_by_dpkg ? program.string() + "\n" : std::string()));
-  layout.writable = [&c](const fs::path&) { return c.writable; };
+  layout.replaceable = [&](const fs::path& path) {
+    return path == program ? c.program_replaceable : c.folder_replaceable;
+  };
   EXPECT_EQ(service::installed_by_package(program, layout), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackageInstallTest,
-    ::testing::Values(InstallCase{"InTheBinFolderAndNotWritable", "bin", false, false, true},
-                      InstallCase{"InTheBinFolderWritableAndOwnedByDpkg", "bin", true, true, true},
-                      InstallCase{"InTheBinFolderWritableAndNotDpkgs", "bin", true, false, false},
-                      InstallCase{"ElsewhereAndNotWritable", "opt", false, false, false},
+    ::testing::Values(InstallCase{"InTheBinFolderAndNotReplaceable", "bin", false, false, true},
+                      InstallCase{"InTheBinFolderInAFolderNotReplaceable", "bin", true, false,
+                                  true},
+                      InstallCase{"InTheBinFolderAndReplaceable", "bin", true, true, false},
+                      InstallCase{"ElsewhereAndNotReplaceable", "opt", false, false, false},
                       InstallCase{"InASubfolderOfTheBinFolder", "bin/old", false, false, false}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
@@ -49,9 +52,25 @@ TEST(PackageInstall, APathThroughALinkCountsWhereItLeads) {
   fs::create_directory_symlink(scratch / "bin", scratch / "link");
   service::PackageLayout layout;
   layout.bin_dir = scratch / "bin";
-  layout.writable = [](const fs::path&) { return false; };
+  layout.replaceable = [](const fs::path&) { return false; };
   EXPECT_TRUE(service::installed_by_package(scratch / "link" / "maccms-collector", layout));
   EXPECT_FALSE(service::installed_by_package("", layout));
+}
+
+// Root may write anywhere, yet a root-owned program in the bin folder is the
+// package manager's; one some other user owns is not.
+TEST(PackageInstall, RootLeavesRootOwnedProgramsToTheirPackage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
+  ScratchDir scratch;
+  const fs::path program = scratch / "bin" / "maccms-collector";
+  write_file(program, "program", 0755);
+  service::PackageLayout layout;  // the real answer to "replaceable"
+  layout.bin_dir = scratch / "bin";
+  EXPECT_TRUE(service::installed_by_package(program, layout));
+  const uid_t nobody = 65534;
+  ASSERT_EQ(::chown(program.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown((scratch / "bin").c_str(), nobody, nobody), 0);
+  EXPECT_FALSE(service::installed_by_package(program, layout));
 }
 
 }  // namespace
