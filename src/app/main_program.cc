@@ -13,6 +13,7 @@
 
 #include "app/bind_command.h"
 #include "app/config_file.h"
+#include "app/help_format.h"
 #include "app/run_options.h"
 #include "common/failure.h"
 #include "common/logger.h"
@@ -80,6 +81,7 @@ int main_program(int argc, char** argv) {
   parser.add_flag("-v,--version", show_version, "显示版本信息");
   add_run_options(parser, choices);
   add_bind_command(parser, bind);
+  format_help(parser);
   parser.allow_extras(false);
   try {
     parser.parse(argc, argv);

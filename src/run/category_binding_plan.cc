@@ -117,7 +117,10 @@ std::string proposal_text(const process::BindingProposal& proposal) {
     labels.push_back(category.name.empty() ? std::to_string(category.id)
                                            : std::to_string(category.id) + " " + category.name);
   }
-  std::string rule = "(" + std::string(process::binding_rule_name(proposal.rule)) + ")";
+  // Appended piece by piece: gcc 12 at -O3 sees an impossible overflow in "(" + name + ")".
+  std::string rule = "(";
+  rule += process::binding_rule_name(proposal.rule);
+  rule += ")";
   return labels.empty() ? "— " + rule : common::join(labels, " / ") + " " + rule;
 }
 

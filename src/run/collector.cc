@@ -105,7 +105,7 @@ void MacCmsCollector::start() {
     StartServices services(
         ServiceEndpoints{options_.update_url, options_.ad_url, options_.update_pubkey,
                          options_.countdown_tick, options_.program_path, options_.arguments,
-                         options_.launch},
+                         options_.launch, options_.package_layout},
         *session_, *console_, *options_.clock);
     if (settings_.check_update) services.check_version_and_update();
     if (settings_.show_ad) services.show_notice();

@@ -24,6 +24,7 @@
 #include "run/record_sink.h"
 #include "run/settings.h"
 #include "run/start_services.h"
+#include "service/package_install.h"
 #include "source/proxy_pool.h"
 
 namespace run {
@@ -53,6 +54,9 @@ struct CollectorOptions {
   std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
                      std::string& error)>
       launch;
+  /// Where the package installs the program: such a program is upgraded with
+  /// apt, not by the self-update.
+  service::PackageLayout package_layout;
   /// Ends the process with a status; the default flushes the output and exits.
   std::function<void(int status)> exit_process;
   /// Output for the operator (report, notices, reply messages).

@@ -6,6 +6,7 @@
 #include "run/process_launch.h"
 #include "service/build_settings.h"
 #include "service/notice.h"
+#include "service/package_install.h"
 #include "service/package_update.h"
 #include "service/version.h"
 #include "service/version_check.h"
@@ -32,6 +33,14 @@ void StartServices::check_version_and_update() {
   console_.print_line("发现新版本: v" + release->version);
   console_.print_line("更新说明: " + release->note);
   console_.print_line("下载地址: " + release->url);
+  if (service::installed_by_package(endpoints_.program_path, endpoints_.package_layout)) {
+    for (const std::string& line : service::package_upgrade_advice(release->version)) {
+      console_.print_line(line);
+    }
+    console_.print_line(kClosingLine);
+    console_.print_line("");
+    return;
+  }
   console_.print_line("正在自动更新...");
   if (!download_and_update(release->url)) {
     console_.print_line("更新失败，将继续使用当前版本。");

@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "net/http_session.h"
 #include "run/console.h"
+#include "service/package_install.h"
 
 namespace run {
 
@@ -23,6 +24,9 @@ struct ServiceEndpoints {
   std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
                      std::string& error)>
       launch;
+  /// Where the package installs the program: such a program is upgraded with
+  /// apt, not by the self-update.
+  service::PackageLayout package_layout;
 };
 
 /// The services a run starts with: the version check with its signed

@@ -75,7 +75,8 @@ class StartServicesTest : public ::testing::Test {
   LogCapture logs;
   PublisherKey publisher = make_publisher_key();
   std::vector<Launch> launches;
-  std::string launch_error;  // set: the launch fails with it
+  std::string launch_error;               // set: the launch fails with it
+  service::PackageLayout package_layout;  // the default: the program is not the package's
   const std::vector<std::string> arguments{"-c", "/srv/site config.json", "-l", "DEBUG"};
   std::optional<run::Console> console_;
   std::optional<net::HttpSession> session_;
@@ -97,6 +98,7 @@ class StartServicesTest : public ::testing::Test {
     options.update_pubkey = public_key_text(publisher);
     options.program_path = program_path();
     options.arguments = arguments;
+    options.package_layout = package_layout;
     options.launch = [this](const std::string& program, const std::vector<std::string>& args,
                             std::string& error) {
       launches.push_back({program, args});
@@ -125,7 +127,8 @@ class StartServicesTest : public ::testing::Test {
           launches.push_back({program, args});
           error = launch_error;
           return launch_error.empty();
-        }};
+        },
+        package_layout};
     services_.emplace(std::move(endpoints), *session_, *console_, clock);
     return *services_;
   }
@@ -192,6 +195,24 @@ TEST_F(StartServicesTest, AFailedUpdateKeepsTheCurrentProgram) {
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(service_testing::snapshot(program_dir), before);
   EXPECT_TRUE(logs.has_containing(Level::kError, "更新过程异常: 更新包没有签名"));
+}
+
+TEST_F(StartServicesTest, AProgramInstalledByThePackageIsToldHowToUpgradeAndDeploysNothing) {
+  offer_release(release_package());
+  const auto before = service_testing::snapshot(program_dir);
+  package_layout.bin_dir = program_dir;
+  package_layout.replaceable = [](const fs::path&) { return false; };
+  services().check_version_and_update();
+  EXPECT_EQ(out.str(),
+            "\n====== 版本更新 ======\n发现新版本: v1.1.0\n更新说明: 修复分页\n下载地址: " +
+                server.url("/dl/update.zip") +
+                "\n本程序由软件包安装，不会自动更新。请用 apt 升级:\n"
+                "  sudo apt update && sudo apt install --only-upgrade maccms-collector\n"
+                "或下载 v1.1.0 的 .deb 软件包后安装:\n"
+                "  sudo apt install ./maccms-collector_1.1.0_*.deb\n=====================\n\n");
+  EXPECT_TRUE(server.requests_to("/dl/update.zip").empty());
+  EXPECT_TRUE(launches.empty());
+  EXPECT_EQ(service_testing::snapshot(program_dir), before);
 }
 
 TEST_F(StartServicesTest, AnUpToDateProgramPrintsNothingAndDownloadsNothing) {
