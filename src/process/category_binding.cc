@@ -196,9 +196,9 @@ std::vector<std::vector<std::string>> read_synonym_groups(const Json& value) {
   std::vector<std::vector<std::string>> groups;
   if (value.is_null()) return groups;
   if (!value.is_object()) {
-    throw common::Failure(common::FailureKind::kForm,
-                          "category_synonyms 应为对象(名称 → 同义名称的列表)，而不是" +
-                              common::kind_words(value));
+    throw common::Failure(
+        common::FailureKind::kForm,
+        "category_synonyms 应为对象(名称 → 同义名称的列表)，而不是" + common::kind_words(value));
   }
   for (const auto& [name, names] : value.items()) {
     std::vector<std::string> group = {name};

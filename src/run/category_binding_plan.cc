@@ -30,8 +30,8 @@ bool is_web_address(const std::string& text) {
 void read_target(const Json& document, net::Transport& transport, BindingPlan& plan) {
   const Json& configured = common::member_or_null(document, "target_categories");
   if (!configured.is_null() && !configured.is_string()) {
-    throw common::Fatal(common::FailureKind::kForm,
-                        "target_categories 应为网址或文件名，而不是" + common::kind_words(configured));
+    throw common::Fatal(common::FailureKind::kForm, "target_categories 应为网址或文件名，而不是" +
+                                                        common::kind_words(configured));
   }
   if (configured.is_string() && !configured.get<std::string>().empty()) {
     plan.target_origin = configured.get<std::string>();
@@ -91,7 +91,8 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
   rules.replace = replace;
 
   std::vector<SourceBindings> sources = configured_sources(document);
-  if (sources.empty()) throw common::Fatal(common::FailureKind::kForm, "collect_urls 中没有来源网址");
+  if (sources.empty())
+    throw common::Fatal(common::FailureKind::kForm, "collect_urls 中没有来源网址");
   BindingPlan plan;
   read_target(document, transport, plan);
   if (!plan.target_error.empty()) return plan;

@@ -10,8 +10,8 @@ namespace run {
 
 using common::Json;
 
-DryRunSink::DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping, Counters& counters,
-                       Console& console)
+DryRunSink::DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping,
+                       Counters& counters, Console& console)
     : settings_(settings),
       category_mapping_(category_mapping),
       counters_(counters),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "process/category_mapping.h"
 #include "common/json.h"
+#include "process/category_mapping.h"
 #include "run/console.h"
 #include "run/counters.h"
 #include "run/record_sink.h"
@@ -15,8 +15,8 @@ namespace run {
 /// unchanged staying 0.
 class DryRunSink : public RecordSink {
  public:
-  DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping, Counters& counters,
-             Console& console);
+  DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping,
+             Counters& counters, Console& console);
 
   void begin_run() override;
   void refused(const process::Verdict& verdict, const PageContext& page) override;

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <string>
 
-#include "process/category_mapping.h"
 #include "cms/receive_client.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/random.h"
 #include "net/transport.h"
+#include "process/category_mapping.h"
 #include "run/console.h"
 #include "run/counters.h"
 #include "run/page_context.h"

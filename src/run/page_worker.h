@@ -4,11 +4,11 @@
 #include <map>
 #include <string>
 
-#include "process/category_mapping.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "process/category_mapping.h"
 #include "run/collect_task.h"
 #include "run/console.h"
 #include "run/counters.h"

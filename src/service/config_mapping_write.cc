@@ -15,8 +15,8 @@ void write_category_mapping(const std::filesystem::path& path, common::Json docu
   std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
                              error);
   if (error) {
-    throw common::Failure(common::FailureKind::kSystem,
-                          "无法保留备份 '" + backup.string() + "': " + common::system_reason(error.value()));
+    throw common::Failure(common::FailureKind::kSystem, "无法保留备份 '" + backup.string() + "': " +
+                                                            common::system_reason(error.value()));
   }
   document["category_mapping"] = mapping;
   write_json_file(path, document);

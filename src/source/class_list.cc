@@ -43,8 +43,9 @@ FeedCategory json_category(const Json& entry, std::size_t position) {
       entry.is_object() ? whole_number(common::member_or(entry, "type_id", Json())) : std::nullopt;
   const Json name = entry.is_object() ? common::member_or(entry, "type_name", Json()) : Json();
   if (!id || !name.is_string() || common::trim_view(name.get<std::string>()).empty()) {
-    throw common::Failure(common::FailureKind::kForm, "class 的第 " + std::to_string(position + 1) +
-                         " 项缺少 type_id 或 type_name: " + common::dump_json_line(entry));
+    throw common::Failure(common::FailureKind::kForm,
+                          "class 的第 " + std::to_string(position + 1) +
+                              " 项缺少 type_id 或 type_name: " + common::dump_json_line(entry));
   }
   FeedCategory category{*id, 0, name.get<std::string>()};
   if (auto parent = whole_number(common::member_or(entry, "type_pid", Json()))) {
@@ -74,7 +75,8 @@ ClassListPage decode_json_list(const Json& reply) {
   const Json* list = reply.is_array() ? &reply : class_member(reply);
   if (!list) throw common::Failure(common::FailureKind::kForm, "回复中没有 class 分类列表");
   if (!list->is_array()) {
-    throw common::Failure(common::FailureKind::kForm, "class 不是列表，而是" + common::kind_words(*list));
+    throw common::Failure(common::FailureKind::kForm,
+                          "class 不是列表，而是" + common::kind_words(*list));
   }
   ClassListPage page;
   for (std::size_t position = 0; position < list->size(); ++position) {
@@ -97,7 +99,8 @@ ClassListPage decode_xml_list(std::string_view body) {
     for (XmlCategory& entry : decode_xml_categories(body)) {
       auto id = common::text_to_integer(common::trim_view(entry.id));
       if (!id || common::trim_view(entry.name).empty()) {
-        throw common::Failure(common::FailureKind::kForm, "<class> 中有一项缺少 id 或名称: id=\"" + entry.id + "\"");
+        throw common::Failure(common::FailureKind::kForm,
+                              "<class> 中有一项缺少 id 或名称: id=\"" + entry.id + "\"");
       }
       page.categories.push_back({*id, 0, std::move(entry.name)});
     }
@@ -106,7 +109,8 @@ ClassListPage decode_xml_list(std::string_view body) {
     if (failure.kind() != common::FailureKind::kSyntax) throw;
     throw common::Failure(common::FailureKind::kSyntax, "XML 格式错误: " + failure.message());
   }
-  if (page.categories.empty()) throw common::Failure(common::FailureKind::kForm, "XML 中没有 <class> 分类列表");
+  if (page.categories.empty())
+    throw common::Failure(common::FailureKind::kForm, "XML 中没有 <class> 分类列表");
   return page;
 }
 
@@ -128,11 +132,13 @@ std::string class_list_url(std::string_view feed_url, bool xml) {
 
 ClassListPage decode_class_list(std::string_view body) {
   std::string_view text = common::trim_view(body);
-  if (text == "closed") throw common::Failure(common::FailureKind::kForm, "站点的采集接口已关闭 (回复 closed)");
+  if (text == "closed")
+    throw common::Failure(common::FailureKind::kForm, "站点的采集接口已关闭 (回复 closed)");
   if (text.starts_with("<?xml") || text.starts_with("<rss")) return decode_xml_list(text);
   Json reply;
   if (!common::try_parse_json(text, reply)) {
-    throw common::Failure(common::FailureKind::kForm, "回复既不是JSON也不是XML: " + common::first_chars(text, 80));
+    throw common::Failure(common::FailureKind::kForm,
+                          "回复既不是JSON也不是XML: " + common::first_chars(text, 80));
   }
   return decode_json_list(reply);
 }

@@ -24,8 +24,10 @@ ClassListPage fetch_class_list(net::Transport& transport, const std::string& url
   request.connect_timeout = kListTimeoutSeconds;
   request.read_timeout = kListTimeoutSeconds;
   net::Response response = net::HttpSession(transport).send(request);
-  if (response.failed()) throw common::Failure(common::FailureKind::kForm, "请求失败: " + response.error->message);
-  if (response.status != 200) throw common::Failure(common::FailureKind::kForm, "HTTP " + std::to_string(response.status));
+  if (response.failed())
+    throw common::Failure(common::FailureKind::kForm, "请求失败: " + response.error->message);
+  if (response.status != 200)
+    throw common::Failure(common::FailureKind::kForm, "HTTP " + std::to_string(response.status));
   return decode_class_list(response.text());
 }
 
@@ -54,7 +56,8 @@ ClassListPage read_class_list_file(const std::string& path) {
   if (!file) throw common::Failure(common::FailureKind::kForm, "无法读取文件 " + path);
   std::string text(static_cast<std::size_t>(kMostListFileBytes) + 1, '\0');
   file.read(text.data(), kMostListFileBytes + 1);
-  if (file.gcount() > kMostListFileBytes) throw common::Failure(common::FailureKind::kForm, "文件 " + path + " 太大");
+  if (file.gcount() > kMostListFileBytes)
+    throw common::Failure(common::FailureKind::kForm, "文件 " + path + " 太大");
   text.resize(static_cast<std::size_t>(file.gcount()));
   return decode_class_list(text);
 }

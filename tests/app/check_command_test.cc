@@ -15,10 +15,10 @@ namespace {
 
 using common::Json;
 using testing_support::collector_binary;
+using testing_support::contains;
 using testing_support::DemoSite;
 using testing_support::RunResult;
 using testing_support::TempDir;
-using testing_support::contains;
 
 class CheckCommandTest : public ::testing::Test {
  protected:

@@ -14,11 +14,11 @@
 namespace {
 
 using testing_support::collector_binary;
+using testing_support::contains;
 using testing_support::DemoSite;
 using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::TempDir;
-using testing_support::contains;
 
 class DryRunCommandTest : public ::testing::Test {
  protected:
