@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "service/dir_snapshot.h"
-#include "service/scratch_dir.h"
+#include "support/dir_snapshot.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

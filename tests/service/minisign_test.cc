@@ -7,8 +7,8 @@
 
 #include "common/failure.h"
 #include "common/text.h"
-#include "service/minisign_signer.h"
-#include "service/scratch_dir.h"
+#include "support/minisign_signer.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "service/dir_snapshot.h"
-#include "service/minisign_signer.h"
-#include "service/scratch_dir.h"
-#include "service/zip_builder.h"
+#include "support/dir_snapshot.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/minisign_signer.h"
+#include "support/scratch_dir.h"
 #include "support/test_server.h"
+#include "support/zip_builder.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "service/dir_snapshot.h"
-#include "service/scratch_dir.h"
-#include "service/zip_builder.h"
+#include "support/dir_snapshot.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
 
 namespace {
 

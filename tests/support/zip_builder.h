@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "service/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace service_testing {
 

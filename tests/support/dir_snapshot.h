@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "service/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace service_testing {
 
