@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "support/dir_snapshot.h"
-#include "support/scratch_dir.h"
+#include "support/file_modes.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -13,14 +13,14 @@ namespace fs = std::filesystem;
 using service_testing::make_zip;
 using service_testing::mode_of;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::write_file;
 using service_testing::zip_dir;
 using service_testing::ZipMember;
+using testing_support::TempDir;
 
 class ZipExtractTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;
+  TempDir scratch;
   fs::path zip_path = scratch / "update.zip";
   fs::path target = scratch / "extracted";
 
