@@ -35,7 +35,7 @@ struct SourceFigures {
 /// A record that failed, named for the operator.
 struct FailedRecord {
   std::string title;
-  std::optional<std::size_t> source;  // index of its source entry, when known
+  std::size_t source = 0;  // index of its source entry
   std::string page_url;
   std::string reason;
 };

@@ -30,10 +30,8 @@ Json source_json(const SourceReport& source) {
 // Failed records name their source by its (masked) URL.
 Json failed_json(const FailedRecord& record, const std::vector<SourceReport>& sources) {
   Json source = nullptr;
-  if (record.source) {
-    for (const SourceReport& entry : sources) {
-      if (entry.index == *record.source) source = entry.url;
-    }
+  for (const SourceReport& entry : sources) {
+    if (entry.index == record.source) source = entry.url;
   }
   return Json{
       {"title", record.title},

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "cms/form_encoding.h"
-#include "cms/maccms_fixtures.h"
 #include "common/failure.h"
+#include "support/maccms_fixtures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cms/maccms_fixtures.h"
+#include "support/maccms_fixtures.h"
 
 namespace {
 

@@ -48,8 +48,13 @@ TEST(ConsoleTest, ReportIsTheStatisticsThenOneLinePerSource) {
   std::ostringstream out;
   run::Console console(
       out, [](int) {}, true);
-  run::Totals totals{.collected = 3, .success = 2, .inserted = 2, .failed = 1};
-  run::SourceReport source{.index = 0, .url = "http://a.test/", .figures = {.pages = 1}};
+  run::Totals totals;
+  totals.collected = 3;
+  totals.success = 2;
+  totals.failed = 1;
+  run::SourceReport source;
+  source.url = "http://a.test/";
+  source.figures.pages = 1;
   console.print_report(totals, 1.0, {source});
   EXPECT_EQ(out.str(), run::statistics_report(totals, 1.0) + run::source_report({source}));
   out.str("");

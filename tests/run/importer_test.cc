@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "cms/form_encoding.h"
-#include "cms/maccms_fixtures.h"
 #include "common/json.h"
 #include "net/http.h"
 #include "run/importer_rig.h"
 #include "support/demo_site.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/maccms_fixtures.h"
 #include "support/test_server.h"
 
 namespace {

@@ -37,12 +37,7 @@ Json item(int n) {
           {"vod_play_url", "第01集$http://v.example/" + std::to_string(n) + ".m3u8"}};
 }
 
-Reply json_reply(const Json& body) {
-  Reply reply;
-  reply.content_type = "application/json; charset=utf-8";
-  reply.body = body.dump();
-  return reply;
-}
+Reply json_reply(const Json& body) { return testing_support::json_reply(body.dump()); }
 
 using testing_support::contains;
 

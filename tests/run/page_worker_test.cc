@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "source/browser_identity.h"
-#include "source/feed_fixture.h"
 #include "support/fake_clock.h"
+#include "support/feed_fixture.h"
 #include "support/fixed_random.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "source/feed_fixture.h"
+#include "support/feed_fixture.h"
 #include "support/log_capture.h"
 
 namespace {

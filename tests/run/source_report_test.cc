@@ -51,7 +51,7 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   source.figures.totals = report.totals;
   report.sources = {source};
   report.failed.kept = {{"甲", 1, "http://a.example/feed?key=k&pg=2", "导入失败"},
-                        {"乙", std::nullopt, "", "处理异常"}};
+                        {"乙", 7, "", "处理异常"}};  // a source not reported
   report.failed.left_out = 4;
 
   common::Json json = run::report_json(report);

@@ -8,14 +8,14 @@
 #include "common/failure.h"
 #include "run/collector.h"
 #include "run/start_services.h"
-#include "service/dir_snapshot.h"
-#include "service/minisign_signer.h"
-#include "service/scratch_dir.h"
-#include "service/zip_builder.h"
 #include "support/collector_options.h"
+#include "support/dir_snapshot.h"
 #include "support/fake_clock.h"
+#include "support/file_modes.h"
 #include "support/log_capture.h"
+#include "support/minisign_signer.h"
 #include "support/test_server.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -28,11 +28,11 @@ using service_testing::minisign_file;
 using service_testing::public_key_text;
 using service_testing::PublisherKey;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::write_file;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::TempDir;
 using testing_support::TestServer;
 
 // What the fake end of the process throws: not a std::exception, so that no
@@ -67,7 +67,7 @@ class WatchedClock : public FakeClock {
 
 class StartServicesTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;
+  TempDir scratch;
   fs::path program_dir = scratch / "program";
   TestServer server;
   WatchedClock clock;

@@ -30,12 +30,7 @@ Json item(int n, bool playable = true) {
   return it;
 }
 
-Reply json_reply(const Json& body) {
-  Reply reply;
-  reply.content_type = "application/json; charset=utf-8";
-  reply.body = body.dump();
-  return reply;
-}
+Reply json_reply(const Json& body) { return testing_support::json_reply(body.dump()); }
 
 class WorkerTest : public ::testing::Test {
  protected:

@@ -5,16 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "service/dir_snapshot.h"
-#include "service/scratch_dir.h"
+#include "support/dir_snapshot.h"
+#include "support/file_modes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using service_testing::mode_of;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::write_file;
+using testing_support::TempDir;
 
 void set_times(const fs::path& path, time_t accessed, time_t modified) {
   struct timespec times[2] = {{accessed, 0}, {modified, 0}};
@@ -23,7 +23,7 @@ void set_times(const fs::path& path, time_t accessed, time_t modified) {
 
 class CopyFilesTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;
+  TempDir scratch;
   fs::path source = scratch / "source";
   fs::path target = scratch / "target";
 
@@ -82,7 +82,7 @@ TEST_F(CopyFilesTest, ReplacesFilesByRenamingNotByWritingInPlace) {
 }
 
 TEST_F(CopyFilesTest, RefusesToWriteThroughALinkedDirectory) {
-  ScratchDir elsewhere;
+  TempDir elsewhere;
   write_file(source / "plugins/p.so", "plugin");
   fs::create_directory_symlink(elsewhere.path(), target / "plugins");
 

@@ -3,21 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "service/scratch_dir.h"
+#include "support/file_modes.h"
 
 namespace {
 
 using common::Json;
 namespace fs = std::filesystem;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::write_file;
+using testing_support::TempDir;
 
 // {"name": "电影站"} in GBK.
 const std::string kGbkDocument = "{\"name\": \"\xB5\xE7\xD3\xB0\xD5\xBE\"}";
 
 TEST(ReadJsonUtf8OrGbkTest, ReadsEitherEncoding) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     const char* label;
     std::string bytes;
@@ -32,7 +32,7 @@ TEST(ReadJsonUtf8OrGbkTest, ReadsEitherEncoding) {
 }
 
 TEST(ReadJsonUtf8OrGbkTest, UnreadableInBothFails) {
-  ScratchDir dir;
+  TempDir dir;
   for (std::string bytes : {
            std::string("{\"a\": \"\xFF\xFF\"}"),   // neither UTF-8 nor GBK
            std::string("\xEF\xBB\xBF{\"a\": 1}"),  // a byte-order mark
@@ -46,7 +46,7 @@ TEST(ReadJsonUtf8OrGbkTest, UnreadableInBothFails) {
 }
 
 TEST(WriteJsonFileTest, WritesIndentedUtf8AndKeepsTheFileMode) {
-  ScratchDir dir;
+  TempDir dir;
   write_file(dir / "config.json", kGbkDocument, 0640);
   Json document = Json::parse(R"({"name": "电影站", "list": [1, 2], "obj": {}})");
   service::write_json_file(dir / "config.json", document);

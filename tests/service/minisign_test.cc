@@ -7,8 +7,8 @@
 
 #include "common/failure.h"
 #include "common/text.h"
-#include "service/minisign_signer.h"
-#include "service/scratch_dir.h"
+#include "support/file_modes.h"
+#include "support/minisign_signer.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ using service_testing::minisign_file;
 using service_testing::public_key_text;
 using service_testing::PublisherKey;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::SignatureForm;
 using service_testing::write_file;
+using testing_support::TempDir;
 
 const std::string kPackage = "PK\x03\x04 pretend package bytes";
 
@@ -28,7 +28,7 @@ const std::string kPackage = "PK\x03\x04 pretend package bytes";
 // failure's text, or empty when the signature is good.
 std::string verification_failure(const std::string& content, const std::string& signature_text,
                                  const std::string& key_text) {
-  ScratchDir dir;
+  TempDir dir;
   write_file(dir / "update.zip", content);
   try {
     service::verify_file_signature((dir / "update.zip").string(),
@@ -142,9 +142,9 @@ TEST(MinisignTest, VerifiesFilesMadeByTheMinisignTool) {
   if (std::system("minisign -v >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "the minisign tool is not installed";
   }
-  ScratchDir dir;
+  TempDir dir;
   write_file(dir / "update.zip", kPackage);
-  std::string d = dir.path().string();
+  std::string d = dir.path();
   std::string commands = "cd '" + d +
                          "' && minisign -G -W -p k.pub -s k.key >/dev/null 2>&1 && "
                          "minisign -S -s k.key -m update.zip >/dev/null 2>&1 && "

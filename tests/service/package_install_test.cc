@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "service/scratch_dir.h"
+#include "support/file_modes.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using service_testing::ScratchDir;
+using testing_support::TempDir;
 using service_testing::write_file;
 
 struct InstallCase {
@@ -25,7 +26,7 @@ class PackageInstallTest : public ::testing::TestWithParam<InstallCase> {};
 
 TEST_P(PackageInstallTest, ProgramsTheSelfUpdateMustLeaveToApt) {
   const InstallCase& c = GetParam();
-  ScratchDir scratch;
+  TempDir scratch;
   const fs::path program = scratch / c.program_dir / "maccms-collector";
   write_file(program, "program", 0755);
   service::PackageLayout layout;
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(PackageInstall, APathThroughALinkCountsWhereItLeads) {
-  ScratchDir scratch;
+  TempDir scratch;
   write_file(scratch / "bin" / "maccms-collector", "program", 0755);
   fs::create_directory_symlink(scratch / "bin", scratch / "link");
   service::PackageLayout layout;
@@ -61,7 +62,7 @@ TEST(PackageInstall, APathThroughALinkCountsWhereItLeads) {
 // package manager's; one some other user owns is not.
 TEST(PackageInstall, RootLeavesRootOwnedProgramsToTheirPackage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
-  ScratchDir scratch;
+  TempDir scratch;
   const fs::path program = scratch / "bin" / "maccms-collector";
   write_file(program, "program", 0755);
   service::PackageLayout layout;  // the real answer to "replaceable"

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "service/dir_snapshot.h"
-#include "service/minisign_signer.h"
-#include "service/scratch_dir.h"
-#include "service/zip_builder.h"
+#include "support/dir_snapshot.h"
 #include "support/fake_clock.h"
+#include "support/file_modes.h"
 #include "support/log_capture.h"
+#include "support/minisign_signer.h"
 #include "support/test_server.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -21,13 +21,13 @@ using service_testing::minisign_file;
 using service_testing::public_key_text;
 using service_testing::PublisherKey;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::snapshot;
 using service_testing::write_file;
 using service_testing::ZipMember;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::TempDir;
 using testing_support::TestServer;
 
 Reply bytes_reply(int status, const std::string& body) {
@@ -46,7 +46,7 @@ const std::string kOperatorConfigGbk =
 
 class PackageUpdateTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;
+  TempDir scratch;
   fs::path program_dir = scratch / "program";
   fs::path temp_parent = scratch / "tmp";
   TestServer server;

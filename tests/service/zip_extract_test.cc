@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "service/dir_snapshot.h"
-#include "service/scratch_dir.h"
-#include "service/zip_builder.h"
+#include "support/dir_snapshot.h"
+#include "support/file_modes.h"
 #include "support/thrown_failure.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 using service_testing::make_zip;
 using service_testing::mode_of;
 using service_testing::read_file;
-using service_testing::ScratchDir;
 using service_testing::write_file;
 using service_testing::zip_dir;
 using service_testing::ZipMember;
+using testing_support::TempDir;
 
 class ZipExtractTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;
+  TempDir scratch;
   fs::path zip_path = scratch / "update.zip";
   fs::path target = scratch / "extracted";
 

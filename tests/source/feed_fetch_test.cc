@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "source/feed_fixture.h"
 #include "support/fake_clock.h"
+#include "support/feed_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_server.h"
 

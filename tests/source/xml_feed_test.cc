@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "source/feed_fixture.h"
 #include "source/pagination.h"
+#include "support/feed_fixture.h"
 #include "support/log_capture.h"
 #include "support/thrown_failure.h"
 

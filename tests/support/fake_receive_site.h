@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cms/maccms_fixtures.h"
 #include "common/json.h"
 #include "net/transport.h"
+#include "support/maccms_fixtures.h"
 
 namespace testing_support {
 

@@ -39,6 +39,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const {
+    return std::filesystem::path(path_) / name;
+  }
   /// The full path of `name` inside the directory.
   std::string path(const std::string& name) const { return path_ + "/" + name; }
   /// Writes `content` to `name` inside the directory; returns the full path.

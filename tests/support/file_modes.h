@@ -18,18 +18,7 @@ namespace service_testing {
 
 namespace fs = std::filesystem;
 
-/// A fresh directory under the system's temporary directory, removed with
-/// its contents when the test ends.
-class ScratchDir {
- public:
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  testing_support::TempDir dir_;
-  fs::path path_{dir_.path()};
-};
-
+/// Files with their permission bits, for the tests of deployment and copying.
 inline void write_file(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
   fs::create_directories(path.parent_path());
   std::ofstream file(path, std::ios::binary | std::ios::trunc);

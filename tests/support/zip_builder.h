@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "service/scratch_dir.h"
+#include "support/file_modes.h"
 
 namespace service_testing {
 
@@ -30,7 +30,7 @@ inline ZipMember zip_dir(const std::string& name) { return {name, "", S_IFDIR | 
 /// The bytes of a ZIP archive holding `members` in this order, written by
 /// libzip as any packer would (names are stored as given, even unsafe ones).
 inline std::string make_zip(const std::vector<ZipMember>& members) {
-  ScratchDir scratch;
+  testing_support::TempDir scratch;
   const std::string path = (scratch / "package.zip").string();
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "service/scratch_dir.h"
+#include "support/file_modes.h"
 
 namespace service_testing {
 
