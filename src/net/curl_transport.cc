@@ -342,7 +342,7 @@ void CurlTransport::release(std::unique_ptr<Handle> handle) {
 Response CurlTransport::exchange(const Request& request) {
   auto handle = acquire();
   if (!handle->valid()) {
-    return failure({ErrorKind::kOther, "could not create an HTTP handle", false});
+    return failure({ErrorKind::kOther, "无法创建HTTP请求句柄", false});
   }
   CURL* curl = handle->easy;
   curl_easy_reset(curl);  // keeps the connection cache of the multi handle
