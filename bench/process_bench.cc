@@ -38,13 +38,11 @@ Json configuration() {
   })json");
 }
 
-Json mapping() {
-  return Json::parse(R"({
-    "电影": 1, "电视剧": 2, "综艺": 3, "动漫": 4, "纪录片": 5,
-    "动作片": 6, "喜剧片": 7, "爱情片": 8, "科幻片": 9, "恐怖片": 10,
-    "剧情片": 11, "战争片": 12, "国产剧": 13, "港台剧": 14, "日韩剧": 15,
-    "欧美剧": 16, "大陆综艺": 17, "日韩动漫": 18, "Action": 19, "短剧": 20
-  })");
+process::CategoryMapping mapping() {
+  return {{"电影", 1},    {"电视剧", 2},    {"综艺", 3},      {"动漫", 4},    {"纪录片", 5},
+          {"动作片", 6},  {"喜剧片", 7},    {"爱情片", 8},    {"科幻片", 9},  {"恐怖片", 10},
+          {"剧情片", 11}, {"战争片", 12},   {"国产剧", 13},   {"港台剧", 14}, {"日韩剧", 15},
+          {"欧美剧", 16}, {"大陆综艺", 17}, {"日韩动漫", 18}, {"Action", 19}, {"短剧", 20}};
 }
 
 // A page as a collection feed sends it: most items carry a mapped category,
@@ -79,7 +77,7 @@ void BM_ValidateAndPrepare(benchmark::State& state) {
   const Json config = configuration();
   const process::ValidationRules validation = process::read_validation_rules(config);
   const process::PreparationRules preparation = process::read_preparation_rules(config);
-  const Json categories = mapping();
+  const process::CategoryMapping categories = mapping();
   const Json source_page = page();
   const Json remark = "资源站A";
   std::size_t kept = 0;

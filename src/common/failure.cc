@@ -55,8 +55,14 @@ std::string describe(const std::exception& failure) {
 }
 
 std::string stack_trace(const std::exception& failure) {
-  const auto* own = dynamic_cast<const Failure*>(&failure);
-  std::string kind = own ? std::string(kind_text(own->kind())) : type_name(failure);
+  std::string kind;
+  if (const auto* own = dynamic_cast<const Failure*>(&failure)) {
+    kind = kind_text(own->kind());
+  } else if (dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+    kind = kind_text(FailureKind::kSystem);
+  } else {
+    kind = type_name(failure);
+  }
   return "异常类型: " + kind + ": " + describe(failure);
 }
 

@@ -6,13 +6,17 @@
 //   page, a record, a reply, the configuration, the update package) is a
 //   `Failure`: a kind, which callers may branch on, and a message in the
 //   operator's words (Chinese, naming the value or file concerned), which is
-//   the {e} of every log line that reports it. Nothing else is thrown by the
-//   program's own code; a library's exception that may escape (out of memory,
-//   a file-system call) is reported through `describe` the same way.
+//   the {e} of every log line that reports it. The program's own code throws
+//   nothing else, apart from std::bad_alloc and std::logic_error for its own
+//   bugs (a fixed pattern that does not compile, a task marked done twice);
+//   a library's exception that may escape (out of memory, a file-system call)
+//   is worded by `describe`.
 // - A failure is thrown where it is found and caught where a stage ends: the
 //   record (counted failed, the run goes on), the page (an empty list), the
-//   task, a start-up service, or `start` (status 1). In between, code does not
-//   catch it.
+//   task, a start-up service, or `start` (status 1). Only those catch
+//   std::exception; code in between catches only `Failure`, and only where
+//   the failure has an answer of its own (no proxies from a list that cannot
+//   be read, the title unchanged by a rule that fails).
 // - A failure that has a natural empty answer is a value instead of an
 //   exception: `Checked<T>` holds a configured value or the failure that
 //   using it raises; a transport's failure is `net::Error`; a reply the rules

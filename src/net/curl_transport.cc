@@ -203,24 +203,24 @@ bool is_permanent(CURLcode code) {
   }
 }
 
+constexpr const char* kEmptyReply = "服务器没有回复任何内容";
+
 // The error of a failed transfer; `library_text` is libcurl's description.
 Error describe_failure(CURLcode code, const Transfer& transfer, std::string library_text,
                        double elapsed, double deadline) {
   const Request& request = transfer.request;
   if (transfer.body_too_large) {
-    return {
-        ErrorKind::kBodyTooLarge,
-        "Reply body larger than the limit of " + std::to_string(request.max_body_bytes) + " bytes",
-        false};
+    return {ErrorKind::kBodyTooLarge,
+            "回复内容超过了 " + std::to_string(request.max_body_bytes) + " 字节的上限", false};
   }
   if (transfer.streaming_refused) {
-    return {ErrorKind::kOther, "transfer stopped while storing the body", false};
+    return {ErrorKind::kOther, "保存回复内容时传输被中止", false};
   }
   if (transfer.read_timed_out) {
     return {ErrorKind::kReadTimeout,
-            "Read timed out: no data for " + seconds_text(request.read_timeout) + " seconds", true};
+            "读取超时: " + seconds_text(request.read_timeout) + " 秒内没有收到数据", true};
   }
-  if (transfer.resend_refused) return {ErrorKind::kBrokeAfterSend, "Empty reply from server", true};
+  if (transfer.resend_refused) return {ErrorKind::kBrokeAfterSend, kEmptyReply, true};
 
   Error error{ErrorKind::kOther, std::move(library_text), !is_permanent(code)};
   bool sent = request_sent(transfer.curl);
@@ -233,9 +233,7 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
   } else if (is_broken_connection(code)) {
     error.kind = sent ? ErrorKind::kBrokeAfterSend : ErrorKind::kConnect;
   } else if (code == CURLE_OPERATION_TIMEDOUT && elapsed + kTimerSlack >= deadline) {
-    return {ErrorKind::kDeadline,
-            "Request took longer than its deadline of " + seconds_text(deadline) + " seconds",
-            false};
+    return {ErrorKind::kDeadline, "请求超过了 " + seconds_text(deadline) + " 秒的总时限", false};
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     error.kind = ErrorKind::kConnect;
   } else if (code == CURLE_TOO_MANY_REDIRECTS) {
@@ -247,9 +245,16 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
     curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &target);
     if (redirects > 0 && target) {
       error.kind = ErrorKind::kRedirectRefused;
-      error.message = "Redirect to " + common::mask_url_password(target) +
-                      " refused: only http and https are followed";
+      error.message =
+          "拒绝跳转到 " + common::mask_url_password(target) + ": 只跟随 http 和 https 的跳转";
     }
+  }
+  if (code == CURLE_GOT_NOTHING) {
+    error.message = kEmptyReply;
+  } else if (error.kind != ErrorKind::kRedirectRefused) {
+    // libcurl's own description stays as the detail, after the kind in the
+    // operator's words.
+    error.message = std::string(kind_words(error.kind)) + ": " + error.message;
   }
   return error;
 }
@@ -337,7 +342,7 @@ void CurlTransport::release(std::unique_ptr<Handle> handle) {
 Response CurlTransport::exchange(const Request& request) {
   auto handle = acquire();
   if (!handle->valid()) {
-    return failure({ErrorKind::kOther, "could not create an HTTP handle", false});
+    return failure({ErrorKind::kOther, "无法创建HTTP请求句柄", false});
   }
   CURL* curl = handle->easy;
   curl_easy_reset(curl);  // keeps the connection cache of the multi handle

@@ -10,6 +10,34 @@ bool Error::may_have_reached_server() const {
   return kind != ErrorKind::kConnect && kind != ErrorKind::kProxy && kind != ErrorKind::kTls;
 }
 
+std::string_view kind_words(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kConnect:
+      return "无法连接";
+    case ErrorKind::kProxy:
+      return "代理出错";
+    case ErrorKind::kTls:
+      return "TLS握手或证书校验失败";
+    case ErrorKind::kBrokeAfterSend:
+      return "连接中断";
+    case ErrorKind::kReadTimeout:
+      return "读取超时";
+    case ErrorKind::kDeadline:
+      return "请求超时";
+    case ErrorKind::kTooManyRedirects:
+      return "跳转次数过多";
+    case ErrorKind::kRedirectRefused:
+      return "拒绝跳转";
+    case ErrorKind::kStatusRetriesUsed:
+      return "重试次数用完";
+    case ErrorKind::kBodyTooLarge:
+      return "回复内容过大";
+    case ErrorKind::kOther:
+      return "请求失败";
+  }
+  return "";
+}
+
 std::string mask_request_secrets(std::string text, const Request& request) {
   for (const std::string* url : {&request.proxy, &request.url}) {
     std::string_view password = common::url_password(*url);

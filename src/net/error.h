@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace net {
 
@@ -35,6 +36,10 @@ struct Error {
   /// connection, the proxy or the TLS handshake failed before it was sent.
   bool may_have_reached_server() const;
 };
+
+/// The kind as the operator reads it before a library's description
+/// ("无法连接").
+std::string_view kind_words(ErrorKind kind);
 
 /// `text` with every password of the request's URL and proxy shown as "***".
 /// Library texts may quote either URL, so every error message passes here.

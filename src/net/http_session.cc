@@ -75,8 +75,8 @@ Response HttpSession::send(const Request& given) {
     if (!retry_status && !retry_failure) return response;
     if (retries_left == 0) {
       if (retry_status) {
-        std::string message = "Gave up after " + std::to_string(retry_->total + 1) +
-                              " attempts: " + request->url + " answered with status " +
+        std::string message = "请求 " + std::to_string(retry_->total + 1) +
+                              " 次后放弃: " + request->url + " 仍返回状态码 " +
                               std::to_string(response.status);
         response.error = Error{ErrorKind::kStatusRetriesUsed,
                                mask_request_secrets(std::move(message), *request), false};

@@ -28,9 +28,9 @@ std::string apply_title_replacements(const std::string& title, const TitleRules&
   for (const TitleRule& rule : rules.rules) {
     try {
       current = rule.compiled->apply(current);
-    } catch (const std::exception& failure) {
+    } catch (const common::Failure& failure) {
       common::log_warning("标题替换规则 '" + rule.pattern + "' -> '" + rule.replacement +
-                          "' 出错: " + common::describe(failure));
+                          "' 出错: " + failure.message());
     }
   }
   return current;

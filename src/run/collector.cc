@@ -82,7 +82,7 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
                                                settings_.threads.value_or(1));
   feeds_ = std::make_unique<FeedReader>(*session_, *proxy_pool_, settings_.proxy_pool_enabled,
-                                        *options_.random);
+                                        settings_.feed_timeout, *options_.random);
   importer_ = std::make_unique<Importer>(
       settings_, ImportParts{category_mapping_, secret_mask_, counters_, *console_, *proxy_pool_,
                              *options_.transport, *options_.clock, *options_.random});

@@ -13,8 +13,6 @@ using common::Json;
 
 namespace {
 
-constexpr double kFeedTimeoutSeconds = 30;
-
 bool announces_pages(const Json& decoded) {
   try {
     return source::page_object(decoded) != nullptr;
@@ -26,18 +24,19 @@ bool announces_pages(const Json& decoded) {
 }  // namespace
 
 FeedReader::FeedReader(net::HttpSession& session, source::ProxyPool& proxies,
-                       bool proxy_pool_enabled, common::Random& random)
+                       bool proxy_pool_enabled, double timeout, common::Random& random)
     : session_(session),
       proxies_(proxies),
       proxy_pool_enabled_(proxy_pool_enabled),
+      timeout_(timeout),
       random_(random) {}
 
 net::Request FeedReader::request(const std::string& url, bool use_proxy) {
   net::Request request;
   request.url = url;
   request.headers = source::feed_headers(source::random_user_agent(random_), source::base_url(url));
-  request.connect_timeout = kFeedTimeoutSeconds;
-  request.read_timeout = kFeedTimeoutSeconds;
+  request.connect_timeout = timeout_;
+  request.read_timeout = timeout_;
   request.proxy = source::choose_proxy(proxy_pool_enabled_, use_proxy, proxies_);
   return request;
 }

@@ -25,9 +25,10 @@ struct FeedPage {
 class FeedReader {
  public:
   /// `proxy_pool_enabled` is the pool's own switch; a source's `use_proxy`
-  /// counts only with it.
+  /// counts only with it. `timeout` bounds the connection and each wait for
+  /// data, in seconds.
   FeedReader(net::HttpSession& session, source::ProxyPool& proxies, bool proxy_pool_enabled,
-             common::Random& random);
+             double timeout, common::Random& random);
 
   /// The GET of a feed page.
   net::Request request(const std::string& url, bool use_proxy);
@@ -41,6 +42,7 @@ class FeedReader {
   net::HttpSession& session_;
   source::ProxyPool& proxies_;
   const bool proxy_pool_enabled_;
+  const double timeout_;
   common::Random& random_;
 };
 

@@ -18,9 +18,6 @@ using common::Json;
 
 namespace {
 
-// The probe's own time-out: it only has to learn whether anything answers.
-constexpr double kProbeTimeoutSeconds = 10;
-
 std::string item_words(std::size_t position) {
   return "第 " + std::to_string(position) + " 条数据";
 }
@@ -51,7 +48,7 @@ bool Importer::receive_api_answers() {
   cms::ReceivePost probe;
   probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
   probe.user_agent = source::random_user_agent(parts_.random);
-  probe.timeout = kProbeTimeoutSeconds;
+  probe.timeout = settings_.probe_timeout;
   net::Response response = cms::send_post(parts_.transport, probe);
   return !site_unreachable(response);
 }

@@ -4,7 +4,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cstring>
+#include "common/failure.h"
 
 extern char** environ;
 
@@ -31,7 +31,7 @@ bool launch_detached(const std::string& program, const std::vector<std::string>&
   int rc = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
-    error = std::string(std::strerror(rc)) + ": '" + program + "'";
+    error = "无法启动 '" + program + "': " + common::system_reason(rc);
     return false;
   }
   return true;

@@ -38,7 +38,8 @@ struct Settings {
   Checked<double> max_request_delay = Checked<double>::valid(2.0);
   Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
   double feed_timeout = 30;   // seconds for each feed page request (fixed)
-  double probe_timeout = 10;  // seconds for the receive API's reachability probe (fixed)
+  double probe_timeout = 10;  // seconds for the receive API's reachability probe: it only has
+                              // to learn whether anything answers (fixed)
   bool form_double_encode = true;
   std::vector<std::string> extra_fields;  // posted after the 23 fixed fields
   std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit

@@ -19,8 +19,8 @@ void merge_package_config(const fs::path& extract_dir, const fs::path& program_d
   common::Json current;
   try {
     current = read_json_utf8_or_gbk(current_path);
-  } catch (const std::exception& failure) {
-    common::log_error("无法读取当前配置文件: " + common::describe(failure));
+  } catch (const common::Failure& failure) {
+    common::log_error("无法读取当前配置文件: " + failure.message());
     // Merging into nothing, or copying the package's file, would lose the
     // operator's settings: the file stays as it is.
     common::log_warning("当前配置文件保持不变，未合并更新包中的配置文件");
@@ -31,8 +31,8 @@ void merge_package_config(const fs::path& extract_dir, const fs::path& program_d
   common::Json incoming = common::Json::object();
   try {
     incoming = read_json_utf8_or_gbk(incoming_path);
-  } catch (const std::exception& failure) {
-    common::log_error("无法读取更新包中的配置文件: " + common::describe(failure));
+  } catch (const common::Failure& failure) {
+    common::log_error("无法读取更新包中的配置文件: " + failure.message());
   }
 
   write_json_file(current_path, merge_configs(std::move(current), incoming));

@@ -70,7 +70,7 @@ bool show_notice(net::HttpSession& session, const std::string& url, common::Cloc
       common::log_debug("广告接口响应内容: " + common::first_chars(text, 200) + "...");
       return false;
     }
-    require_object(reply, "notice reply");
+    require_object(reply, "广告接口的回复");
     if (!has_lines(reply)) {
       common::log_warning("广告接口返回异常数据: " + common::text_form(reply));
       return false;

@@ -43,7 +43,7 @@ std::optional<Release> find_newer_release(net::HttpSession& session, const std::
       common::log_debug("版本检查接口响应内容: " + common::first_chars(text, 200) + "...");
       return std::nullopt;
     }
-    require_object(reply, "version reply");
+    require_object(reply, "版本接口的回复");
     if (!has_releases(reply)) {
       common::log_warning("版本检查接口返回异常数据: " + common::text_form(reply));
       return std::nullopt;

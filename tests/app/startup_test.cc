@@ -191,19 +191,13 @@ TEST_F(StartupTest, MappingCountsBeforeAndAfterConversion) {
   EXPECT_FALSE(contains(disabled.err, "WARNING - 【启动检查】"));
 }
 
-TEST_F(StartupTest, ThreadCountIsConvertedAndClamped) {
-  struct Case {
-    const char* value;
-    const char* expected;
-  } cases[] = {{"0", "启动 1 个工作线程"},     {"50", "启动 10 个工作线程"},
-               {"\"4\"", "启动 4 个工作线程"}, {"2.9", "启动 2 个工作线程"},
-               {"1e30", "启动 10 个工作线程"}, {"-1e30", "启动 1 个工作线程"},
-               {"true", "启动 1 个工作线程"}};
-  for (const auto& c : cases) {
-    RunResult result = run_with(offline_config(std::string("\"threads\": ") + c.value));
-    EXPECT_EQ(result.status, 0) << c.value;
-    EXPECT_TRUE(contains(result.err, c.expected)) << c.value << "\n" << result.err;
-  }
+// The conversions and bounds of `threads` are rows of the settings table;
+// here the converted count reaches the run, and one that cannot be converted
+// ends it after its tasks were queued.
+TEST_F(StartupTest, ThreadCountReachesTheRun) {
+  RunResult result = run_with(offline_config(R"("threads": "4")"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(contains(result.err, "启动 4 个工作线程")) << result.err;
   RunResult bad = run_with(R"({"maccms_url": "x", "api_key": "k", "check_update": false,
       "show_ad": false, "threads": "abc", "collect_urls": [{"url": "http://127.0.0.1:9/a"}]})");
   EXPECT_EQ(bad.status, 1);

@@ -78,18 +78,17 @@ TEST_F(CurlTransportTest, EveryTroubleEndsWithItsKind) {
     ErrorKind kind;
     bool reached;
     bool transient;
-    std::string message;  // "" : libcurl's own text
+    std::string message;  // "" : the kind's words, then libcurl's own text
   } cases[] = {
       {"refused", refused, ErrorKind::kConnect, false, true, ""},
       {"silent", post("/held", std::string(4096, 'x')), ErrorKind::kReadTimeout, true, true,
-       "Read timed out: no data for 0.2 seconds"},
-      {"dripping", dripping, ErrorKind::kDeadline, true, false,
-       "Request took longer than its deadline of 0.3 seconds"},
+       "读取超时: 0.2 秒内没有收到数据"},
+      {"dripping", dripping, ErrorKind::kDeadline, true, false, "请求超过了 0.3 秒的总时限"},
       {"empty reply", post("/empty"), ErrorKind::kBrokeAfterSend, true, true,
-       "Empty reply from server"},
+       "服务器没有回复任何内容"},
       {"redirect loop", get("/loop"), ErrorKind::kTooManyRedirects, true, false, ""},
       {"redirect to ftp", get("/to-ftp"), ErrorKind::kRedirectRefused, true, false,
-       "Redirect to ftp://user:***@127.0.0.1:1/file refused: only http and https are followed"},
+       "拒绝跳转到 ftp://user:***@127.0.0.1:1/file: 只跟随 http 和 https 的跳转"},
   };
   for (const auto& c : cases) {
     net::Response response = transport.exchange(c.request);
@@ -98,7 +97,10 @@ TEST_F(CurlTransportTest, EveryTroubleEndsWithItsKind) {
     EXPECT_EQ(response.error->may_have_reached_server(), c.reached) << c.label;
     EXPECT_EQ(response.error->transient, c.transient) << c.label;
     if (c.message.empty()) {
-      EXPECT_FALSE(error_text(response).empty()) << c.label;
+      std::string prefix = std::string(net::kind_words(c.kind)) + ": ";
+      EXPECT_EQ(error_text(response).rfind(prefix, 0), 0u)
+          << c.label << ": " << error_text(response);
+      EXPECT_GT(error_text(response).size(), prefix.size()) << c.label;
     } else {
       EXPECT_EQ(error_text(response), c.message) << c.label;
     }
@@ -172,7 +174,7 @@ TEST_F(CurlTransportTest, BodyLimitHoldsAfterDecoding) {
     }
     ASSERT_TRUE(response.failed()) << c.path << " streamed " << c.streamed;
     EXPECT_EQ(response.error->kind, ErrorKind::kBodyTooLarge) << c.path;
-    EXPECT_EQ(error_text(response), "Reply body larger than the limit of 65536 bytes") << c.path;
+    EXPECT_EQ(error_text(response), "回复内容超过了 65536 字节的上限") << c.path;
   }
 }
 

@@ -55,8 +55,7 @@ TEST_F(HttpSessionTest, RetriesListedStatusesWithBackOffThenFails) {
   net::Response response = session.send(get(server.url("/feed")));
   ASSERT_TRUE(response.failed());
   EXPECT_EQ(response.error->kind, ErrorKind::kStatusRetriesUsed);
-  EXPECT_EQ(error_text(response),
-            "Gave up after 4 attempts: " + server.url("/feed") + " answered with status 503");
+  EXPECT_EQ(error_text(response), "请求 4 次后放弃: " + server.url("/feed") + " 仍返回状态码 503");
   EXPECT_EQ(server.requests_to("/feed").size(), 4u);
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{0, 1, 2}));
 }
@@ -317,7 +316,7 @@ TEST(RetryPolicyTest, GivingUpMasksTheUrlPassword) {
   net::HttpSession session(transport, {}, net::RetryPolicy{}, clock);
   net::Response response = session.send(get("http://user:hunter2@feed.test/list"));
   EXPECT_EQ(error_text(response),
-            "Gave up after 4 attempts: http://user:***@feed.test/list answered with status 503");
+            "请求 4 次后放弃: http://user:***@feed.test/list 仍返回状态码 503");
 }
 
 TEST(RetryPolicyTest, DefaultHeadersReachTheTransportUnderTheRequestsOwn) {

@@ -70,7 +70,7 @@ class PageWorkerTest : public ::testing::Test {
     session_ = std::make_unique<net::HttpSession>(net::default_transport(), net::Headers{},
                                                   net::RetryPolicy{}, clock);
     scheduler_.emplace(settings_.sources, settings_.max_pages, 1);
-    feeds_.emplace(*session_, *pool_, settings_.proxy_pool_enabled, random);
+    feeds_.emplace(*session_, *pool_, settings_.proxy_pool_enabled, settings_.feed_timeout, random);
     worker_.emplace(settings_, run::PageParts{*scheduler_, *feeds_, sink, *counters, *console_,
                                               mapping_, *mask_, clock, random});
     return *worker_;

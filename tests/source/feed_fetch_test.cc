@@ -90,8 +90,8 @@ TEST_F(FeedFetchTest, HostilePagesEndAsRequestErrors) {
     const char* path;
     std::string error;
   } cases[] = {
-      {"/bomb", "请求异常: Reply body larger than the limit of 1048576 bytes"},
-      {"/drip", "请求异常: Request took longer than its deadline of 0.2 seconds"},
+      {"/bomb", "请求异常: 回复内容超过了 1048576 字节的上限"},
+      {"/drip", "请求异常: 请求超过了 0.2 秒的总时限"},
   };
   for (const auto& c : cases) {
     LogCapture case_log;

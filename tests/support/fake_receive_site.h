@@ -67,7 +67,7 @@ class FakeReceiveSite : public net::Transport {
       }
       case Trouble::kStoreThenBreak:
         receive(request.body);
-        return broken(net::ErrorKind::kBrokeAfterSend, "Empty reply from server");
+        return broken(net::ErrorKind::kBrokeAfterSend, "服务器没有回复任何内容");
       case Trouble::kNone:
         break;
     }
