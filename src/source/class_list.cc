@@ -96,7 +96,8 @@ ClassListPage decode_json_list(const Json& reply) {
 ClassListPage decode_xml_list(std::string_view body) {
   ClassListPage page;
   try {
-    for (XmlCategory& entry : decode_xml_categories(body)) {
+    XmlFeedWithClasses read = decode_xml_feed_with_classes(body);
+    for (XmlCategory& entry : read.categories) {
       auto id = common::text_to_integer(common::trim_view(entry.id));
       if (!id || common::trim_view(entry.name).empty()) {
         throw common::Failure(common::FailureKind::kForm,
@@ -104,7 +105,7 @@ ClassListPage decode_xml_list(std::string_view body) {
       }
       page.categories.push_back({*id, 0, std::move(entry.name)});
     }
-    count_records(decode_xml_feed(body)["list"], page);
+    count_records(read.feed["list"], page);
   } catch (const common::Failure& failure) {
     if (failure.kind() != common::FailureKind::kSyntax) throw;
     throw common::Failure(common::FailureKind::kSyntax, "XML 格式错误: " + failure.message());

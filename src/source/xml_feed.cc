@@ -344,9 +344,9 @@ void parse_into(std::string_view text, Decoder& decoder) {
 
 }  // namespace
 
-Json decode_xml_feed(std::string_view text) {
-  Decoder decoder;
-  parse_into(text, decoder);
+namespace {
+
+Json feed_of(Decoder& decoder) {
   Json list = Json::array();
   for (ItemDraft& draft : decoder.items) list.push_back(std::move(draft.members));
   common::log_debug("XML解析结果: " + std::to_string(list.size()) + " 条数据");
@@ -359,10 +359,19 @@ Json decode_xml_feed(std::string_view text) {
   return result;
 }
 
-std::vector<XmlCategory> decode_xml_categories(std::string_view text) {
+}  // namespace
+
+Json decode_xml_feed(std::string_view text) {
   Decoder decoder;
   parse_into(text, decoder);
-  return std::move(decoder.categories);
+  return feed_of(decoder);
+}
+
+XmlFeedWithClasses decode_xml_feed_with_classes(std::string_view text) {
+  Decoder decoder;
+  parse_into(text, decoder);
+  Json feed = feed_of(decoder);
+  return {std::move(feed), std::move(decoder.categories)};
 }
 
 }  // namespace source

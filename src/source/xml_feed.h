@@ -32,8 +32,13 @@ struct XmlCategory {
   std::string name;
 };
 
-/// The categories of an XML feed's `class` element, in document order; the
-/// text is read as decode_xml_feed reads it, and throws as it does.
-std::vector<XmlCategory> decode_xml_categories(std::string_view text);
+/// An XML feed read once for both its items and its `class` element.
+struct XmlFeedWithClasses {
+  common::Json feed;                    // as decode_xml_feed gives it
+  std::vector<XmlCategory> categories;  // in document order
+};
+
+/// Reads the text as decode_xml_feed does, and throws as it does.
+XmlFeedWithClasses decode_xml_feed_with_classes(std::string_view text);
 
 }  // namespace source
