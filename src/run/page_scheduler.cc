@@ -108,7 +108,8 @@ void PageScheduler::queue_page(const std::string& page_url, const Json& number,
                                std::int64_t page_count, std::size_t source) {
   common::log_debug("添加下一页任务: " + page_url + " (第" + common::text_form(number) + "页 / 共" +
                     std::to_string(page_count) + "页)");
-  queue_.put(CollectTask{page_url, source});
+  std::int64_t page = number.is_number_integer() ? number.get<std::int64_t>() : 0;
+  queue_.put(CollectTask{page_url, source, page});
 }
 
 }  // namespace run
