@@ -85,7 +85,7 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
                                         settings_.feed_timeout, *options_.random);
   importer_ = std::make_unique<Importer>(
       settings_, ImportParts{category_mapping_, secret_mask_, counters_, *console_, *proxy_pool_,
-                             *options_.transport, *options_.clock, *options_.random});
+                             *options_.transport, *options_.clock, *options_.random, run_stop_});
   if (options_.dry_run) {
     sink_ = std::make_unique<DryRunSink>(settings_, category_mapping_, counters_, *console_);
   } else {
@@ -134,9 +134,9 @@ void MacCmsCollector::run() {
   }
   for (std::int64_t i = 0; i < threads_count; ++i) {
     workers_.emplace_back([this] {
-      PageWorker worker(
-          settings_, PageParts{*scheduler_, *feeds_, *sink_, counters_, *console_,
-                               category_mapping_, secret_mask_, *options_.clock, *options_.random});
+      PageWorker worker(settings_, PageParts{*scheduler_, *feeds_, *sink_, counters_, *console_,
+                                             category_mapping_, secret_mask_, *options_.clock,
+                                             *options_.random, run_stop_, page_events_});
       worker.work();
     });
   }

@@ -19,9 +19,11 @@
 #include "run/counters.h"
 #include "run/feed_reader.h"
 #include "run/importer.h"
+#include "run/page_events.h"
 #include "run/page_scheduler.h"
 #include "run/progress_line.h"
 #include "run/record_sink.h"
+#include "run/run_stop.h"
 #include "run/settings.h"
 #include "run/start_services.h"
 #include "service/package_install.h"
@@ -129,9 +131,11 @@ class MacCmsCollector {
   std::unique_ptr<FeedReader> feeds_;
   std::unique_ptr<Importer> importer_;
   std::unique_ptr<RecordSink> sink_;
-  double start_time_ = 0;          // set by `start`, before any worker exists
-  bool report_unwritten_ = false;  // the JSON report failed; set by `run`
-  double run_began_ = 0;           // set by `run`, before any worker exists
+  RunStop run_stop_;
+  PageEvents* page_events_ = nullptr;  // told of every page that ends
+  double start_time_ = 0;              // set by `start`, before any worker exists
+  bool report_unwritten_ = false;      // the JSON report failed; set by `run`
+  double run_began_ = 0;               // set by `run`, before any worker exists
   // Worker threads of `run`; they loop until the collector goes away (the
   // program itself ends without waiting for them).
   std::vector<std::thread> workers_;

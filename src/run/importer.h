@@ -14,6 +14,7 @@
 #include "run/counters.h"
 #include "run/page_context.h"
 #include "run/post_retry.h"
+#include "run/run_stop.h"
 #include "run/settings.h"
 #include "run/site_outage.h"
 #include "run/title_gate.h"
@@ -31,6 +32,7 @@ struct ImportParts {
   net::Transport& transport;
   common::Clock& clock;
   common::Random& random;
+  RunStop& stop;  // set when the site stays down
 };
 
 /// Posts prepared records to the site's receive API: builds each record's

@@ -23,6 +23,11 @@ void PageWorker::work() {
   while (!parts_.scheduler.closed()) {
     std::optional<CollectTask> task = parts_.scheduler.take(std::chrono::seconds(1));
     if (!task) continue;
+    if (parts_.stop.stopped()) {
+      // A stopped run reads no further page; the task only leaves the queue.
+      parts_.scheduler.task_done();
+      continue;
+    }
 
     try {
       handle(*task);
@@ -65,6 +70,7 @@ void PageWorker::handle(const CollectTask& task) {
   }
   parts_.counters.add_page(task.source, delivered, parts_.clock.now() - began);
   parts_.console.tick_progress();
+  if (parts_.events) parts_.events->page_done(task, delivered);
 }
 
 Json PageWorker::read_page(const CollectTask& task, const PageContext& page,

@@ -14,8 +14,10 @@
 #include "run/counters.h"
 #include "run/feed_reader.h"
 #include "run/page_context.h"
+#include "run/page_events.h"
 #include "run/page_scheduler.h"
 #include "run/record_sink.h"
+#include "run/run_stop.h"
 #include "run/settings.h"
 
 namespace run {
@@ -31,6 +33,8 @@ struct PageParts {
   const cms::SecretMask& mask;
   common::Clock& clock;
   common::Random& random;
+  const RunStop& stop;
+  PageEvents* events = nullptr;  // told of every page that ends
 };
 
 /// One record's way through a run, a page at a time: the page is read, the
@@ -48,7 +52,8 @@ class PageWorker {
  public:
   PageWorker(const Settings& settings, PageParts parts);
 
-  /// Takes tasks until the scheduler closes; a failure ends only its task.
+  /// Takes tasks until the scheduler closes or the run stops; a failure ends
+  /// only its task.
   void work();
 
   /// Handles one task: its page, counted for its source. Throws what ends

@@ -27,7 +27,7 @@ class ImporterRig {
             out, [](int) {}, true),
         pool_(settings_.proxy_pool.get(), clock, transport),
         importer_(settings_, run::ImportParts{mapping_, mask_, counters_, console_, pool_,
-                                              transport, clock, random_}) {}
+                                              transport, clock, random_, stop_}) {}
 
   /// Posts the records as one page of the first source.
   void import_page(common::Json& records) { importer_.import_page(records, page); }
@@ -49,6 +49,7 @@ class ImporterRig {
   run::Counters counters_;
   run::Console console_;
   testing_support::FixedRandom random_;
+  run::RunStop stop_;
   source::ProxyPool pool_;
   run::Importer importer_;
 };

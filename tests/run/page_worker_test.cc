@@ -72,7 +72,7 @@ class PageWorkerTest : public ::testing::Test {
     scheduler_.emplace(settings_.sources, settings_.max_pages, 1);
     feeds_.emplace(*session_, *pool_, settings_.proxy_pool_enabled, settings_.feed_timeout, random);
     worker_.emplace(settings_, run::PageParts{*scheduler_, *feeds_, sink, *counters, *console_,
-                                              mapping_, *mask_, clock, random});
+                                              mapping_, *mask_, clock, random, stop_});
     return *worker_;
   }
 
@@ -110,6 +110,7 @@ class PageWorkerTest : public ::testing::Test {
   run::Settings settings_;
   process::CategoryMapping mapping_;
   std::optional<cms::SecretMask> mask_;
+  run::RunStop stop_;
   std::optional<run::Console> console_;
   std::unique_ptr<source::ProxyPool> pool_;
   std::unique_ptr<net::HttpSession> session_;
