@@ -12,6 +12,7 @@
 #include "run/config_check.h"
 #include "run/dry_run_sink.h"
 #include "run/import_sink.h"
+#include "run/page_fetcher.h"
 #include "run/page_worker.h"
 #include "run/report.h"
 #include "run/report_json.h"
@@ -78,9 +79,13 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
                                                     *options_.transport);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, shared_session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
-  // Each source keeps about one page per worker in flight.
+  // Pages are read ahead into a buffer of a few pages per posting worker;
+  // every place of it may be a page of one source in flight.
+  std::size_t pages_held = kPagesPerWorker * static_cast<std::size_t>(std::max<std::int64_t>(
+                                                 1, settings_.threads.value_or(1)));
+  page_buffer_ = std::make_unique<PageBuffer>(pages_held);
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
-                                               settings_.threads.value_or(1));
+                                               static_cast<std::int64_t>(pages_held));
   feeds_ = std::make_unique<FeedReader>(*session_, *proxy_pool_, settings_.proxy_pool_enabled,
                                         settings_.feed_timeout, *options_.random);
   importer_ = std::make_unique<Importer>(
@@ -96,6 +101,7 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
 
 MacCmsCollector::~MacCmsCollector() {
   scheduler_->close();
+  page_buffer_->close();
   for (auto& thread : workers_) thread.join();
 }
 
@@ -132,12 +138,21 @@ void MacCmsCollector::run() {
     console_->show_progress(
         *options_.clock, [this] { return progress_figures(); }, options_.progress_write);
   }
+  // One fetch per place of the buffer, so that the posting workers find a
+  // page ready while pages take long to come.
+  for (std::int64_t i = 0; i < threads_count * static_cast<std::int64_t>(kPagesPerWorker); ++i) {
+    workers_.emplace_back([this] {
+      PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_, *options_.clock,
+                                                *options_.random, run_stop_});
+      fetcher.work(*page_buffer_);
+    });
+  }
   for (std::int64_t i = 0; i < threads_count; ++i) {
     workers_.emplace_back([this] {
       PageWorker worker(settings_, PageParts{*scheduler_, *feeds_, *sink_, counters_, *console_,
                                              category_mapping_, secret_mask_, *options_.clock,
                                              *options_.random, run_stop_, page_events_});
-      worker.work();
+      worker.work(*page_buffer_);
     });
   }
 

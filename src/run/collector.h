@@ -19,6 +19,7 @@
 #include "run/counters.h"
 #include "run/feed_reader.h"
 #include "run/importer.h"
+#include "run/page_buffer.h"
 #include "run/page_events.h"
 #include "run/page_scheduler.h"
 #include "run/progress_line.h"
@@ -95,8 +96,9 @@ class MacCmsCollector {
   /// The start-up services as switched on, then the run; a failure that
   /// escapes ends the process with status 1.
   void start();
-  /// Queues the first page of every source, works through every page with
-  /// the configured number of workers and prints the report.
+  /// Queues the first page of every source, works through every page (read
+  /// ahead by the fetch stage, posted by the configured number of workers)
+  /// and prints the report.
   void run();
   /// Checks the setup without posting a record: the first page of every
   /// source, the category mapping of the names seen there, and the receive
@@ -131,13 +133,14 @@ class MacCmsCollector {
   std::unique_ptr<FeedReader> feeds_;
   std::unique_ptr<Importer> importer_;
   std::unique_ptr<RecordSink> sink_;
+  std::unique_ptr<PageBuffer> page_buffer_;  // decoded pages between fetching and posting
   RunStop run_stop_;
   PageEvents* page_events_ = nullptr;  // told of every page that ends
   double start_time_ = 0;              // set by `start`, before any worker exists
   bool report_unwritten_ = false;      // the JSON report failed; set by `run`
   double run_began_ = 0;               // set by `run`, before any worker exists
-  // Worker threads of `run`; they loop until the collector goes away (the
-  // program itself ends without waiting for them).
+  // Fetch and posting threads of `run`; they loop until the collector goes
+  // away (the program itself ends without waiting for them).
   std::vector<std::thread> workers_;
 };
 

@@ -67,8 +67,8 @@ void PageScheduler::follow(const CollectTask& task, const std::string& requested
       queue_page(next_url, next->number, next->page_count, task.source);
     }
     if (!whole) return;
-    // Pages further on are queued ahead, so that one source keeps about one
-    // page per worker in flight instead of one page at a time.
+    // Pages further on are queued ahead, so that one source keeps several
+    // pages in flight instead of one page at a time.
     std::int64_t last =
         std::min(next->page_count,
                  common::saturating_add(next->number.get<std::int64_t>(), pages_ahead_ - 1));

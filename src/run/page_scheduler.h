@@ -18,15 +18,16 @@ namespace run {
 /// The pages of a run: the queue of page tasks the workers take, and every
 /// decision about which page comes next. It queues the first page of each
 /// source, applies the hour window, follows a feed's page count (never past
-/// the page limit, never the same URL twice in a run) and keeps about one
-/// page per worker in flight for each source by queueing pages ahead.
+/// the page limit, never the same URL twice in a run) and keeps as many pages
+/// of each source in flight as the fetch stage reads at once by queueing
+/// pages ahead.
 ///
 /// Thread-safety: every operation is safe from any thread; the sources and
 /// limits are fixed at construction.
 class PageScheduler {
  public:
   /// `max_pages` is the limit of sources without their own; `pages_ahead`
-  /// the pages one source keeps in flight (the number of workers).
+  /// the pages one source keeps in flight (the pages read at once).
   PageScheduler(const std::vector<source::SourceEntry>& sources,
                 std::optional<std::int64_t> max_pages, std::int64_t pages_ahead);
 

@@ -9,36 +9,32 @@
 #include "common/values.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
-#include "run/report.h"
-#include "source/pagination.h"
 
 namespace run {
 
 using common::Json;
 
 PageWorker::PageWorker(const Settings& settings, PageParts parts)
-    : settings_(settings), parts_(parts) {}
+    : settings_(settings),
+      parts_(parts),
+      fetcher_(settings, FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
+                                    parts.random, parts.stop}) {}
 
-void PageWorker::work() {
+void PageWorker::work(PageBuffer& buffer) {
   while (!parts_.scheduler.closed()) {
-    std::optional<CollectTask> task = parts_.scheduler.take(std::chrono::seconds(1));
-    if (!task) continue;
-    if (parts_.stop.stopped()) {
-      // A stopped run reads no further page; the task only leaves the queue.
-      parts_.scheduler.task_done();
-      continue;
+    std::optional<FetchedPage> fetched = buffer.take(std::chrono::seconds(1));
+    if (!fetched) continue;
+    if (!parts_.stop.stopped()) {
+      try {
+        post(*fetched);
+      } catch (const std::exception& failure) {
+        common::log_error("处理任务异常: " + common::describe(failure));
+        if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
+      }
     }
-
-    try {
-      handle(*task);
-    } catch (const std::exception& failure) {
-      common::log_error("处理任务异常: " + common::describe(failure));
-      if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
-    }
-
+    // A page taken after the run stopped is dropped: its task only ends.
     try {
       parts_.scheduler.task_done();
-      pause_between_requests();
     } catch (const std::exception& failure) {
       common::log_error("工作线程异常: " + common::describe(failure));
       if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
@@ -46,57 +42,48 @@ void PageWorker::work() {
   }
 }
 
-void PageWorker::pause_between_requests() {
-  common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay.get(),
-                       settings_.max_request_delay.get());
-}
-
-PageContext PageWorker::page_of(const CollectTask& task, std::string url) const {
-  const source::SourceEntry& entry = parts_.scheduler.source(task.source);
-  std::string name = entry.remark ? *entry.remark : parts_.mask(masked_url(entry.url));
-  return PageContext{task.source, std::move(url), " [来源: " + name + "]"};
-}
-
 void PageWorker::handle(const CollectTask& task) {
-  if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
-  PageContext page = page_of(task, parts_.scheduler.request_url(task));
+  FetchedPage fetched = fetcher_.fetch(task);
+  post(fetched);
+}
+
+void PageWorker::post(FetchedPage& fetched) {
   double began = parts_.clock.now();
   bool delivered = false;
   try {
-    delivered = collect(task, page);
+    delivered = collect(fetched);
   } catch (...) {
-    parts_.counters.add_page(task.source, false, parts_.clock.now() - began);
+    parts_.counters.add_page(fetched.task.source, false,
+                             fetched.seconds + parts_.clock.now() - began);
     throw;
   }
-  parts_.counters.add_page(task.source, delivered, parts_.clock.now() - began);
+  parts_.counters.add_page(fetched.task.source, delivered,
+                           fetched.seconds + parts_.clock.now() - began);
   parts_.console.tick_progress();
-  if (parts_.events) parts_.events->page_done(task, delivered);
+  if (parts_.events) parts_.events->page_done(fetched.task, delivered);
 }
 
-Json PageWorker::read_page(const CollectTask& task, const PageContext& page,
-                           Unprepared& unprepared) {
-  common::log_info("开始采集: " + page.url);
-  const source::SourceEntry& entry = parts_.scheduler.source(task.source);
+bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,
+                                           Unprepared& unprepared) {
   try {
-    std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.use_proxy);
-    if (!read) return Json::array();
-    if (entry.remark) prepare(*read->items, page, unprepared);
-    if (const Json* page_object = source::page_object(*read->decoded)) {
-      parts_.scheduler.follow(task, page.url, *page_object);
-    }
-    return std::move(*read->items);
+    prepare(items, page, unprepared);
+    return true;
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
     unprepared.clear();
-    return Json::array();
+    return false;
   }
 }
 
-bool PageWorker::collect(const CollectTask& task, const PageContext& page) {
-  const source::SourceEntry& entry = parts_.scheduler.source(task.source);
+bool PageWorker::collect(FetchedPage& fetched) {
+  const PageContext& page = fetched.page;
+  const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   Unprepared unprepared;
-  Json items = read_page(task, page, unprepared);
+  Json& items = fetched.items;
+  if (entry.remark && !items.empty() && !prepare_before_validation(items, page, unprepared)) {
+    items = Json::array();
+  }
   if (!items.is_array() || items.empty()) {
     common::log_warning("从 " + page.url + " 没有采集到有效数据");
     return false;

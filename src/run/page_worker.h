@@ -13,8 +13,11 @@
 #include "run/console.h"
 #include "run/counters.h"
 #include "run/feed_reader.h"
+#include "run/fetched_page.h"
+#include "run/page_buffer.h"
 #include "run/page_context.h"
 #include "run/page_events.h"
+#include "run/page_fetcher.h"
 #include "run/page_scheduler.h"
 #include "run/record_sink.h"
 #include "run/run_stop.h"
@@ -37,14 +40,15 @@ struct PageParts {
   PageEvents* events = nullptr;  // told of every page that ends
 };
 
-/// One record's way through a run, a page at a time: the page is read, the
-/// pages after it are queued, its items counted, validated (refusals
-/// counted), prepared exactly once (a record that cannot be prepared
-/// counted failed on its own) and handed to the sink.
+/// The posting stage of a run, a page at a time: a page read by the fetch
+/// stage has its items counted collected, validated (refusals counted),
+/// prepared exactly once (a record that cannot be prepared counted failed on
+/// its own) and handed to the sink; then the page is counted and reported
+/// done.
 ///
-/// A page whose source has a remark is prepared as soon as it is read,
-/// before validation, so validation sees the type ids preparation gave;
-/// other pages are prepared after validation.
+/// A page whose source has a remark is prepared before validation, so
+/// validation sees the type ids preparation gave; other pages are prepared
+/// after validation.
 ///
 /// Thread-safety: each worker thread has its own PageWorker; the parts guard
 /// themselves.
@@ -52,31 +56,35 @@ class PageWorker {
  public:
   PageWorker(const Settings& settings, PageParts parts);
 
-  /// Takes tasks until the scheduler closes or the run stops; a failure ends
-  /// only its task.
-  void work();
+  /// Posts the pages of `buffer` until the scheduler closes; a failure ends
+  /// only its page. Once the run is stopped a page taken is dropped: neither
+  /// counted nor reported done.
+  void work(PageBuffer& buffer);
 
-  /// Handles one task: its page, counted for its source. Throws what ends
-  /// the task (an hour window that is no number).
+  /// Posts one page read by the fetch stage and counts it for its source.
+  void post(FetchedPage& fetched);
+
+  /// Reads and posts one task's page. Throws what ends the task (an hour
+  /// window that is no number).
   void handle(const CollectTask& task);
 
  private:
   using Unprepared = std::map<std::size_t, std::string>;  // item index → why
 
-  /// Reads the page and queues the pages after it; with a remark also
-  /// prepares it (failures into `unprepared`). An empty list when the page
-  /// gave nothing; never throws.
-  common::Json read_page(const CollectTask& task, const PageContext& page, Unprepared& unprepared);
   /// True when the page delivered a list.
-  bool collect(const CollectTask& task, const PageContext& page);
+  bool collect(FetchedPage& fetched);
+  /// Prepares a page of a source with a remark before validation (failures
+  /// into `unprepared`, reported later); false when the page cannot be
+  /// prepared at all.
+  bool prepare_before_validation(common::Json& items, const PageContext& page,
+                                 Unprepared& unprepared);
   void prepare(common::Json& items, const PageContext& page, Unprepared& unprepared);
   void report_unprepared(const common::Json& item, std::size_t index, const std::string& failure,
                          const PageContext& page);
-  PageContext page_of(const CollectTask& task, std::string url) const;
-  void pause_between_requests();
 
   const Settings& settings_;
   PageParts parts_;
+  PageFetcher fetcher_;  // reads the page of a task handled on its own
 };
 
 }  // namespace run

@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "run/collector.h"
+#include "run/page_buffer.h"
 #include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -59,6 +60,17 @@ class WorkerTest : public ::testing::Test {
   }
 
   std::size_t posts() { return server.requests_to("/api.php/receive/vod").size(); }
+
+  // A feed of `count` pages of one record each that validation refuses; its URL.
+  std::string serve_pages(int count) {
+    server.on("/paged", [count](const testing_support::RecordedRequest& request) {
+      int page = request.param("pg").empty() ? 1 : std::stoi(request.param("pg"));
+      return json_reply(
+          {{"page", page}, {"pagecount", count}, {"list", Json::array({item(page, false)})}});
+    });
+    return server.url("/paged?ac=videolist");
+  }
+  std::size_t collector_pages() { return server.requests_to("/paged").size(); }
 
   FakeClock clock;
   std::ostringstream out;
@@ -126,16 +138,17 @@ TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
 }
 
 TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
-  server.serve("/empty", json_reply({{"list", Json::array()}}));
-  Json document =
-      config({{{"url", server.url("/empty?x=1")}}, {{"url", server.url("/empty?x=2")}}});
+  Json document = config({{{"url", serve_pages(8)}}});
+  document["threads"] = 1;
   document["min_request_delay"] = 3;
   document["max_request_delay"] = 1;
   auto collector = make(document);
   collector->run();
-  collector.reset();  // joins the workers, so both pauses were taken
+  collector.reset();  // joins the workers, so every pause was taken
   auto sleeps = clock.sleeps();
-  ASSERT_EQ(sleeps.size(), 2u);
+  // A fetch thread pauses before each of its requests but its first.
+  ASSERT_GE(sleeps.size(), 8 - run::kPagesPerWorker);
+  ASSERT_LT(sleeps.size(), 8u);
   for (double s : sleeps) {
     EXPECT_GE(s, 1.0);
     EXPECT_LE(s, 3.0);
@@ -143,14 +156,15 @@ TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
 }
 
 TEST_F(WorkerTest, PauseBoundsThatAreTextsSkipThePause) {
-  server.serve("/empty", json_reply({{"list", Json::array()}}));
-  Json document = config({{{"url", server.url("/empty")}}});
+  Json document = config({{{"url", serve_pages(8)}}});
+  document["threads"] = 1;
   document["min_request_delay"] = "0.5";
   auto collector = make(document);
   collector->run();
   collector.reset();
   EXPECT_TRUE(capture.has_containing(Level::kError, "工作线程异常: "));
   EXPECT_TRUE(clock.sleeps().empty());
+  EXPECT_EQ(collector_pages(), 8u) << "the pages are read without the pause";
 }
 
 TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {

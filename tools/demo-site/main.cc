@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
 
   demo::SiteServer server;
   demo::add_routes(server, feeds, own_feed, receive, post_log.get(),
-                   std::chrono::milliseconds(options->post_delay_ms));
+                   std::chrono::milliseconds(options->post_delay_ms),
+                   std::chrono::milliseconds(options->page_delay_ms));
   int port = server.bind_local(options->port);
   if (port <= 0) {
     std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";

@@ -8,6 +8,7 @@ namespace demo {
 const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
     "                 [--generate N] [--record-posts FILE] [--post-delay MS]\n"
+    "                 [--page-delay MS]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
@@ -15,7 +16,9 @@ const char* const kUsage =
     "  --generate N    add the feed \"load\": N records (20 a page) made from those of site-a\n"
     "  --record-posts FILE  write every posted body to FILE, one a line\n"
     "  --post-delay MS answer each post after MS milliseconds, as a site whose PHP and\n"
-    "                  database take that long\n";
+    "                  database take that long\n"
+    "  --page-delay MS answer each feed page after MS milliseconds, as a resource site\n"
+    "                  across the internet\n";
 
 namespace {
 
@@ -46,7 +49,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       continue;
     }
     if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&
-        arg != "--record-posts" && arg != "--post-delay") {
+        arg != "--record-posts" && arg != "--post-delay" && arg != "--page-delay") {
       error = "unknown option: " + std::string(arg) + "\n" + kUsage;
       return std::nullopt;
     }
@@ -65,6 +68,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       error = "bad port: " + text + "\n";
       return std::nullopt;
     } else if (arg == "--post-delay" && !read_number(text, 0, 60000, options.post_delay_ms)) {
+      error = "bad delay: " + text + "\n";
+      return std::nullopt;
+    } else if (arg == "--page-delay" && !read_number(text, 0, 60000, options.page_delay_ms)) {
       error = "bad delay: " + text + "\n";
       return std::nullopt;
     } else if (arg == "--generate" &&

@@ -47,9 +47,10 @@ PageRequest page_request(const httplib::Request& request) {
 
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
                 const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
-                std::chrono::milliseconds post_delay) {
+                std::chrono::milliseconds post_delay, std::chrono::milliseconds page_delay) {
   server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
-             [&feeds](const httplib::Request& request, httplib::Response& response) {
+             [&feeds, page_delay](const httplib::Request& request, httplib::Response& response) {
+               if (page_delay.count() > 0) std::this_thread::sleep_for(page_delay);
                auto feed = feeds.find(request.matches[1]);
                if (feed == feeds.end()) {
                  response.status = 404;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/json.h"
+#include "run/collect_task.h"
+#include "run/page_context.h"
+
+namespace run {
+
+/// A feed page read and decoded, on its way from the fetch stage to a
+/// posting worker.
+struct FetchedPage {
+  CollectTask task;
+  PageContext page;
+  /// The page's items; an empty list when the page gave none.
+  common::Json items = common::Json::array();
+  double seconds = 0;  // spent reading it
+};
+
+}  // namespace run

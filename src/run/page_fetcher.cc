@@ -1,0 +1,102 @@
+#include "run/page_fetcher.h"
+
+#include <chrono>
+#include <optional>
+
+#include "common/failure.h"
+#include "common/logger.h"
+#include "run/report.h"
+#include "source/pagination.h"
+
+namespace run {
+
+using common::Json;
+
+namespace {
+
+void log_failure(const char* what, const std::exception& failure) {
+  common::log_error(what + common::describe(failure));
+  if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
+}
+
+}  // namespace
+
+PageFetcher::PageFetcher(const Settings& settings, FetchParts parts)
+    : settings_(settings), parts_(parts) {}
+
+void PageFetcher::work(PageBuffer& buffer) {
+  bool requested_before = false;
+  while (!parts_.scheduler.closed()) {
+    if (!buffer.reserve(std::chrono::seconds(1))) continue;
+    std::optional<CollectTask> task = parts_.scheduler.take(std::chrono::seconds(1));
+    if (!task) {
+      buffer.release();
+      continue;
+    }
+    if (requested_before) pause_between_requests();
+    requested_before = true;
+    if (parts_.stop.stopped()) {
+      // A stopped run reads no further page; the task only leaves the queue.
+      buffer.release();
+      parts_.scheduler.task_done();
+      continue;
+    }
+
+    std::optional<FetchedPage> fetched;
+    try {
+      fetched = fetch(*task);
+    } catch (const std::exception& failure) {
+      log_failure("处理任务异常: ", failure);
+    }
+    if (fetched) {
+      // The task is done once a posting worker has handled its page.
+      buffer.put(std::move(*fetched));
+    } else {
+      buffer.release();
+      parts_.scheduler.task_done();
+    }
+  }
+}
+
+FetchedPage PageFetcher::fetch(const CollectTask& task) {
+  if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
+  FetchedPage fetched{task, page_of(task)};
+  double began = parts_.clock.now();
+  fetched.items = read_items(task, fetched.page);
+  fetched.seconds = parts_.clock.now() - began;
+  return fetched;
+}
+
+PageContext PageFetcher::page_of(const CollectTask& task) const {
+  const source::SourceEntry& entry = parts_.scheduler.source(task.source);
+  std::string name = entry.remark ? *entry.remark : parts_.mask(masked_url(entry.url));
+  return PageContext{task.source, parts_.scheduler.request_url(task), " [来源: " + name + "]"};
+}
+
+Json PageFetcher::read_items(const CollectTask& task, const PageContext& page) {
+  common::log_info("开始采集: " + page.url);
+  const source::SourceEntry& entry = parts_.scheduler.source(task.source);
+  try {
+    std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.use_proxy);
+    if (!read) return Json::array();
+    if (const Json* page_object = source::page_object(*read->decoded)) {
+      parts_.scheduler.follow(task, page.url, *page_object);
+    }
+    return std::move(*read->items);
+  } catch (const std::exception& failure) {
+    common::log_error("采集数据异常: " + common::describe(failure));
+    common::log_debug(common::stack_trace(failure));
+    return Json::array();
+  }
+}
+
+void PageFetcher::pause_between_requests() {
+  try {
+    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay.get(),
+                         settings_.max_request_delay.get());
+  } catch (const std::exception& failure) {
+    log_failure("工作线程异常: ", failure);
+  }
+}
+
+}  // namespace run
