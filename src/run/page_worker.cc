@@ -65,12 +65,14 @@ void PageWorker::handle(const CollectTask& task) {
   try {
     delivered = collect(task, page);
   } catch (...) {
-    parts_.counters.add_page(task.source, false, parts_.clock.now() - began);
+    parts_.counters.add_page(task.source, false, began);
     throw;
   }
-  parts_.counters.add_page(task.source, delivered, parts_.clock.now() - began);
+  parts_.counters.add_page(task.source, delivered, began);
   parts_.console.tick_progress();
-  if (parts_.events) parts_.events->page_done(task, delivered);
+  // Once the run has stopped, records of this page may have been left
+  // unposted: the page is not done, and the next run reads it again.
+  if (parts_.events && !parts_.stop.stopped()) parts_.events->page_done(task, delivered);
 }
 
 Json PageWorker::read_page(const CollectTask& task, const PageContext& page,

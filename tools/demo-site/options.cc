@@ -7,7 +7,7 @@ namespace demo {
 
 const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
-    "                 [--generate N] [--record-posts FILE] [--post-delay MS]\n"
+    "                 [--generate N] [--record-posts FILE] [--post-delay MS] [--utf8-table]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
@@ -15,7 +15,10 @@ const char* const kUsage =
     "  --generate N    add the feed \"load\": N records (20 a page) made from those of site-a\n"
     "  --record-posts FILE  write every posted body to FILE, one a line\n"
     "  --post-delay MS answer each post after MS milliseconds, as a site whose PHP and\n"
-    "                  database take that long\n";
+    "                  database take that long\n"
+    "  --utf8-table    store like a MySQL table created as utf8: a record holding a\n"
+    "                  4-byte character (most emoji) is refused and the post answered\n"
+    "                  with an empty body\n";
 
 namespace {
 
@@ -43,6 +46,10 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     }
     if (arg == "--data-replies") {
       options.data_replies = true;
+      continue;
+    }
+    if (arg == "--utf8-table") {
+      options.utf8_table = true;
       continue;
     }
     if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&

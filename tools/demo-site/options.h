@@ -14,6 +14,7 @@ struct Options {
   std::size_t generate = 0;  // records of the generated feed "load"; 0: none
   std::string record_posts;  // file that receives every posted body; empty: none
   int post_delay_ms = 0;     // time taken before answering a post
+  bool utf8_table = false;   // refuse records holding 4-byte characters, as a `utf8` table does
 };
 
 /// Reads the command line; nullopt (after writing `error`) when it is not
