@@ -181,4 +181,9 @@ ReplyOutcome classify_reply(long status, std::string_view content, const std::st
   return outcome;
 }
 
+bool whole_receive_answer(std::string_view content) {
+  Json reply;
+  return common::try_parse_json(content, reply) && reply.is_object() && reply.contains("code");
+}
+
 }  // namespace cms

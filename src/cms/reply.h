@@ -47,4 +47,8 @@ struct ReplyOutcome {
 ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
                             std::size_t position);
 
+/// Whether `content` is a whole receive-API answer (a JSON object with
+/// `code`), as may arrive before a connection that breaks.
+bool whole_receive_answer(std::string_view content);
+
 }  // namespace cms

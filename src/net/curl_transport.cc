@@ -224,6 +224,7 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
 
   Error error{ErrorKind::kOther, std::move(library_text), !is_permanent(code)};
   bool sent = request_sent(transfer.curl);
+  std::string at_target;  // names a followed redirect's target where the failure was
   if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT) {
     error.kind = ErrorKind::kConnect;
   } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_PROXY) {
@@ -243,10 +244,15 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
     curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
     char* target = nullptr;
     curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &target);
-    if (redirects > 0 && target) {
+    std::string_view target_url = target ? target : "";
+    bool followable = target_url.starts_with("http://") || target_url.starts_with("https://");
+    if (redirects > 0 && target && !followable) {
       error.kind = ErrorKind::kRedirectRefused;
       error.message =
           "拒绝跳转到 " + common::mask_url_password(target) + ": 只跟随 http 和 https 的跳转";
+    } else if (redirects > 0 && target) {
+      // The redirect was followed; its target did not answer in HTTP.
+      at_target = "跳转到 " + common::mask_url_password(target) + " 后";
     }
   }
   if (code == CURLE_GOT_NOTHING) {
@@ -254,7 +260,7 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
   } else if (error.kind != ErrorKind::kRedirectRefused) {
     // libcurl's own description stays as the detail, after the kind in the
     // operator's words.
-    error.message = std::string(kind_words(error.kind)) + ": " + error.message;
+    error.message = at_target + std::string(kind_words(error.kind)) + ": " + error.message;
   }
   return error;
 }
@@ -399,7 +405,10 @@ Response CurlTransport::exchange(const Request& request) {
     Error error =
         describe_failure(code, transfer, std::move(library_text), seconds_since(started), deadline);
     error.message = mask_request_secrets(std::move(error.message), request);
+    // What arrived of a reply cut short stays, for a caller that can tell a
+    // whole answer in it; without a reply the status stays 0.
     response.status = 0;
+    if (transfer.reply_started) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     response.error = std::move(error);
   } else {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -24,10 +24,15 @@ std::optional<double> retry_after_seconds(const Response& response, double now) 
   if (value.empty()) return std::nullopt;
   char* end = nullptr;
   double seconds = std::strtod(value.c_str(), &end);
-  if (end && *end == '\0') return std::max(0.0, seconds);
-  time_t when = curl_getdate(value.c_str(), nullptr);
-  if (when < 0) return std::nullopt;
-  return std::max(0.0, static_cast<double>(when) - now);
+  if (end == value.c_str() || !end || *end != '\0') {
+    time_t when = curl_getdate(value.c_str(), nullptr);
+    if (when < 0) return std::nullopt;
+    seconds = static_cast<double>(when) - now;
+  }
+  // A negative delay, a date in the past or no number at all says nothing
+  // usable: the caller's own back-off stays.
+  if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+  return seconds;
 }
 
 HttpSession::HttpSession(Transport& transport) : transport_(transport) {}
@@ -90,7 +95,9 @@ Response HttpSession::send(const Request& given) {
                       ? 0.0
                       : retry_->backoff_factor * std::pow(2.0, consecutive_errors - 1);
     if (retry_status) {
-      if (auto after = retry_after_seconds(response, clock_->now())) wait = *after;
+      if (auto after = retry_after_seconds(response, clock_->now())) {
+        wait = std::min(*after, retry_->longest_retry_after);
+      }
     }
     clock_->sleep(wait);
   }

@@ -18,10 +18,14 @@ struct RetryPolicy {
   int total = 3;
   double backoff_factor = 0.5;
   std::vector<long> statuses{429, 500, 502, 503, 504};
+  /// Cap of a wait a reply's Retry-After asks for, so that no header holds
+  /// a request for longer.
+  double longest_retry_after = 120;
 };
 
 /// Seconds to wait as the reply's Retry-After says (delay seconds or an HTTP
-/// date, given the current time `now`); nullopt without a readable one.
+/// date, given the current time `now`); nullopt without a usable one (none,
+/// unreadable, negative, not a number, or a date in the past).
 std::optional<double> retry_after_seconds(const Response& response, double now);
 
 /// Requests over a transport with default headers and an optional retry

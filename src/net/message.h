@@ -48,8 +48,10 @@ struct Request {
 /// large page on a slow but steady link still arrives.
 double default_deadline(const Request& request);
 
-/// The outcome of one exchange. A transport failure has `error` set and no
-/// meaningful status; otherwise `status` and `body` hold the final reply.
+/// The outcome of one exchange: `status` and `body` hold the final reply.
+/// A transport failure has `error` set; `status` and `body` then hold what
+/// arrived of a reply cut short (0 and empty when no reply came), which is
+/// no reply unless the caller can tell a whole answer in it.
 struct Response {
   long status = 0;
   Headers headers;

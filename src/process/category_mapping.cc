@@ -45,6 +45,17 @@ std::string in_quotes(std::string_view text) {
   return out;
 }
 
+// What a failed mapping is reported for: the record's title, or for a bare
+// source category (as the setup check maps them) its name or type id.
+std::string mapping_subject(const Json& item, const Json& title) {
+  if (common::is_set(title)) return " " + in_quotes(common::text_form(title));
+  const Json& type_name = common::member_or_null(item, "type_name");
+  if (common::is_set(type_name)) return "分类 " + in_quotes(common::text_form(type_name));
+  const Json& type_id = common::member_or_null(item, "type_id");
+  if (common::is_set(type_id)) return "分类ID " + common::text_form(type_id);
+  return " ''";
+}
+
 bool either_contains(const std::string& a, const std::string& b) {
   return common::contains(a, b) || common::contains(b, a);
 }
@@ -253,7 +264,7 @@ std::optional<CategoryMatch> map_category_with_rule(const Json& item,
     common::log_debug("尝试通过标题匹配: " + in_quotes(common::text_form(title)));
     if (auto id = cascade.by_title(require_text(title, "标题"))) return id;
   }
-  common::log_warning("无法为 " + in_quotes(common::text_form(title)) + " 映射分类ID");
+  common::log_warning("无法为" + mapping_subject(item, title) + " 映射分类ID");
   return std::nullopt;
 }
 

@@ -65,7 +65,8 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
     : category_mapping_(std::move(configuration.category_mapping)),
       settings_(std::move(configuration.settings)),
       options_(with_defaults(std::move(collector_options))),
-      secret_mask_(settings_.api_key, settings_.form_double_encode) {
+      secret_mask_(settings_.api_key, settings_.form_double_encode),
+      counters_(*options_.clock) {
   if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
     common::log_debug("分类映射规则详情: " + category_mapping_.text());
   } else if (settings_.preparation.name_mapping) {
@@ -164,7 +165,11 @@ void MacCmsCollector::run() {
   double elapsed_mins = (end_time - start_time_) / 60.0;
   Totals totals = counters_.snapshot();
   std::vector<SourceReport> sources = source_reports();
-  console_->print_report(totals, elapsed_mins, sources);
+  std::string early_end;
+  if (run_stop_.reason() == StopReason::kSiteDown) {
+    early_end = site_down_line(settings_.site_outage_wait);
+  }
+  console_->print_report(totals, elapsed_mins, sources, early_end);
   write_report_file(totals, end_time, std::move(sources));
   sink_->end_run();
   common::log_info(summary_line(totals, elapsed_mins));
@@ -217,6 +222,7 @@ void MacCmsCollector::write_report_file(const Totals& totals, double end_time,
 
 bool MacCmsCollector::run_had_errors() const {
   if (report_unwritten_ || counters_.snapshot().failed > 0) return true;
+  if (run_stop_.reason() == StopReason::kSiteDown) return true;
   for (const SourceReport& source : source_reports()) {
     if (gave_no_page(source.figures)) return true;
   }

@@ -50,8 +50,8 @@ void Console::tick_progress() {
 }
 
 void Console::print_report(const Totals& totals, double elapsed_minutes,
-                           const std::vector<SourceReport>& sources) {
-  print_raw(statistics_report(totals, elapsed_minutes));
+                           const std::vector<SourceReport>& sources, std::string_view early_end) {
+  print_raw(statistics_report(totals, elapsed_minutes, early_end));
   if (!sources.empty()) print_raw(source_report(sources));
 }
 

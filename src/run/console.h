@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/clock.h"
@@ -45,9 +46,10 @@ class Console {
   /// Renews the progress line, when one is shown.
   void tick_progress();
 
-  /// The statistics block, then one line per source (when there are sources).
+  /// The statistics block (with `early_end`, when given, saying why the run
+  /// ended early), then one line per source (when there are sources).
   void print_report(const Totals& totals, double elapsed_minutes,
-                    const std::vector<SourceReport>& sources);
+                    const std::vector<SourceReport>& sources, std::string_view early_end = {});
 
  private:
   std::ostream& out_;

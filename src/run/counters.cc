@@ -9,14 +9,27 @@ using common::saturating_add;
 namespace {
 
 void add_success_to(Totals& totals, std::int64_t inserted, std::int64_t updated,
-                    std::int64_t unchanged) {
+                    std::int64_t unchanged, bool resent) {
   totals.success = saturating_add(totals.success, 1);
   totals.inserted = saturating_add(totals.inserted, inserted);
   totals.updated = saturating_add(totals.updated, updated);
   totals.no_update = saturating_add(totals.no_update, unchanged);
+  if (resent) totals.resent = saturating_add(totals.resent, 1);
+}
+
+void add_failed_to(Totals& totals, bool unconfirmed) {
+  totals.failed = saturating_add(totals.failed, 1);
+  if (unconfirmed) totals.unconfirmed = saturating_add(totals.unconfirmed, 1);
 }
 
 }  // namespace
+
+SourceFigures& Counters::touched(std::size_t source) {
+  SourceFigures& figures = sources_[source];
+  auto first = first_requests_.find(source);
+  if (first != first_requests_.end()) figures.seconds = clock_.now() - first->second;
+  return figures;
+}
 
 void Counters::add_collected(const PageContext& page, std::int64_t items,
                              const std::function<void(std::int64_t total)>& while_locked) {
@@ -27,39 +40,48 @@ void Counters::add_collected(const PageContext& page, std::int64_t items,
   if (while_locked) while_locked(totals_.collected);
 }
 
+void Counters::withdraw_collected(const PageContext& page, std::int64_t items) {
+  common::MutexLock lock(mutex_);
+  totals_.collected -= items;
+  sources_[page.source].totals.collected -= items;
+}
+
 void Counters::add_filtered(const PageContext& page) {
   common::MutexLock lock(mutex_);
   totals_.filtered = saturating_add(totals_.filtered, 1);
-  SourceFigures& source = sources_[page.source];
+  SourceFigures& source = touched(page.source);
   source.totals.filtered = saturating_add(source.totals.filtered, 1);
 }
 
 void Counters::add_failed(const PageContext& page, const std::string& title,
-                          const std::string& reason) {
+                          const std::string& reason, bool unconfirmed) {
   common::MutexLock lock(mutex_);
-  totals_.failed = saturating_add(totals_.failed, 1);
-  SourceFigures& source = sources_[page.source];
-  source.totals.failed = saturating_add(source.totals.failed, 1);
+  add_failed_to(totals_, unconfirmed);
+  add_failed_to(touched(page.source).totals, unconfirmed);
   if (failed_.kept.size() < FailedRecords::kKept) {
     failed_.kept.push_back(FailedRecord{title, page.source, page.url, reason});
   } else {
     failed_.left_out = saturating_add(failed_.left_out, 1);
   }
+  if (unconfirmed && failed_.unconfirmed.size() < FailedRecords::kKept) {
+    failed_.unconfirmed.push_back(FailedRecord{title, page.source, page.url, ""});
+  }
 }
 
 void Counters::add_success(const PageContext& page, std::int64_t inserted, std::int64_t updated,
-                           std::int64_t unchanged) {
+                           std::int64_t unchanged, bool resent) {
   common::MutexLock lock(mutex_);
-  add_success_to(totals_, inserted, updated, unchanged);
-  add_success_to(sources_[page.source].totals, inserted, updated, unchanged);
+  add_success_to(totals_, inserted, updated, unchanged, resent);
+  add_success_to(touched(page.source).totals, inserted, updated, unchanged, resent);
 }
 
-void Counters::add_page(std::size_t source, bool delivered, double seconds) {
+void Counters::add_page(std::size_t source, bool delivered, double requested) {
   common::MutexLock lock(mutex_);
-  SourceFigures& figures = sources_[source];
+  auto [first, added] = first_requests_.emplace(source, requested);
+  if (!added && requested < first->second) first->second = requested;
+  SourceFigures& figures = touched(source);
   figures.pages = saturating_add(figures.pages, 1);
   if (!delivered) figures.pages_failed = saturating_add(figures.pages_failed, 1);
-  figures.seconds += seconds;
 }
 
 Totals Counters::snapshot() const {

@@ -13,7 +13,7 @@ struct FetchedPage {
   PageContext page;
   /// The page's items; an empty list when the page gave none.
   common::Json items = common::Json::array();
-  double seconds = 0;  // spent reading it
+  double requested = 0;  // clock time its request began
 };
 
 }  // namespace run

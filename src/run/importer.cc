@@ -4,12 +4,15 @@
 #include <optional>
 
 #include "cms/form_encoding.h"
+#include "cms/four_byte_chars.h"
 #include "cms/item_form.h"
 #include "cms/reply.h"
 #include "cms/type_id.h"
 #include "common/failure.h"
 #include "common/logger.h"
+#include "common/text.h"
 #include "common/values.h"
+#include "run/report.h"
 #include "source/browser_identity.h"
 
 namespace run {
@@ -32,6 +35,17 @@ std::string failure_reason(const cms::ReplyOutcome& outcome) {
 
 std::string record_naming(const std::string& title, const PageContext& page) {
   return " - 《" + title + "》" + page.source_naming;
+}
+
+// Why a site answers a record holding 4-byte characters with nothing, for a
+// run that keeps them.
+constexpr const char* kFourByteHint =
+    "记录含 4 字节字符(表情等)，站点返回空内容多半是数据表不支持: 把站点的数据表转换为 "
+    "utf8mb4，或设置 four_byte_chars";
+
+bool four_byte_hint_applies(const cms::Form& form) {
+  cms::Form copy = form;
+  return cms::strip_four_byte_chars(copy).removed > 0;
 }
 
 }  // namespace
@@ -66,27 +80,72 @@ void Importer::pause_after_reply(std::size_t position, const std::string& title,
   }
 }
 
-net::Response Importer::post_record(const cms::ReceivePost& post, const std::string& title,
-                                    const PageContext& page) {
-  net::Response response;
+Importer::Attempts Importer::post_record(const cms::ReceivePost& post, const std::string& title,
+                                         const PageContext& page) {
+  Attempts attempts;
+  net::Response& response = attempts.response;
   for (int retry = 0;; ++retry) {
     bool site_may_answer = site_outage_.wait_until_reachable();
-    // After a wait for the site that ran out, posts fail as they come.
-    if (retry > 0 && !site_may_answer) return response;
+    if (!site_may_answer) {
+      parts_.stop.stop(StopReason::kSiteDown);
+      // A record not sent yet is left for the next run.
+      if (attempts.sent == 0) return attempts;
+    }
+    double sent_at = parts_.clock.now();
     response = cms::send_post(parts_.transport, post);
+    ++attempts.sent;
+    if (response.failed() && sent_without_reply(*response.error)) {
+      if (cms::whole_receive_answer(response.text())) {
+        common::log_debug(parts_.mask("《" + title + "》的站点回复不完整(" +
+                                      response.error->message + ")，但已是完整的回答"));
+        response.error.reset();
+        if (response.status == 0) response.status = 200;
+      } else if (attempts.first_unanswered.empty()) {
+        attempts.first_unanswered = response.error->message;
+      }
+    }
     if (site_unreachable(response)) {
-      site_outage_.record_unreachable();
+      site_outage_.record_unreachable(sent_at);
     } else {
       site_outage_.record_reachable();
     }
     std::optional<std::string> cause = retry_cause(response);
-    if (!cause || retry >= retry_policy_.retries || !site_may_answer) return response;
+    // After the site was given up, a post in flight has had its last attempt.
+    if (!cause || retry >= retry_policy_.retries || !site_may_answer) return attempts;
     double wait = retry_wait(retry_policy_, retry + 1, response, parts_.clock.now(), parts_.random);
     common::log_warning(parts_.mask("《" + title + "》导入请求第 " + std::to_string(retry + 1) +
-                                    " 次失败: " + *cause + "，" + common::real_text(wait) +
-                                    " 秒后重试" + page.source_naming));
+                                    " 次失败: " + *cause + "，" + one_decimal(wait) + " 秒后重试" +
+                                    page.source_naming));
     parts_.clock.sleep(wait);
   }
+}
+
+std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(cms::ReceivePost& post,
+                                                                         cms::Form& form,
+                                                                         const std::string& title,
+                                                                         const PageContext& page) {
+  cms::StrippedChars stripped = cms::strip_four_byte_chars(form);
+  if (stripped.removed == 0) return std::nullopt;
+  std::string fields;
+  for (const std::string& field : stripped.fields) fields += (fields.empty() ? "" : ", ") + field;
+  common::log_warning(title + " 含 4 字节字符(表情等)，站点数据表不支持，已去除后重新提交 (" +
+                      std::to_string(stripped.removed) + " 个字符, 字段: " + fields + ")" +
+                      page.source_naming);
+  post.body = cms::encode_form(form, settings_.form_double_encode);
+  TitleGate::Pass pass(title_gate_, title);
+  return post_record(post, title, page);
+}
+
+void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
+                                const std::string& title, const PageContext& page) {
+  const std::string& last = attempts.response.error->message;
+  bool unconfirmed = !attempts.first_unanswered.empty();
+  std::string reason =
+      "导入请求异常: " + (unconfirmed ? "已发送但未收到站点回复，站点可能已保存 (第一次: " +
+                                            attempts.first_unanswered + "; 最后一次: " + last + ")"
+                                      : last);
+  common::log_error(parts_.mask(item_words(position) + reason + record_naming(title, page)));
+  parts_.counters.add_failed(page, title, parts_.mask(reason), unconfirmed);
 }
 
 Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, std::size_t count,
@@ -116,6 +175,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
 
   cms::Form form = cms::build_form(record, title, settings_.api_key, type_id.value_or(0),
                                    settings_.extra_fields);
+  if (settings_.four_byte_chars == cms::FourByteChars::kStrip) cms::strip_four_byte_chars(form);
   if (common::debug_enabled()) {
     common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
                       " 条数据: 《" + title_text +
@@ -129,15 +189,25 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   post.user_agent = source::random_user_agent(parts_.random);
   post.timeout = settings_.request_timeout.get();
   if (settings_.posts_through_proxy) post.proxy = parts_.proxies.get_proxy().value_or("");
-  net::Response response;
+  Attempts attempts;
   {
     TitleGate::Pass pass(title_gate_, cms::form_text(title));
-    response = post_record(post, title_text, page);
+    attempts = post_record(post, title_text, page);
   }
+  if (attempts.sent == 0) return RecordEnd::kNotPosted;
+  bool empty_reply = !attempts.response.failed() && attempts.response.status == 200 &&
+                     common::trim_view(attempts.response.text()).empty();
+  if (empty_reply && settings_.four_byte_chars == cms::FourByteChars::kAuto) {
+    std::optional<Attempts> again =
+        post_without_four_byte_chars(post, form, cms::form_text(title), page);
+    if (again && again->sent > 0) {
+      if (again->first_unanswered.empty()) again->first_unanswered = attempts.first_unanswered;
+      attempts = std::move(*again);
+    }
+  }
+  const net::Response& response = attempts.response;
   if (response.failed()) {
-    common::log_error(mask(item_words(position) + "导入请求异常: " + response.error->message +
-                           record_naming(title_text, page)));
-    parts_.counters.add_failed(page, title_text, mask("导入请求异常: " + response.error->message));
+    count_unanswered(attempts, position, title_text, page);
     return RecordEnd::kFailure;
   }
 
@@ -152,15 +222,32 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
     }
   }
   if (outcome.echo) parts_.console.echo(mask(*outcome.echo));
+  // A repeat answered "无需更新" after a post that got no reply: the first
+  // post most likely stored the record.
+  bool resent = outcome.kind == cms::ReplyOutcome::Kind::kSuccess &&
+                !attempts.first_unanswered.empty() && outcome.inserted == 0 &&
+                outcome.updated == 0 && outcome.unchanged > 0;
   switch (outcome.kind) {
     case cms::ReplyOutcome::Kind::kMalformed:
       throw common::Failure(common::FailureKind::kForm, outcome.problem);
     case cms::ReplyOutcome::Kind::kSuccess:
-      parts_.counters.add_success(page, outcome.inserted, outcome.updated, outcome.unchanged);
+      if (resent) {
+        common::log_info("《" + title_text +
+                         "》首次提交未收到站点回复，重发后站点答无需更新: 应已由首次提交保存" +
+                         page.source_naming);
+      }
+      parts_.counters.add_success(page, outcome.inserted, outcome.updated, outcome.unchanged,
+                                  resent);
       break;
-    case cms::ReplyOutcome::Kind::kFailure:
-      parts_.counters.add_failed(page, title_text, mask(failure_reason(outcome)));
+    case cms::ReplyOutcome::Kind::kFailure: {
+      std::string reason = failure_reason(outcome);
+      if (empty_reply && four_byte_hint_applies(form)) {
+        reason += std::string("；") + kFourByteHint;
+        common::log_warning("《" + title_text + "》" + kFourByteHint + page.source_naming);
+      }
+      parts_.counters.add_failed(page, title_text, mask(reason));
       break;
+    }
   }
   pause_after_reply(position, title_text, page);
   return outcome.kind == cms::ReplyOutcome::Kind::kSuccess ? RecordEnd::kSuccess
@@ -188,6 +275,13 @@ void Importer::import_page(Json& records, const PageContext& page) {
   std::int64_t success_count = 0;
   std::int64_t fail_count = 0;
   for (std::size_t index = 0; index < count; ++index) {
+    if (parts_.stop.stopped()) {
+      // Records never posted have no outcome: the next run collects them.
+      std::int64_t left = static_cast<std::int64_t>(count - index);
+      parts_.counters.withdraw_collected(page, left);
+      common::log_info("本次运行已停止，本页剩余 " + std::to_string(left) + " 条数据未提交");
+      break;
+    }
     std::size_t position = index + 1;
     std::string title = common::text_form(cms::posted_title(records[index], position));
     RecordEnd end = RecordEnd::kFailure;
@@ -199,6 +293,10 @@ void Importer::import_page(Json& records, const PageContext& page) {
                              record_naming(title, page)));
       if (common::debug_enabled()) common::log_debug(mask(common::stack_trace(failure)));
       parts_.counters.add_failed(page, title, mask("导入异常: " + common::describe(failure)));
+    }
+    if (end == RecordEnd::kNotPosted) {
+      parts_.counters.withdraw_collected(page, 1);
+      continue;
     }
     ++(end == RecordEnd::kSuccess ? success_count : fail_count);
     parts_.console.tick_progress();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "cms/item_form.h"
 #include "cms/receive_client.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
@@ -57,15 +59,33 @@ class Importer {
   bool receive_api_answers();
 
  private:
-  enum class RecordEnd { kSuccess, kFailure };
+  enum class RecordEnd { kSuccess, kFailure, kNotPosted };
+  /// What the attempts of one post came to.
+  struct Attempts {
+    net::Response response;  // of the last attempt
+    int sent = 0;            // attempts sent; 0: the run stopped before the first
+    /// The error of the first attempt sent whole and never answered; empty
+    /// when every attempt sent was answered.
+    std::string first_unanswered;
+  };
   /// Posts one record and counts the reply; a failure it throws is the
   /// record's general failure, counted by the caller.
   RecordEnd import_record(common::Json& record, std::size_t position, std::size_t count,
                           const std::string& title, const PageContext& page);
   /// Sends a post, again while the site cannot have stored it or a repeat
-  /// is harmless, and waits while the site is down.
-  net::Response post_record(const cms::ReceivePost& post, const std::string& title,
-                            const PageContext& page);
+  /// is harmless, and waits while the site is down. When the site is given
+  /// up the run stops: a post already sent gets one last attempt, one not
+  /// yet sent is not sent.
+  Attempts post_record(const cms::ReceivePost& post, const std::string& title,
+                       const PageContext& page);
+  /// `post` once more without its 4-byte characters, when the site's empty
+  /// answer says its table refused them; nullopt when there were none.
+  std::optional<Attempts> post_without_four_byte_chars(cms::ReceivePost& post, cms::Form& form,
+                                                       const std::string& title,
+                                                       const PageContext& page);
+  /// Counts one record whose posts got no reply at all.
+  void count_unanswered(const Attempts& attempts, std::size_t position, const std::string& title,
+                        const PageContext& page);
   void pause_after_reply(std::size_t position, const std::string& title, const PageContext& page);
 
   const Settings& settings_;

@@ -61,9 +61,8 @@ void PageFetcher::work(PageBuffer& buffer) {
 FetchedPage PageFetcher::fetch(const CollectTask& task) {
   if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
   FetchedPage fetched{task, page_of(task)};
-  double began = parts_.clock.now();
+  fetched.requested = parts_.clock.now();
   fetched.items = read_items(task, fetched.page);
-  fetched.seconds = parts_.clock.now() - began;
   return fetched;
 }
 

@@ -52,8 +52,7 @@ void PageScheduler::follow(const CollectTask& task, const std::string& requested
     std::optional<std::int64_t> limit = page_limit(source(task.source));
     bool whole = next->number.is_number_integer();
     if (limit && whole && next->number.get<std::int64_t>() > *limit) {
-      common::log_warning("已达到最大页数 " + std::to_string(*limit) +
-                          "，停止翻页: " + requested_url);
+      common::log_info("已达到最大页数 " + std::to_string(*limit) + "，停止翻页: " + requested_url);
       return;
     }
     if (queued_ahead(next_url)) {

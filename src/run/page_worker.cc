@@ -48,19 +48,18 @@ void PageWorker::handle(const CollectTask& task) {
 }
 
 void PageWorker::post(FetchedPage& fetched) {
-  double began = parts_.clock.now();
   bool delivered = false;
   try {
     delivered = collect(fetched);
   } catch (...) {
-    parts_.counters.add_page(fetched.task.source, false,
-                             fetched.seconds + parts_.clock.now() - began);
+    parts_.counters.add_page(fetched.task.source, false, fetched.requested);
     throw;
   }
-  parts_.counters.add_page(fetched.task.source, delivered,
-                           fetched.seconds + parts_.clock.now() - began);
+  parts_.counters.add_page(fetched.task.source, delivered, fetched.requested);
   parts_.console.tick_progress();
-  if (parts_.events) parts_.events->page_done(fetched.task, delivered);
+  // Once the run has stopped, records of this page may have been left
+  // unposted: the page is not done, and the next run reads it again.
+  if (parts_.events && !parts_.stop.stopped()) parts_.events->page_done(fetched.task, delivered);
 }
 
 bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,

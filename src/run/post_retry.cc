@@ -14,17 +14,21 @@ bool gateway_or_limit(long status) {
 }
 
 bool broken_exchange(const net::Error& error) {
+  return error.kind == net::ErrorKind::kConnect || sent_without_reply(error);
+}
+
+}  // namespace
+
+bool sent_without_reply(const net::Error& error) {
   switch (error.kind) {
-    case net::ErrorKind::kConnect:
     case net::ErrorKind::kBrokeAfterSend:
     case net::ErrorKind::kReadTimeout:
+    case net::ErrorKind::kDeadline:
       return true;
     default:
       return false;
   }
 }
-
-}  // namespace
 
 std::optional<std::string> retry_cause(const net::Response& response) {
   if (response.failed()) {
@@ -37,7 +41,7 @@ std::optional<std::string> retry_cause(const net::Response& response) {
 
 bool site_unreachable(const net::Response& response) {
   if (response.failed()) return broken_exchange(*response.error);
-  return response.status == 502 || response.status == 503 || response.status == 504;
+  return gateway_or_limit(response.status);
 }
 
 double retry_wait(const PostRetryPolicy& policy, int retry, const net::Response& response,

@@ -19,14 +19,18 @@ struct PostRetryPolicy {
   double longest_wait = 30;  // cap of one wait (a Retry-After is capped too)
 };
 
+/// Whether the post was sent whole and its reply never came (or came cut
+/// short): the site may have stored the record.
+bool sent_without_reply(const net::Error& error);
+
 /// Why the outcome of one post attempt is worth another attempt, for the
 /// retry's log line; nullopt when it is final (a reply the site gave, or a
 /// failure that a repeat would not mend).
 std::optional<std::string> retry_cause(const net::Response& response);
 
-/// Whether the outcome says the site itself is out of reach (no connection,
-/// a broken or timed-out exchange, a gateway that found no site behind it),
-/// which is what a site outage looks like from here.
+/// Whether the outcome is no usable reply (no connection, a broken, silent
+/// or endless exchange, a gateway that found no site behind it, a rate
+/// limit), which is what a site outage looks like from here.
 bool site_unreachable(const net::Response& response);
 
 /// Seconds to wait before retry number `retry` (from 1): the policy's

@@ -9,27 +9,42 @@
 
 namespace run {
 
-std::string minutes_text(double minutes) {
+std::string one_decimal(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", minutes);
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
   return buffer;
 }
 
-std::string statistics_report(const Totals& totals, double elapsed_minutes) {
-  auto line = [](const char* label, std::int64_t value) {
-    return std::string(label) + ": " + std::to_string(value) + " 条\n";
+std::string minutes_text(double minutes) { return one_decimal(minutes); }
+
+std::string statistics_report(const Totals& totals, double elapsed_minutes,
+                              std::string_view early_end) {
+  auto line = [](const char* label, std::int64_t value, std::string note = "") {
+    return std::string(label) + ": " + std::to_string(value) + " 条" + note + "\n";
+  };
+  // Asides that say how a count is to be read, shown only when they apply.
+  auto among = [](const char* label, std::int64_t value) {
+    return value > 0 ? " (其中" + std::string(label) + ": " + std::to_string(value) + "条)"
+                     : std::string();
   };
   std::string report = "\n------- 采集统计 -------\n";
   report += line("总采集数据", totals.collected);
   report += line("成功处理", totals.success);
   report += line("新增", totals.inserted);
   report += line("更新", totals.updated);
-  report += line("无需更新", totals.no_update);
+  report += line("无需更新", totals.no_update, among("重发后确认", totals.resent));
   report += line("被过滤", totals.filtered);
-  report += line("入库失败", totals.failed);
+  report += line("入库失败", totals.failed, among("未确认", totals.unconfirmed));
   report += "耗时: " + minutes_text(elapsed_minutes) + "分钟\n";
+  if (!early_end.empty()) report += std::string(early_end) + "\n";
   report += "------------------------\n\n";
   return report;
+}
+
+std::string site_down_line(double seconds) {
+  bool whole = seconds == static_cast<double>(static_cast<long long>(seconds));
+  std::string text = whole ? std::to_string(static_cast<long long>(seconds)) : one_decimal(seconds);
+  return "站点持续不可用 " + text + " 秒，本次运行提前结束";
 }
 
 std::string summary_line(const Totals& totals, double elapsed_minutes) {
@@ -50,12 +65,6 @@ bool secret_parameter(std::string_view name) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return std::any_of(kHints.begin(), kHints.end(),
                      [&](std::string_view hint) { return lower.find(hint) != std::string::npos; });
-}
-
-std::string seconds_text(double seconds) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", seconds);
-  return buffer;
 }
 
 }  // namespace
@@ -94,7 +103,9 @@ std::string source_report(const std::vector<SourceReport>& sources) {
               " | 页数: " + n(f.pages) + ", 采集: " + n(f.totals.collected) +
               ", 新增: " + n(f.totals.inserted) + ", 更新: " + n(f.totals.updated) +
               ", 无需更新: " + n(f.totals.no_update) + ", 过滤: " + n(f.totals.filtered) +
-              ", 失败: " + n(f.totals.failed) + ", 耗时: " + seconds_text(f.seconds) + "秒";
+              ", 失败: " + n(f.totals.failed) +
+              (f.totals.unconfirmed > 0 ? ", 未确认: " + n(f.totals.unconfirmed) : "") +
+              ", 耗时: " + one_decimal(f.seconds) + "秒";
     if (gave_no_page(f)) report += " 【失败: 没有取得任何页面】";
     report += "\n";
   }

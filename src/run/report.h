@@ -8,11 +8,20 @@
 
 namespace run {
 
-/// Elapsed minutes to the nearest tenth, with exactly one decimal ("1.6").
+/// A number as the operator reads it in lines and reports: to the nearest
+/// tenth, with exactly one decimal ("1.6").
+std::string one_decimal(double value);
+/// Elapsed minutes with one decimal.
 std::string minutes_text(double minutes);
 
-/// The statistics report printed at the end of a run, line breaks included.
-std::string statistics_report(const Totals& totals, double elapsed_minutes);
+/// The statistics report printed at the end of a run, line breaks included;
+/// `early_end`, when given, says why the run ended before its sources did.
+std::string statistics_report(const Totals& totals, double elapsed_minutes,
+                              std::string_view early_end = {});
+
+/// The report's line for a run that ended because the site stayed down for
+/// the outage wait of `seconds`.
+std::string site_down_line(double seconds);
 
 /// The closing INFO line of a run.
 std::string summary_line(const Totals& totals, double elapsed_minutes);

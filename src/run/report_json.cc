@@ -10,10 +10,11 @@ using common::Json;
 namespace {
 
 Json totals_json(const Totals& totals) {
-  return Json{{"collected", totals.collected}, {"success", totals.success},
-              {"inserted", totals.inserted},   {"updated", totals.updated},
-              {"unchanged", totals.no_update}, {"filtered", totals.filtered},
-              {"failed", totals.failed}};
+  return Json{{"collected", totals.collected},    {"success", totals.success},
+              {"inserted", totals.inserted},      {"updated", totals.updated},
+              {"unchanged", totals.no_update},    {"filtered", totals.filtered},
+              {"failed", totals.failed},          {"resent", totals.resent},
+              {"unconfirmed", totals.unconfirmed}};
 }
 
 double rounded_tenths(double value) { return std::round(value * 10) / 10; }
@@ -58,6 +59,12 @@ Json report_json(const RunReport& report) {
   for (const FailedRecord& record : report.failed.kept) {
     failed.push_back(failed_json(record, report.sources));
   }
+  Json unconfirmed = Json::array();
+  for (const FailedRecord& record : report.failed.unconfirmed) {
+    Json entry = failed_json(record, report.sources);
+    entry.erase("reason");
+    unconfirmed.push_back(std::move(entry));
+  }
   return Json{{"schema_version", kReportSchemaVersion},
               {"started_at", utc_timestamp(report.started)},
               {"finished_at", utc_timestamp(report.finished)},
@@ -66,7 +73,8 @@ Json report_json(const RunReport& report) {
               {"totals", totals_json(report.totals)},
               {"sources", sources},
               {"failed_records", failed},
-              {"failed_records_left_out", report.failed.left_out}};
+              {"failed_records_left_out", report.failed.left_out},
+              {"unconfirmed_records", unconfirmed}};
 }
 
 }  // namespace run

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cms/four_byte_chars.h"
 #include "cms/item_form.h"
 #include "common/failure.h"
 #include "common/values.h"
@@ -76,6 +77,17 @@ void read_non_negative(const Json& document, const char* key, bool whole, Number
                       std::to_string(static_cast<long long>(setting)));
 }
 
+void read_four_byte_chars(const Json& document, cms::FourByteChars& setting) {
+  auto it = document.find("four_byte_chars");
+  if (it == document.end()) return;
+  if (auto named = cms::four_byte_chars_named(*it)) {
+    setting = *named;
+  } else {
+    common::log_warning(
+        "配置问题: 'four_byte_chars' 必须是 \"auto\"、\"strip\" 或 \"keep\"，使用默认值 auto");
+  }
+}
+
 void read_max_pages(const Json& document, std::optional<std::int64_t>& max_pages) {
   auto it = document.find("max_pages");
   if (it == document.end()) return;
@@ -145,6 +157,7 @@ Settings read_settings(const Json& document) {
   read_max_pages(document, settings.max_pages);
   read_non_negative(document, "post_retries", true, settings.post_retries);
   read_non_negative(document, "site_outage_wait", false, settings.site_outage_wait);
+  read_four_byte_chars(document, settings.four_byte_chars);
   settings.validation = process::read_validation_rules(document);
   settings.preparation = process::read_preparation_rules(document);
   settings.type_ids = cms::read_type_id_rules(document);

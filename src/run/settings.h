@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cms/four_byte_chars.h"
 #include "cms/type_id.h"
 #include "common/checked.h"
 #include "common/json.h"
@@ -45,6 +46,7 @@ struct Settings {
   std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit
   int post_retries = 5;                   // further attempts of a post the site never answered
   double site_outage_wait = 300;          // seconds posts wait for a site that went away; 0: none
+  cms::FourByteChars four_byte_chars = cms::FourByteChars::kAuto;
   // `enable_name_mapping` means two things by design: the configuration
   // check and item preparation take a missing key as on
   // (`preparation.name_mapping`), while the import's own re-mapping of type

@@ -31,10 +31,23 @@ void SiteOutage::record_reachable() {
   failures_in_a_row_ = 0;
 }
 
-void SiteOutage::record_unreachable() {
+void SiteOutage::record_unreachable(double sent_at) {
   common::MutexLock lock(state_mutex_);
   if (longest_wait_ <= 0 || gave_up_) return;
-  if (++failures_in_a_row_ >= failures_to_pause_) down_ = true;
+  if (failures_in_a_row_++ == 0) failing_since_ = sent_at;
+  if (failures_in_a_row_ >= failures_to_pause_) down_ = true;
+  // Failures slow enough (time-outs, a reply that drips) may outlast the
+  // wait before there are enough of them to pause.
+  if (clock_.now() - failing_since_ >= longest_wait_) give_up();
+}
+
+void SiteOutage::give_up() {
+  if (gave_up_) return;
+  down_ = false;
+  failures_in_a_row_ = 0;
+  gave_up_ = true;
+  common::log_warning("等待目标站点恢复超时(" + seconds_text(longest_wait_) +
+                      " 秒)，继续导入的数据将直接失败");
 }
 
 bool SiteOutage::wait_until_reachable() {
@@ -53,23 +66,25 @@ bool SiteOutage::wait_until_reachable() {
   common::log_info("目标站点连续 " + std::to_string(failures_to_pause_) +
                    " 次无法连接，暂停导入，等待站点恢复(最长 " + seconds_text(longest_wait_) +
                    " 秒)");
-  const double start = clock_.now();
+  double give_up_at = 0;
+  {
+    common::MutexLock lock(state_mutex_);
+    give_up_at = failing_since_ + longest_wait_;
+  }
   bool answered = false;
   while (!(answered = probe_())) {
-    double left = longest_wait_ - (clock_.now() - start);
+    double left = give_up_at - clock_.now();
     if (left <= 0) break;
     clock_.sleep(std::min(probe_interval_, left));
   }
   common::MutexLock lock(state_mutex_);
-  down_ = false;
-  failures_in_a_row_ = 0;
   if (answered) {
+    down_ = false;
+    failures_in_a_row_ = 0;
     common::log_info("目标站点已恢复，继续导入");
     return true;
   }
-  gave_up_ = true;
-  common::log_warning("等待目标站点恢复超时(" + seconds_text(longest_wait_) +
-                      " 秒)，继续导入的数据将直接失败");
+  give_up();
   return false;
 }
 

@@ -10,11 +10,13 @@ namespace run {
 /// Holds the posts of every worker while the target site is down, so that a
 /// restart of the site's web server costs a wait instead of the records
 /// posted meanwhile. Posts report what became of them; after
-/// `failures_to_pause` unreachable outcomes in a row across all workers the
-/// site counts as down, and the next post to ask waits: it probes the site
-/// every `probe_interval` seconds until it answers or `longest_wait`
-/// seconds have passed, while the other posts wait for its verdict. After a
-/// wait that ran out, posts fail as they come for the rest of the run.
+/// `failures_to_pause` outcomes in a row without a usable reply, across all
+/// workers, the site counts as down, and the next post to ask waits: it
+/// probes the site every `probe_interval` seconds, while the other posts
+/// wait for its verdict (one probe in flight, no post sent). The site is
+/// given up when it has given no usable reply for `longest_wait` seconds,
+/// counted from the sending of the first post of the run of failures
+/// (however slowly those failures came), and stays given up for the run.
 /// Safe for several threads.
 class SiteOutage {
  public:
@@ -23,11 +25,12 @@ class SiteOutage {
              int failures_to_pause = 5, double probe_interval = 5);
 
   void record_reachable();
-  void record_unreachable();
+  /// A post sent at `sent_at` (clock time) got no usable reply.
+  void record_unreachable(double sent_at);
 
   /// Waits while the site counts as down. True when the post should go on
-  /// (the site was not down, or answered again); false when the wait ran
-  /// out this time or an earlier time.
+  /// (the site was not down, or answered again); false when the site is
+  /// given up, this time or an earlier time.
   bool wait_until_reachable();
 
  private:
@@ -37,10 +40,13 @@ class SiteOutage {
   const int failures_to_pause_;
   const double probe_interval_;
 
+  void give_up() REQUIRES(state_mutex_);
+
   common::Mutex state_mutex_;
   int failures_in_a_row_ GUARDED_BY(state_mutex_) = 0;
   bool down_ GUARDED_BY(state_mutex_) = false;
   bool gave_up_ GUARDED_BY(state_mutex_) = false;
+  double failing_since_ GUARDED_BY(state_mutex_) = 0;  // sending of the run's first failure
   // One post probes at a time; the others block here until it knows.
   common::Mutex probe_mutex_;
 };

@@ -1,10 +1,14 @@
 #include "net/curl_transport.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/silent_listener.h"
 #include "support/test_server.h"
 
 namespace {
@@ -107,6 +111,47 @@ TEST_F(CurlTransportTest, EveryTroubleEndsWithItsKind) {
   }
   EXPECT_EQ(server.requests_to("/empty").size(), 1u);
   EXPECT_EQ(server.requests_to("/to-ftp").size(), 1u);
+}
+
+// A server on 127.0.0.1 that answers its first connection with a line that
+// is not HTTP, as an SSH or mail server would, then closes it.
+class NotHttpServer {
+ public:
+  NotHttpServer() : fd_(testing_support::loopback_listener(port_)) {
+    thread_ = std::thread([this] {
+      int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      const char banner[] = "SSH-2.0-OpenSSH_9.2\r\n";
+      ssize_t written = ::write(client, banner, sizeof banner - 1);
+      (void)written;
+      ::shutdown(client, SHUT_RDWR);
+      ::close(client);
+    });
+  }
+  ~NotHttpServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int port_ = 0;  // before fd_, which sets it
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// The redirect to an http URL was followed: the error names what failed at
+// its target, not a refusal of the redirect.
+TEST_F(CurlTransportTest, FailureAtAFollowedRedirectsTargetSaysWhatFailedThere) {
+  NotHttpServer target;
+  server.serve("/moved", redirect(target.url()));
+  net::Response response = transport.exchange(get("/moved"));
+  ASSERT_TRUE(response.failed());
+  EXPECT_NE(response.error->kind, ErrorKind::kRedirectRefused);
+  std::string prefix = "跳转到 " + target.url() + " 后请求失败: ";
+  EXPECT_EQ(error_text(response).rfind(prefix, 0), 0u) << error_text(response);
+  EXPECT_GT(error_text(response).size(), prefix.size());
 }
 
 TEST_F(CurlTransportTest, KeptConnectionIsReusedAndAPostIsNeverSentTwice) {

@@ -282,6 +282,29 @@ TEST(RetryPolicyTest, RetriesTransientFailuresAndListedStatusesOnly) {
   }
 }
 
+// No header holds a feed request longer than the cap; one that says nothing
+// usable leaves the back-off in place.
+TEST(RetryPolicyTest, RetryAfterIsCappedAndIgnoredWhenUnusable) {
+  const double now = 1'700'000'000.0;
+  struct Case {
+    const char* value;
+    double second_wait;  // the wait before the second retry (back-off: 1)
+  } cases[] = {
+      {"1000000000", 120}, {"Fri, 31 Dec 9999 23:59:59 GMT", 120}, {"-100", 1}, {"nan", 1},
+      {"inf", 1},          {"Thu, 01 Jan 1970 00:00:00 GMT", 1},   {"soon", 1}, {"3", 3},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock(now);
+    FaultTransport transport;
+    transport.answer(1, 503);
+    transport.answer(2, 503, {{"Retry-After", c.value}});
+    net::HttpSession session(transport, {}, net::RetryPolicy{}, clock);
+    net::Response response = session.send(get("http://feed.test/list"));
+    EXPECT_FALSE(response.failed()) << c.value;
+    EXPECT_EQ(clock.sleeps(), (std::vector<double>{0, c.second_wait})) << c.value;
+  }
+}
+
 TEST(RetryPolicyTest, SomeRequestsAreNeverRepeated) {
   net::Request streamed = get("http://feed.test/pkg");
   streamed.on_piece = [](std::string_view) { return true; };

@@ -159,6 +159,24 @@ TEST(CategoryMappingTest, LogsEveryStepTriedWhenNothingMatches) {
   EXPECT_EQ(logs.records().back().level, Level::kWarning);
 }
 
+TEST(CategoryMappingTest, UnmappedWarningNamesTheRecordOrTheBareCategory) {
+  process::CategoryMapping mapping = mapping_of(R"({"科幻": 9})");
+  const struct {
+    Json item;
+    std::string warning;
+  } cases[] = {
+      {{{"vod_name", "某片"}, {"type_name", "伦理片"}}, "无法为 '某片' 映射分类ID"},
+      // A source category as the setup check maps it has no title.
+      {{{"type_name", "伦理片"}}, "无法为分类 '伦理片' 映射分类ID"},
+      {{{"type_id", 31}}, "无法为分类ID 31 映射分类ID"},
+  };
+  for (const auto& c : cases) {
+    LogCapture logs;
+    EXPECT_EQ(process::map_category(c.item, mapping), std::nullopt);
+    EXPECT_EQ(logs.messages(Level::kWarning), std::vector<std::string>{c.warning}) << c.item.dump();
+  }
+}
+
 TEST(CategoryMappingTest, EmptyMappingOnlyWarns) {
   LogCapture logs;
   // Not even a field that is not text is looked at.

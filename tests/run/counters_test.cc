@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "support/fake_clock.h"
+
 namespace {
 
 using run::Counters;
@@ -55,17 +57,49 @@ TEST(CountersTest, CountsOfAPageGoToItsSourceAndTheTotals) {
   }
 }
 
-TEST(CountersTest, PagesAndTimeAddUpPerSource) {
-  Counters counters;
-  counters.add_page(1, true, 1.5);
-  counters.add_page(1, false, 0.25);
-  counters.add_page(3, false, 2);
+// A source's time is its wall time, first page request to last outcome,
+// however many workers spent time on it at once.
+TEST(CountersTest, PagesAddUpAndTimeIsEachSourcesWallTime) {
+  testing_support::FakeClock clock(100);
+  Counters counters(clock);
+  const PageContext page{1, "u", ""};
+  clock.advance(2);
+  counters.add_page(1, true, 101);     // requested at 101, ended at 102
+  counters.add_page(1, false, 100.5);  // an earlier request, overlapping
+  counters.add_page(3, false, 102);
+  clock.advance(4);
+  counters.add_success(page, 1, 0, 0);  // the last outcome of source 1, at 106
   auto sources = counters.sources();
   EXPECT_EQ(sources.at(1).pages, 2);
   EXPECT_EQ(sources.at(1).pages_failed, 1);
-  EXPECT_DOUBLE_EQ(sources.at(1).seconds, 1.75);
+  EXPECT_DOUBLE_EQ(sources.at(1).seconds, 5.5);
   EXPECT_EQ(sources.at(3).pages, 1);
   EXPECT_EQ(sources.at(3).pages_failed, 1);
+  EXPECT_DOUBLE_EQ(sources.at(3).seconds, 0);
+}
+
+TEST(CountersTest, WithdrawnRecordsLeaveTheCollectedCountAndUnconfirmedOnesAreListed) {
+  Counters counters;
+  const PageContext page{2, "http://a.example/feed?pg=3", ""};
+  counters.add_collected(page, 5);
+  counters.add_success(page, 0, 0, 1, true);
+  counters.add_failed(page, "甲", "已发送但未收到站点回复", true);
+  counters.add_failed(page, "乙", "站点返回空内容");
+  counters.withdraw_collected(page, 2);
+  run::Totals totals = counters.snapshot();
+  EXPECT_EQ(totals.collected, 3);
+  EXPECT_EQ(totals.collected, totals.success + totals.failed);
+  EXPECT_EQ(totals.resent, 1);
+  EXPECT_EQ(totals.unconfirmed, 1);
+  const run::Totals source = counters.sources().at(2).totals;
+  EXPECT_EQ(source.collected, 3);
+  EXPECT_EQ(source.resent, 1);
+  EXPECT_EQ(source.unconfirmed, 1);
+  run::FailedRecords failed = counters.failed_records();
+  EXPECT_EQ(failed.kept.size(), 2u);
+  ASSERT_EQ(failed.unconfirmed.size(), 1u);
+  EXPECT_EQ(failed.unconfirmed[0].title, "甲");
+  EXPECT_EQ(failed.unconfirmed[0].page_url, page.url);
 }
 
 TEST(CountersTest, KeepsTheFirstThousandFailedRecordsAndCountsTheRest) {

@@ -34,7 +34,8 @@ struct Outcome {
 
 class ImportFaultsTest : public ::testing::Test {
  protected:
-  Outcome collect(FakeReceiveSite& site, const Json& changes = Json::object()) {
+  Outcome collect(FakeReceiveSite& site, const Json& changes = Json::object(),
+                  std::int64_t collected = kRecords) {
     Json document = {{"maccms_url", "http://site.test/"},
                      {"api_key", kPassword},
                      {"collect_urls", {{{"url", "http://feeds.test/feed?ac=videolist"}}}},
@@ -50,7 +51,7 @@ class ImportFaultsTest : public ::testing::Test {
     collector.run();
     Outcome outcome{collector.totals(), site.stored().size()};
     const run::Totals& t = outcome.totals;
-    EXPECT_EQ(t.collected, kRecords);
+    EXPECT_EQ(t.collected, collected);
     EXPECT_EQ(t.collected, t.filtered + t.success + t.failed) << "the report must add up";
     EXPECT_EQ(t.success, t.inserted + t.updated + t.no_update);
     for (const auto& [name, times] : site.stored()) EXPECT_EQ(times, 1) << name;
@@ -109,16 +110,18 @@ TEST_F(ImportFaultsTest, TooManyRequestsWaitsAsRetryAfterSays) {
   EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 2.0), sleeps.end());
 }
 
-TEST_F(ImportFaultsTest, ASiteGoneLongerThanTheOutageWaitFailsTheRestAndTheRunEnds) {
+TEST_F(ImportFaultsTest, ASiteGoneLongerThanTheOutageWaitEndsTheRunAndLeavesTheRestUncounted) {
   FakeReceiveSite site(kPassword, kRecords,
                        [](int nth) { return nth > 6 ? Decision{Trouble::kRefuse} : Decision{}; });
-  Outcome outcome = collect(site, {{"site_outage_wait", 60}, {"threads", 1}});
+  // Six stored, the seventh in flight when the site was given up; the rest
+  // were never posted and are left for the next run.
+  Outcome outcome = collect(site, {{"site_outage_wait", 60}, {"threads", 1}}, 7);
   EXPECT_EQ(outcome.totals.success, 6);
-  EXPECT_EQ(outcome.totals.failed, kRecords - 6);
+  EXPECT_EQ(outcome.totals.failed, 1);
   EXPECT_EQ(outcome.stored, 6u);
   EXPECT_TRUE(log.has(Level::kWarning, "等待目标站点恢复超时(60 秒)，继续导入的数据将直接失败"));
-  // After the wait ran out, each record is tried once, as without retries.
-  EXPECT_LE(site.exchanges(), 6 + 5 + 12 + kRecords);
+  EXPECT_TRUE(log.has(Level::kInfo, "本次运行已停止，本页剩余 33 条数据未提交"));
+  EXPECT_NE(out.str().find("站点持续不可用 60 秒，本次运行提前结束\n"), std::string::npos);
 }
 
 TEST_F(ImportFaultsTest, ZeroRetriesAndNoOutageWaitKeepOnePostPerRecord) {

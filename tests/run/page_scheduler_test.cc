@@ -150,7 +150,7 @@ TEST_F(PageSchedulerTest, PagingStopsAtTheSourcesLimitElseTheGlobalOne) {
   std::string second = kFeed + "?ac=list&pg=2";
   subject.follow(run::CollectTask{second, 0}, second, page(2, 1'000'000));
   EXPECT_TRUE(queued().empty());
-  EXPECT_TRUE(log.has(Level::kWarning, "已达到最大页数 2，停止翻页: " + second));
+  EXPECT_TRUE(log.has(Level::kInfo, "已达到最大页数 2，停止翻页: " + second));
 
   for (std::size_t source : {1u, 2u}) {
     std::string url = kFeed + "?s=" + std::to_string(source) + "&pg=48";

@@ -32,9 +32,9 @@ TEST(PostRetryTest, OnlyOutcomesTheSiteCannotHaveStoredOrThatAreHarmlessToRepeat
       {broken(ErrorKind::kBrokeAfterSend), true, true},
       {broken(ErrorKind::kReadTimeout), true, true},
       {broken(ErrorKind::kTls), false, false},
-      {broken(ErrorKind::kDeadline), false, false},
+      {broken(ErrorKind::kDeadline), true, true},
       {broken(ErrorKind::kBodyTooLarge), false, false},
-      {status(429), true, false},
+      {status(429), true, true},
       {status(502), true, true},
       {status(503), true, true},
       {status(504), true, true},
@@ -75,6 +75,15 @@ TEST(PostRetryTest, RetryAfterIsHonouredUpToTheCap) {
   EXPECT_EQ(run::retry_wait(policy, 1, status(429, {{"Retry-After", "86400"}}), 0,
                             common::system_random()),
             30);
+}
+
+TEST(PostRetryTest, RetryAfterThatSaysNothingUsableKeepsTheBackOff) {
+  run::PostRetryPolicy policy;
+  testing_support::FixedRandom lowest(0);
+  for (const char* value : {"-5", "nan", "Thu, 01 Jan 1970 00:00:00 GMT"}) {
+    EXPECT_EQ(run::retry_wait(policy, 3, status(503, {{"Retry-After", value}}), 1e9, lowest), 4)
+        << value;
+  }
 }
 
 }  // namespace

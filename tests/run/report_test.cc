@@ -21,4 +21,16 @@ TEST(ReportTest, ReportAndSummaryShowEveryCounter) {
             "耗时: 0.0分钟");
 }
 
+// Asides appear only when they apply, so a run without them prints the
+// report above unchanged.
+TEST(ReportTest, RepeatsAndUnansweredPostsAndAnEarlyEndAreExplained) {
+  run::Totals totals{12, 7, 3, 2, 2, 4, 1, 2, 1};
+  EXPECT_EQ(
+      run::statistics_report(totals, 6.5, run::site_down_line(300)),
+      "\n------- 采集统计 -------\n总采集数据: 12 条\n成功处理: 7 条\n新增: 3 条\n更新: 2 条\n"
+      "无需更新: 2 条 (其中重发后确认: 2条)\n被过滤: 4 条\n入库失败: 1 条 (其中未确认: 1条)\n"
+      "耗时: 6.5分钟\n站点持续不可用 300 秒，本次运行提前结束\n------------------------\n\n");
+  EXPECT_EQ(run::site_down_line(2.5), "站点持续不可用 2.5 秒，本次运行提前结束");
+}
+
 }  // namespace

@@ -22,13 +22,13 @@ TEST(SiteOutageTest, PausesAfterFailuresInARowAndProbesUntilTheSiteAnswers) {
   int probes = 0;
   run::SiteOutage outage(300, clock, [&] { return ++probes == 4; });
 
-  for (int i = 0; i < 4; ++i) outage.record_unreachable();
+  for (int i = 0; i < 4; ++i) outage.record_unreachable(clock.now());
   outage.record_reachable();  // a reply in between: not down
-  for (int i = 0; i < 4; ++i) outage.record_unreachable();
+  for (int i = 0; i < 4; ++i) outage.record_unreachable(clock.now());
   EXPECT_TRUE(outage.wait_until_reachable());
   EXPECT_EQ(probes, 0);
 
-  outage.record_unreachable();
+  outage.record_unreachable(clock.now());
   EXPECT_TRUE(outage.wait_until_reachable());
   EXPECT_EQ(probes, 4);
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{5, 5, 5}));
@@ -47,20 +47,56 @@ TEST(SiteOutageTest, AWaitThatRunsOutEndsThePausesForTheRun) {
     ++probes;
     return false;
   });
-  for (int i = 0; i < 5; ++i) outage.record_unreachable();
+  for (int i = 0; i < 5; ++i) outage.record_unreachable(clock.now());
   EXPECT_FALSE(outage.wait_until_reachable());
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{5, 5, 2}));
   EXPECT_TRUE(log.has(Level::kWarning, "等待目标站点恢复超时(12 秒)，继续导入的数据将直接失败"));
 
-  for (int i = 0; i < 5; ++i) outage.record_unreachable();
+  for (int i = 0; i < 5; ++i) outage.record_unreachable(clock.now());
   EXPECT_FALSE(outage.wait_until_reachable());
   EXPECT_EQ(probes, 4);  // no second wait
+}
+
+// Failures that each take a long time (time-outs, replies that drip) give
+// the site up once the wait has passed since the first of them was sent,
+// even before there are enough of them to pause.
+TEST(SiteOutageTest, SlowFailuresGiveTheSiteUpAfterTheWaitCountedFromTheFirstSent) {
+  LogCapture log;
+  FakeClock clock;
+  int probes = 0;
+  run::SiteOutage outage(300, clock, [&] {
+    ++probes;
+    return false;
+  });
+  const double first_sent = clock.now();
+  for (int i = 0; i < 2; ++i) {
+    clock.advance(120);  // a reply that dripped until the request's deadline
+    outage.record_unreachable(clock.now() - 120);
+    EXPECT_TRUE(outage.wait_until_reachable()) << i;
+  }
+  clock.advance(120);
+  outage.record_unreachable(first_sent + 240);
+  EXPECT_FALSE(outage.wait_until_reachable());
+  EXPECT_EQ(probes, 0);
+  EXPECT_TRUE(log.has(Level::kWarning, "等待目标站点恢复超时(300 秒)，继续导入的数据将直接失败"));
+}
+
+TEST(SiteOutageTest, APauseEndsAtTheWaitCountedFromTheFirstFailureSent) {
+  FakeClock clock;
+  run::SiteOutage outage(300, clock, [] { return false; });
+  const double first_sent = clock.now();
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(30);  // silent site: each post ends at its time-out
+    outage.record_unreachable(clock.now() - 30);
+  }
+  EXPECT_FALSE(outage.wait_until_reachable());
+  EXPECT_DOUBLE_EQ(clock.now(), first_sent + 300);
 }
 
 TEST(SiteOutageTest, ZeroWaitNeverPauses) {
   FakeClock clock;
   run::SiteOutage outage(0, clock, [] { return false; });
-  for (int i = 0; i < 50; ++i) outage.record_unreachable();
+  for (int i = 0; i < 50; ++i) outage.record_unreachable(clock.now());
   EXPECT_TRUE(outage.wait_until_reachable());
   EXPECT_TRUE(clock.sleeps().empty());
 }
@@ -70,7 +106,7 @@ TEST(SiteOutageTest, ThreadedPostsWaitForOneProberVerdict) {
   FakeClock clock;
   std::atomic<int> probes{0};
   run::SiteOutage outage(300, clock, [&] { return ++probes >= 3; });
-  for (int i = 0; i < 5; ++i) outage.record_unreachable();
+  for (int i = 0; i < 5; ++i) outage.record_unreachable(clock.now());
   std::atomic<int> went_on{0};
   std::vector<std::thread> posts;
   for (int t = 0; t < 4; ++t) {

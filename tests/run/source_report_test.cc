@@ -45,7 +45,7 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   run::RunReport report;
   report.started = 1797496200.4;  // 2026-12-17T08:30:00Z
   report.finished = report.started + 95.04;
-  report.totals = {5, 3, 2, 1, 0, 1, 1};
+  report.totals = {5, 3, 2, 1, 0, 1, 1, 0, 1};
   run::SourceReport source{1, "http://a.example/feed?key=***", {}};
   source.figures.pages = 2;
   source.figures.totals = report.totals;
@@ -53,6 +53,7 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   report.failed.kept = {{"甲", 1, "http://a.example/feed?key=k&pg=2", "导入失败"},
                         {"乙", 7, "", "处理异常"}};  // a source not reported
   report.failed.left_out = 4;
+  report.failed.unconfirmed = {{"甲", 1, "http://a.example/feed?key=k&pg=2", ""}};
 
   common::Json json = run::report_json(report);
   EXPECT_EQ(json["schema_version"], run::kReportSchemaVersion);
@@ -61,7 +62,8 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   EXPECT_DOUBLE_EQ(json["duration_seconds"].get<double>(), 95.0);
   EXPECT_EQ(json["totals"],
             common::Json::parse(R"({"collected": 5, "success": 3, "inserted": 2, "updated": 1,
-                                    "unchanged": 0, "filtered": 1, "failed": 1})"));
+                                    "unchanged": 0, "filtered": 1, "failed": 1,
+                                    "resent": 0, "unconfirmed": 1})"));
   ASSERT_EQ(json["sources"].size(), 1u);
   EXPECT_EQ(json["sources"][0]["index"], 2);
   EXPECT_EQ(json["sources"][0]["pages"], 2);
@@ -74,6 +76,11 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   EXPECT_TRUE(json["failed_records"][1]["source"].is_null());
   EXPECT_TRUE(json["failed_records"][1]["page_url"].is_null());
   EXPECT_EQ(json["failed_records_left_out"], 4);
+  // Unconfirmed records are named for a look-up on the site.
+  EXPECT_EQ(json["unconfirmed_records"],
+            common::Json::parse(R"([{"title": "甲", "source": "http://a.example/feed?key=***",
+                                     "page_url": "http://a.example/feed?key=***&pg=2"}])"));
+  EXPECT_EQ(json["sources"][0]["unconfirmed"], 1);
 }
 
 }  // namespace

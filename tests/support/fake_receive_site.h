@@ -8,6 +8,7 @@
 
 #include "common/json.h"
 #include "net/transport.h"
+#include "support/fake_clock.h"
 #include "support/maccms_fixtures.h"
 
 namespace testing_support {
@@ -22,10 +23,13 @@ class FakeReceiveSite : public net::Transport {
  public:
   /// What happens to one receive-API exchange before the site sees it.
   enum class Trouble {
-    kNone,            // the site answers
-    kRefuse,          // no connection
-    kAnswer,          // the gateway answers with `status` (and `headers`)
-    kStoreThenBreak,  // the site stores the record, then the connection breaks
+    kNone,               // the site answers
+    kRefuse,             // no connection
+    kAnswer,             // the gateway answers with `status` (and `headers`)
+    kStoreThenBreak,     // the site stores the record, then the connection breaks
+    kStoreThenCutShort,  // the site stores it and answers, the connection breaks mid-body
+    kSilent,             // the request is sent, no reply comes until the read time-out
+    kDripThenStop,       // a reply drips until the request's overall deadline
   };
   struct Decision {
     Trouble trouble = Trouble::kNone;
@@ -49,6 +53,18 @@ class FakeReceiveSite : public net::Transport {
     feed_ = common::Json{{"code", 1}, {"page", 1}, {"pagecount", 1}, {"list", list}}.dump();
   }
 
+  /// Exchanges that wait for their time-out move `clock` on by it.
+  void pass_time_on(FakeClock& clock) { clock_ = &clock; }
+  /// The site stores like a MySQL table created as `utf8`: a record holding
+  /// a 4-byte character is refused and the site answers with an empty body.
+  void refuse_four_byte_chars() { utf8_table_ = true; }
+  /// The feed's first record gets `title` instead of its own.
+  void retitle_first(const std::string& title) {
+    common::Json feed = common::Json::parse(feed_);
+    feed["list"][0]["vod_name"] = title;
+    feed_ = feed.dump();
+  }
+
   net::Response exchange(const net::Request& request) override {
     if (request.url.find("/feed") != std::string::npos) return reply(200, feed_);
     Decision decision;
@@ -68,6 +84,17 @@ class FakeReceiveSite : public net::Transport {
       case Trouble::kStoreThenBreak:
         receive(request.body);
         return broken(net::ErrorKind::kBrokeAfterSend, "服务器没有回复任何内容");
+      case Trouble::kStoreThenCutShort: {
+        net::Response cut = reply(200, receive(request.body));
+        cut.error = net::Error{net::ErrorKind::kBrokeAfterSend, "连接中断: 回复内容不完整", true};
+        return cut;
+      }
+      case Trouble::kSilent:
+        if (clock_) clock_->advance(request.read_timeout);
+        return broken(net::ErrorKind::kReadTimeout, "读取超时");
+      case Trouble::kDripThenStop:
+        if (clock_) clock_->advance(net::default_deadline(request));
+        return broken(net::ErrorKind::kDeadline, "请求超时");
       case Trouble::kNone:
         break;
     }
@@ -106,13 +133,25 @@ class FakeReceiveSite : public net::Transport {
       if (field == "vod_name") name = value;
     }
     if (pass != password_) return R"({"code":3002,"msg":"非法使用err"})";
+    if (utf8_table_ && holds_four_byte_chars(form)) return "";
     std::lock_guard<std::mutex> guard(mutex_);
     if (stored_.count(name)) return R"({"code":1001,"msg":"无需更新。"})";
     stored_[name] = 1;
     return R"({"code":1,"msg":"新加入库，成功ok。"})";
   }
 
+  static bool holds_four_byte_chars(const cms::Form& form) {
+    for (const auto& [field, value] : form) {
+      for (char byte : value) {
+        if (static_cast<unsigned char>(byte) >= 0xF0) return true;
+      }
+    }
+    return false;
+  }
+
   const std::string password_;
+  FakeClock* clock_ = nullptr;
+  bool utf8_table_ = false;
   const TroubleRule rule_;
   std::string feed_;
   mutable std::mutex mutex_;

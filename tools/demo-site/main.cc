@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     std::cerr << "demo-site: " << failure.what() << "\n";
     return 1;
   }
-  demo::ReceiveApi receive(
-      {options->pass, options->data_replies, demo::type_ids(own_feed.classes), players});
+  demo::ReceiveApi receive({options->pass, options->data_replies, demo::type_ids(own_feed.classes),
+                            players, options->utf8_table});
 
   // The server's threads inherit this mask, so only sigwait below sees the signals.
   sigset_t stop_signals;

@@ -8,7 +8,7 @@ namespace demo {
 const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
     "                 [--generate N] [--record-posts FILE] [--post-delay MS]\n"
-    "                 [--page-delay MS]\n"
+    "                 [--page-delay MS] [--utf8-table]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
@@ -18,7 +18,10 @@ const char* const kUsage =
     "  --post-delay MS answer each post after MS milliseconds, as a site whose PHP and\n"
     "                  database take that long\n"
     "  --page-delay MS answer each feed page after MS milliseconds, as a resource site\n"
-    "                  across the internet\n";
+    "                  across the internet\n"
+    "  --utf8-table    store like a MySQL table created as utf8: a record holding a\n"
+    "                  4-byte character (most emoji) is refused and the post answered\n"
+    "                  with an empty body\n";
 
 namespace {
 
@@ -46,6 +49,10 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     }
     if (arg == "--data-replies") {
       options.data_replies = true;
+      continue;
+    }
+    if (arg == "--utf8-table") {
+      options.utf8_table = true;
       continue;
     }
     if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&

@@ -15,6 +15,7 @@ struct Options {
   std::string record_posts;  // file that receives every posted body; empty: none
   int post_delay_ms = 0;     // time taken before answering a post
   int page_delay_ms = 0;     // time taken before answering a feed page
+  bool utf8_table = false;   // refuse records holding 4-byte characters, as a `utf8` table does
 };
 
 /// Reads the command line; nullopt (after writing `error`) when it is not

@@ -89,6 +89,16 @@ std::string merge_play_groups(Json& record, const std::map<std::string, std::str
   return messages;
 }
 
+// A UTF-8 lead byte of 4 bytes: a character a `utf8` (3-byte) table cannot hold.
+bool holds_four_byte_chars(const std::map<std::string, std::string>& fields) {
+  for (const auto& [name, value] : fields) {
+    for (char byte : value) {
+      if (static_cast<unsigned char>(byte) >= 0xF0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Json ReceiveApi::receive(const std::map<std::string, std::string>& fields) {
@@ -106,6 +116,7 @@ Json ReceiveApi::receive(const std::map<std::string, std::string>& fields) {
     if (type == settings_.types.end()) return reply(1001, "分类未绑定，跳过err");
     record_fields["type_id"] = std::to_string(type->second);
   }
+  if (settings_.utf8_table && holds_four_byte_chars(record_fields)) return Json();
   return store(record_fields);
 }
 

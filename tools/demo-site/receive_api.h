@@ -24,11 +24,13 @@ class ReceiveApi {
     bool data_replies = false;          // add the {total, insert, update} counts
     std::map<std::string, long> types;  // category name → type id
     std::set<std::string> players;      // play-source codes the site plays; empty: all
+    bool utf8_table = false;            // the database refuses 4-byte characters
   };
 
   explicit ReceiveApi(Settings settings) : settings_(std::move(settings)) {}
 
-  /// The reply to one post whose fields the site has decoded.
+  /// The reply to one post whose fields the site has decoded; null when the
+  /// database refused the insert (the site then answers with an empty body).
   Json receive(const std::map<std::string, std::string>& fields);
 
   /// Every stored record, in the order they were first added.

@@ -25,6 +25,11 @@ long number_param(const httplib::Request& request, const char* name, long fallba
 // Sent uncompressed whatever the client accepts, as the v10 site sends
 // them: the library compresses a body it holds, not one given by length.
 void send_as_site(httplib::Response& response, std::string body) {
+  if (body.empty()) {
+    // A provider of length 0 would stream without a length and never end.
+    response.set_content("", kSiteType);
+    return;
+  }
   auto sent = std::make_shared<const std::string>(std::move(body));
   response.set_content_provider(
       sent->size(), kSiteType,
@@ -77,7 +82,7 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
                 if (post_log) post_log->append(body);
                 if (post_delay.count() > 0) std::this_thread::sleep_for(post_delay);
                 Json answer = receive.receive(received_fields(body));
-                send_as_site(response, answer.dump(-1, ' ', false));
+                send_as_site(response, answer.is_null() ? "" : answer.dump(-1, ' ', false));
               });
 
   server.Get("/demo/records", [&receive](const httplib::Request&, httplib::Response& response) {

@@ -1,0 +1,166 @@
+// Whole runs whose posts lose their replies, or whose site refuses 4-byte
+// characters or stays down: every record either has one outcome the report
+// can explain, or is not counted at all. Transport seam and fake clock.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "common/json.h"
+#include "run/collector.h"
+#include "support/collector_options.h"
+#include "support/fake_clock.h"
+#include "support/fake_receive_site.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using common::Json;
+using common::Level;
+using testing_support::FakeClock;
+using testing_support::FakeReceiveSite;
+using testing_support::LogCapture;
+using Trouble = FakeReceiveSite::Trouble;
+using Decision = FakeReceiveSite::Decision;
+
+constexpr const char* kPassword = "PeerPass20240601";
+
+class UnansweredPostsTest : public ::testing::Test {
+ protected:
+  // A run from the site's feed with the given changes to the defaults.
+  run::Totals collect(FakeReceiveSite& site, const Json& changes = Json::object()) {
+    Json document = {{"maccms_url", "http://site.test/"},
+                     {"api_key", kPassword},
+                     {"collect_urls", {{{"url", "http://feeds.test/feed?ac=videolist"}}}},
+                     {"check_update", false},
+                     {"show_ad", false}};
+    document.update(changes);
+    run::CollectorOptions options = testing_support::test_options(out, &clock);
+    options.transport = &site;
+    run::MacCmsCollector collector(run::read_configuration(document), options);
+    began = clock.now();
+    collector.run();
+    had_errors = collector.run_had_errors();
+    run::Totals totals = collector.totals();
+    EXPECT_EQ(totals.collected, totals.filtered + totals.success + totals.failed)
+        << "the report must add up";
+    for (const auto& [name, times] : site.stored()) EXPECT_EQ(times, 1) << name;
+    return totals;
+  }
+
+  LogCapture log{Level::kInfo};
+  FakeClock clock;
+  std::ostringstream out;
+  double began = 0;
+  bool had_errors = false;
+};
+
+TEST_F(UnansweredPostsTest, FourByteCharactersOnASiteWithAUtf8Table) {
+  const std::string stripped_line =
+      "笑😀 含 4 字节字符(表情等)，站点数据表不支持，已去除后重新提交 (2 个字符, 字段: vod_name, vod_content)";
+  struct Case {
+    const char* mode;
+    int exchanges;  // for 3 records
+    std::int64_t success;
+    bool stripped_warning;
+  } cases[] = {
+      {"auto", 4, 3, true},    // the empty reply, then the record without the emoji
+      {"strip", 3, 3, false},  // removed before the first post
+      {"keep", 3, 2, false},   // failed, with the hint
+  };
+  for (const auto& c : cases) {
+    LogCapture records(Level::kInfo);
+    FakeReceiveSite site(kPassword, 3);
+    site.refuse_four_byte_chars();
+    site.retitle_first("笑😀");
+    run::Totals totals = collect(site, {{"four_byte_chars", c.mode}, {"threads", 1}});
+    EXPECT_EQ(totals.success, c.success) << c.mode;
+    EXPECT_EQ(site.exchanges(), c.exchanges) << c.mode;
+    EXPECT_EQ(site.stored().count("笑"), c.success == 3 ? 1u : 0u) << c.mode;
+    EXPECT_EQ(records.has_containing(Level::kWarning, stripped_line), c.stripped_warning)
+        << c.mode << testing::PrintToString(records.messages(Level::kWarning));
+    EXPECT_EQ(records.has_containing(Level::kWarning, "《笑😀》记录含 4 字节字符(表情等)"),
+              c.success < 3)
+        << c.mode;
+  }
+}
+
+TEST_F(UnansweredPostsTest, ARepeatAnsweredNoUpdateAfterALostReplyIsTheFirstPostsSuccess) {
+  FakeReceiveSite site(kPassword, 3, [](int nth) {
+    return nth == 1 ? Decision{Trouble::kStoreThenBreak} : Decision{};
+  });
+  run::Totals totals = collect(site, {{"threads", 1}});
+  EXPECT_EQ(totals.success, 3);
+  EXPECT_EQ(totals.inserted, 2);
+  EXPECT_EQ(totals.no_update, 1);
+  EXPECT_EQ(totals.resent, 1);
+  EXPECT_EQ(totals.unconfirmed, 0);
+  std::vector<std::string> infos;
+  for (const std::string& line : log.messages(Level::kInfo)) {
+    if (line.find("首次提交未收到站点回复") != std::string::npos) infos.push_back(line);
+  }
+  EXPECT_EQ(infos, (std::vector<std::string>{
+                       "《影片1》首次提交未收到站点回复，重发后站点答无需更新: 应已由首次提交保存 "
+                       "[来源: http://feeds.test/feed?ac=videolist]"}));
+  EXPECT_NE(out.str().find("无需更新: 1 条 (其中重发后确认: 1条)\n"), std::string::npos)
+      << out.str();
+}
+
+TEST_F(UnansweredPostsTest, AWholeAnswerBeforeTheConnectionBrokeIsTheSitesAnswer) {
+  FakeReceiveSite site(kPassword, 3, [](int nth) {
+    return nth == 2 ? Decision{Trouble::kStoreThenCutShort} : Decision{};
+  });
+  run::Totals totals = collect(site, {{"threads", 1}});
+  EXPECT_EQ(totals.success, 3);
+  EXPECT_EQ(totals.inserted, 3);
+  EXPECT_EQ(site.exchanges(), 3) << "an answered post is not repeated";
+}
+
+TEST_F(UnansweredPostsTest, PostsNeverAnsweredFailUnconfirmedWithTheFirstAndLastError) {
+  // The first post is sent and gets no reply; its repeats find no connection.
+  FakeReceiveSite site(kPassword, 2, [](int nth) {
+    if (nth == 1) return Decision{Trouble::kSilent};
+    return nth <= 6 ? Decision{Trouble::kRefuse} : Decision{};
+  });
+  run::Totals totals = collect(site, {{"threads", 1}, {"site_outage_wait", 0}});
+  EXPECT_EQ(totals.failed, 1);
+  EXPECT_EQ(totals.unconfirmed, 1);
+  EXPECT_EQ(totals.success, 1);
+  std::string reason =
+      "导入请求异常: 已发送但未收到站点回复，站点可能已保存 (第一次: 读取超时; 最后一次: "
+      "Connection refused)";
+  EXPECT_TRUE(
+      log.has(Level::kError,
+              "第 1 条数据" + reason + " - 《影片1》 [来源: http://feeds.test/feed?ac=videolist]"));
+  EXPECT_NE(out.str().find("入库失败: 1 条 (其中未确认: 1条)\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(", 失败: 1, 未确认: 1, 耗时: "), std::string::npos) << out.str();
+}
+
+// A site that never answers, or whose replies drip and stop, with the
+// default settings: the run ends within its bound whatever the number of
+// records, and no record that was never posted is counted collected.
+TEST_F(UnansweredPostsTest, ASiteThatStaysDownEndsTheRunWithinItsBound) {
+  struct Case {
+    const char* name;
+    Trouble trouble;
+    double bound;  // site_outage_wait + 3 × the time one post can take + 20
+  } cases[] = {
+      {"silent", Trouble::kSilent, 300 + 3 * 30 + 20},
+      {"drips and stops", Trouble::kDripThenStop, 300 + 3 * 120 + 20},
+  };
+  for (const auto& c : cases) {
+    FakeReceiveSite site(kPassword, 10000, [&](int) { return Decision{c.trouble}; });
+    site.pass_time_on(clock);
+    out.str("");
+    run::Totals totals = collect(site);
+    EXPECT_LE(clock.now() - began, c.bound) << c.name;
+    EXPECT_EQ(totals.collected, totals.failed) << c.name;
+    EXPECT_LE(totals.collected, 3) << c.name << ": one record in flight per worker at most";
+    EXPECT_EQ(totals.unconfirmed, totals.failed) << c.name;
+    EXPECT_TRUE(had_errors) << c.name;
+    EXPECT_NE(out.str().find("站点持续不可用 300 秒，本次运行提前结束\n"), std::string::npos)
+        << c.name << out.str();
+  }
+}
+
+}  // namespace
