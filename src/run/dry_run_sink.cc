@@ -28,7 +28,7 @@ void DryRunSink::unprepared(const std::string& title, const std::string& failure
   console_.echo(dry_run_failure_line(title, failure) + page.source_naming);
 }
 
-void DryRunSink::take(Json& records, const PageContext& page) {
+bool DryRunSink::take(Json& records, const PageContext& page) {
   for (std::size_t index = 0; index < records.size(); ++index) {
     const Json& record = records[index];
     std::string title = common::text_form(cms::posted_title(record, index + 1));
@@ -46,6 +46,7 @@ void DryRunSink::take(Json& records, const PageContext& page) {
     }
     console_.tick_progress();
   }
+  return true;
 }
 
 void DryRunSink::end_run() { console_.print_line(kDryRunMarker); }

@@ -14,8 +14,8 @@ class ImportSink : public RecordSink {
   void begin_run() override {}
   void refused(const process::Verdict&, const PageContext&) override {}
   void unprepared(const std::string&, const std::string&, const PageContext&) override {}
-  void take(common::Json& records, const PageContext& page) override {
-    importer_.import_page(records, page);
+  bool take(common::Json& records, const PageContext& page) override {
+    return importer_.import_page(records, page);
   }
   void end_run() override {}
   bool posts() const override { return true; }

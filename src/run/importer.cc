@@ -254,10 +254,10 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
                                                            : RecordEnd::kFailure;
 }
 
-void Importer::import_page(Json& records, const PageContext& page) {
+bool Importer::import_page(Json& records, const PageContext& page) {
   if (!records.is_array() || records.empty()) {
     common::log_warning("没有可导入的数据");
-    return;
+    return true;
   }
   const std::size_t count = records.size();
   common::log_info("开始导入 " + std::to_string(count) + " 条数据到苹果CMS");
@@ -269,13 +269,15 @@ void Importer::import_page(Json& records, const PageContext& page) {
       parts_.counters.add_failed(page, common::text_form(cms::posted_title(records[i], i + 1)),
                                  "苹果CMS URL未配置");
     }
-    return;
+    return true;
   }
 
   std::int64_t success_count = 0;
   std::int64_t fail_count = 0;
+  bool whole = true;  // every record has its outcome
   for (std::size_t index = 0; index < count; ++index) {
     if (parts_.stop.stopped()) {
+      whole = false;
       // Records never posted have no outcome: the next run collects them.
       std::int64_t left = static_cast<std::int64_t>(count - index);
       parts_.counters.withdraw_collected(page, left);
@@ -295,6 +297,7 @@ void Importer::import_page(Json& records, const PageContext& page) {
       parts_.counters.add_failed(page, title, mask("导入异常: " + common::describe(failure)));
     }
     if (end == RecordEnd::kNotPosted) {
+      whole = false;
       parts_.counters.withdraw_collected(page, 1);
       continue;
     }
@@ -307,6 +310,7 @@ void Importer::import_page(Json& records, const PageContext& page) {
                    std::to_string(success_count) + " 条，失败 " + std::to_string(fail_count) +
                    " 条(全局失败: " + std::to_string(totals.failed) + " 条)，过滤 " +
                    std::to_string(totals.filtered) + " 条");
+  return whole;
 }
 
 }  // namespace run

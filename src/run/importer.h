@@ -52,7 +52,8 @@ class Importer {
   Importer(const Settings& settings, ImportParts parts);
 
   /// Posts every record of one page, in order, and logs the page's tally.
-  void import_page(common::Json& records, const PageContext& page);
+  /// False when the run stopped before every record was posted.
+  bool import_page(common::Json& records, const PageContext& page);
 
   /// Whether the receive API answers at all: a post without the password,
   /// which the site refuses without touching any record.

@@ -48,18 +48,19 @@ void PageWorker::handle(const CollectTask& task) {
 }
 
 void PageWorker::post(FetchedPage& fetched) {
-  bool delivered = false;
+  PageEnd end = PageEnd::kNoList;
   try {
-    delivered = collect(fetched);
+    end = collect(fetched);
   } catch (...) {
     parts_.counters.add_page(fetched.task.source, false, fetched.requested);
     throw;
   }
+  bool delivered = end != PageEnd::kNoList;
   parts_.counters.add_page(fetched.task.source, delivered, fetched.requested);
   parts_.console.tick_progress();
-  // Once the run has stopped, records of this page may have been left
-  // unposted: the page is not done, and the next run reads it again.
-  if (parts_.events && !parts_.stop.stopped()) parts_.events->page_done(fetched.task, delivered);
+  // A page whose records the stopped run left unposted is not done: the
+  // next run reads it again.
+  if (parts_.events && end != PageEnd::kCut) parts_.events->page_done(fetched.task, delivered);
 }
 
 bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,
@@ -75,7 +76,7 @@ bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,
   }
 }
 
-bool PageWorker::collect(FetchedPage& fetched) {
+PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   const PageContext& page = fetched.page;
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   Unprepared unprepared;
@@ -85,7 +86,7 @@ bool PageWorker::collect(FetchedPage& fetched) {
   }
   if (!items.is_array() || items.empty()) {
     common::log_warning("从 " + page.url + " 没有采集到有效数据");
-    return false;
+    return PageEnd::kNoList;
   }
 
   std::size_t item_count = items.size();
@@ -114,7 +115,7 @@ bool PageWorker::collect(FetchedPage& fetched) {
 
   if (valid.empty()) {
     common::log_warning("采集到的 " + std::to_string(item_count) + " 条数据全部验证未通过");
-    return true;
+    return PageEnd::kDone;
   }
   common::log_info("数据验证: 通过 " + std::to_string(valid.size()) + "/" +
                    std::to_string(item_count) + " 条，过滤 " + std::to_string(filtered_count) +
@@ -131,9 +132,8 @@ bool PageWorker::collect(FetchedPage& fetched) {
   for (auto it = valid_unprepared.rbegin(); it != valid_unprepared.rend(); ++it) {
     valid.erase(static_cast<Json::size_type>(it->first));
   }
-  if (valid.empty()) return true;
-  parts_.sink.take(valid, page);
-  return true;
+  if (valid.empty()) return PageEnd::kDone;
+  return parts_.sink.take(valid, page) ? PageEnd::kDone : PageEnd::kCut;
 }
 
 // Preparation failures of a page read with a remark are reported once the

@@ -72,7 +72,12 @@ class PageWorker {
   using Unprepared = std::map<std::size_t, std::string>;  // item index → why
 
   /// True when the page delivered a list.
-  bool collect(FetchedPage& fetched);
+  enum class PageEnd {
+    kNoList,  // the page gave no list
+    kDone,    // every record has its outcome
+    kCut,     // the run stopped before some records were posted
+  };
+  PageEnd collect(FetchedPage& fetched);
   /// Prepares a page of a source with a remark before validation (failures
   /// into `unprepared`, reported later); false when the page cannot be
   /// prepared at all.

@@ -27,8 +27,9 @@ class RecordSink {
   virtual void unprepared(const std::string& title, const std::string& failure,
                           const PageContext& page) = 0;
   /// The prepared records of one page; each is counted once, a success or a
-  /// failure.
-  virtual void take(common::Json& records, const PageContext& page) = 0;
+  /// failure. False when the run stopped before some of them were posted:
+  /// those have no outcome and are not counted collected.
+  virtual bool take(common::Json& records, const PageContext& page) = 0;
   /// After the report has been printed.
   virtual void end_run() = 0;
   /// Whether the records reached the site (false: nothing was posted).

@@ -97,12 +97,13 @@ class HoldingSink : public run::RecordSink {
   void begin_run() override {}
   void refused(const process::Verdict&, const run::PageContext&) override {}
   void unprepared(const std::string&, const std::string&, const run::PageContext&) override {}
-  void take(Json& records, const run::PageContext& page) override {
+  bool take(Json& records, const run::PageContext& page) override {
     std::unique_lock<std::mutex> lock(mutex_);
     pages_.push_back(page_number(page.url));
     records_ += records.size();
     changed_.notify_all();
     changed_.wait(lock, [&] { return !hold_first_ || pages_.size() > 1; });
+    return true;
   }
   void end_run() override {}
   bool posts() const override { return true; }

@@ -35,11 +35,12 @@ class RecordingSink : public run::RecordSink {
                   const run::PageContext& page) override {
     seen.push_back("unprepared " + title + page.source_naming);
   }
-  void take(Json& records, const run::PageContext& page) override {
+  bool take(Json& records, const run::PageContext& page) override {
     for (const Json& record : records) {
       seen.push_back("take " + record.value("vod_name", "?") + page.source_naming);
       taken.push_back(record);
     }
+    return true;
   }
   void end_run() override {}
   bool posts() const override { return false; }
