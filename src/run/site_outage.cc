@@ -29,12 +29,17 @@ SiteOutage::SiteOutage(double longest_wait, common::Clock& clock, std::function<
 void SiteOutage::record_reachable() {
   common::MutexLock lock(state_mutex_);
   failures_in_a_row_ = 0;
+  failing_ = false;
 }
 
 void SiteOutage::record_unreachable(double sent_at) {
   common::MutexLock lock(state_mutex_);
   if (longest_wait_ <= 0 || gave_up_) return;
-  if (failures_in_a_row_++ == 0) failing_since_ = sent_at;
+  if (!failing_) {
+    failing_ = true;
+    failing_since_ = sent_at;
+  }
+  ++failures_in_a_row_;
   if (failures_in_a_row_ >= failures_to_pause_) down_ = true;
   // Failures slow enough (time-outs, a reply that drips) may outlast the
   // wait before there are enough of them to pause.

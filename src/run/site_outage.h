@@ -14,9 +14,10 @@ namespace run {
 /// workers, the site counts as down, and the next post to ask waits: it
 /// probes the site every `probe_interval` seconds, while the other posts
 /// wait for its verdict (one probe in flight, no post sent). The site is
-/// given up when it has given no usable reply for `longest_wait` seconds,
-/// counted from the sending of the first post of the run of failures
-/// (however slowly those failures came), and stays given up for the run.
+/// given up when its posts have had no usable reply for `longest_wait`
+/// seconds, counted from the sending of the first of them (however slowly
+/// those failures came, and even when the probes were answered), and stays
+/// given up for the run.
 /// Safe for several threads.
 class SiteOutage {
  public:
@@ -46,7 +47,10 @@ class SiteOutage {
   int failures_in_a_row_ GUARDED_BY(state_mutex_) = 0;
   bool down_ GUARDED_BY(state_mutex_) = false;
   bool gave_up_ GUARDED_BY(state_mutex_) = false;
-  double failing_since_ GUARDED_BY(state_mutex_) = 0;  // sending of the run's first failure
+  // Posts have had no usable reply since the sending of the first of them;
+  // an answered probe does not end this, only a post's usable reply does.
+  bool failing_ GUARDED_BY(state_mutex_) = false;
+  double failing_since_ GUARDED_BY(state_mutex_) = 0;
   // One post probes at a time; the others block here until it knows.
   common::Mutex probe_mutex_;
 };

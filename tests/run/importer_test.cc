@@ -190,6 +190,9 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
   redirect.headers = {{"Location", "/login"}};
   Reply dropped = reply(200, "");
   dropped.drop = true;
+  // The site's whole answer, then the connection ends before the promised length.
+  Reply cut_short = reply(200, R"({"code":1,"msg":"新加入库，成功ok。"})");
+  cut_short.promised_length = cut_short.body.size() + 100;
   struct Case {
     const char* label;
     Reply answer;
@@ -217,6 +220,7 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
       {"GBK undeclared", reply(200, "\xd0\xc2\xbc\xd3\xc8\xeb\xbf\xe2", "text/html"), false,
        "'片名' 导入失败: ", true, ""},
       {"connection reset", dropped, false, "第 1 条数据导入请求异常: ", false, ""},
+      {"whole answer cut short", cut_short, true, "", true, "新加入库，成功ok。\n"},
   };
   for (const auto& c : cases) {
     TestServer site;

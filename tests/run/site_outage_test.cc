@@ -93,6 +93,34 @@ TEST(SiteOutageTest, APauseEndsAtTheWaitCountedFromTheFirstFailureSent) {
   EXPECT_DOUBLE_EQ(clock.now(), first_sent + 300);
 }
 
+// A receive API that answers the probe while every post times out (a locked
+// database) does not hold the run for ever.
+TEST(SiteOutageTest, AnsweredProbesDoNotRestartTheWaitOfPostsThatGetNoReply) {
+  FakeClock clock;
+  run::SiteOutage outage(300, clock, [] { return true; });
+  auto time_out_posts = [&](int posts) {
+    for (int i = 0; i < posts; ++i) {
+      clock.advance(30);
+      outage.record_unreachable(clock.now() - 30);
+    }
+  };
+  time_out_posts(5);
+  EXPECT_TRUE(outage.wait_until_reachable());  // the probe answered
+  time_out_posts(4);
+  EXPECT_TRUE(outage.wait_until_reachable());
+  time_out_posts(1);  // 300 s after the first post was sent
+  EXPECT_FALSE(outage.wait_until_reachable());
+
+  // 360 s of failures, but a post got its reply in between.
+  run::SiteOutage recovered(300, clock, [] { return true; });
+  for (int i = 0; i < 12; ++i) {
+    clock.advance(30);
+    recovered.record_unreachable(clock.now() - 30);
+    if (i == 6) recovered.record_reachable();
+  }
+  EXPECT_TRUE(recovered.wait_until_reachable());
+}
+
 TEST(SiteOutageTest, ZeroWaitNeverPauses) {
   FakeClock clock;
   run::SiteOutage outage(0, clock, [] { return false; });

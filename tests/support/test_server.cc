@@ -197,6 +197,15 @@ void TestServer::handle(const httplib::Request& request, httplib::Response& resp
         });
     return;
   }
+  if (reply.promised_length > reply.body.size()) {
+    auto body = std::make_shared<std::string>(reply.body);
+    response.set_content_provider(reply.promised_length, reply.content_type,
+                                  [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                    // The rest never comes: the second call ends the connection.
+                                    return offset == 0 && sink.write(body->data(), body->size());
+                                  });
+    return;
+  }
   if (reply.drop) {
     response.set_chunked_content_provider(reply.content_type,
                                           [](size_t, httplib::DataSink&) { return false; });

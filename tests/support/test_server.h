@@ -30,6 +30,9 @@ struct Reply {
   bool close_after_body = false;
   /// Send the body one byte at a time, this many milliseconds apart.
   int drip_ms = 0;
+  /// When above the body's size: promise this many bytes, send the body,
+  /// then close the connection (a reply cut short).
+  std::size_t promised_length = 0;
 };
 
 /// A JSON reply as a MacCMS site sends it.
