@@ -53,7 +53,9 @@ void PageWorker::pause_between_requests() {
 
 PageContext PageWorker::page_of(const CollectTask& task, std::string url) const {
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
-  std::string name = entry.remark ? *entry.remark : parts_.mask(masked_url(entry.url));
+  std::string name = entry.remark          ? *entry.remark
+                     : !entry.name.empty() ? entry.name
+                                           : parts_.mask(masked_url(entry.url));
   return PageContext{task.source, std::move(url), " [来源: " + name + "]"};
 }
 
@@ -108,12 +110,13 @@ bool PageWorker::collect(const CollectTask& task, const PageContext& page) {
         if (item_count >= 10) common::log_info("当前已采集 " + std::to_string(total) + " 条数据");
       });
 
+  RecordRules rules = record_rules(settings_, parts_.category_mapping, task.source);
   Json valid = Json::array();
   Unprepared valid_unprepared;  // by index in `valid`
   std::size_t filtered_count = 0;
   for (std::size_t index = 0; index < items.size(); ++index) {
     Json& item = items[index];
-    process::Verdict verdict = process::judge_item(item, settings_.validation);
+    process::Verdict verdict = process::judge_item(item, rules.validation);
     if (verdict.passed) {
       if (auto failed = unprepared.find(index); failed != unprepared.end()) {
         valid_unprepared.emplace(valid.size(), failed->second);
@@ -155,9 +158,10 @@ bool PageWorker::collect(const CollectTask& task, const PageContext& page) {
 void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unprepared) {
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   const bool report_now = !entry.remark;
+  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
   process::process_collected_data(
-      items, entry.remark ? Json(*entry.remark) : Json(), settings_.preparation,
-      parts_.category_mapping, [&](std::size_t index, const std::exception& failure) {
+      items, entry.remark ? Json(*entry.remark) : Json(), rules.preparation, rules.category_mapping,
+      [&](std::size_t index, const std::exception& failure) {
         unprepared.emplace(index, common::describe(failure));
         if (report_now) report_unprepared(items[index], index, common::describe(failure), page);
       });

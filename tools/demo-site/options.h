@@ -14,6 +14,8 @@ struct Options {
   std::size_t generate = 0;  // records of the generated feed "load"; 0: none
   std::string record_posts;  // file that receives every posted body; empty: none
   int post_delay_ms = 0;     // time taken before answering a post
+  /// File that receives every request as "METHOD target"; empty: none.
+  std::string record_requests;
 };
 
 /// Reads the command line; nullopt (after writing `error`) when it is not
