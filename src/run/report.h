@@ -27,8 +27,8 @@ struct SourceReport {
   std::size_t index = 0;  // in `collect_urls`
   std::string url;        // masked
   SourceFigures figures;
-  std::string name;      // as configured; empty: none
-  std::string window;    // the `h=` value used; empty: none
+  std::string name{};    // as configured; empty: none
+  std::string window{};  // the `h=` value used; empty: none
   bool resumed = false;  // the source went on where the last run stopped
   /// The page it went on from; 0 when only its failed pages were read again.
   std::int64_t resumed_from = 0;

@@ -18,7 +18,7 @@ inline constexpr int kStateVersion = 1;
 struct SourceState {
   /// Start time (seconds since the epoch) of the last run in which the source
   /// completed: its "since the last run" window counts from here.
-  std::optional<double> completed_run_started;
+  std::optional<double> completed_run_started{};
   /// The last run that took the source did not get through it.
   bool unfinished = false;
   /// Every page up to this one has its end (failed pages included).
@@ -26,7 +26,7 @@ struct SourceState {
   /// The last run reached every page of the source; only failed pages are left.
   bool all_pages_read = false;
   /// Pages whose feed request failed after its retries.
-  std::set<std::int64_t> failed_pages;
+  std::set<std::int64_t> failed_pages{};
   double written = 0;  // seconds since the epoch
 };
 

@@ -24,12 +24,12 @@ TEST(SourceReportTest, UrlsLoseTheirSecrets) {
 }
 
 TEST(SourceReportTest, OneLinePerSourceAndASourceWithoutPagesIsMarked) {
-  run::SourceReport good{.index = 0, .url = "http://a.example/feed"};
+  run::SourceReport good{0, "http://a.example/feed", {}};
   good.figures.pages = 3;
   good.figures.pages_failed = 1;
   good.figures.totals = {10, 7, 4, 2, 1, 2, 1};
   good.figures.seconds = 12.34;
-  run::SourceReport dead{.index = 2, .url = "http://b.example/feed"};
+  run::SourceReport dead{2, "http://b.example/feed", {}};
   dead.figures.pages = 1;
   dead.figures.pages_failed = 1;
   EXPECT_EQ(run::source_report({good, dead}),
@@ -46,7 +46,7 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   report.started = 1797496200.4;  // 2026-12-17T08:30:00Z
   report.finished = report.started + 95.04;
   report.totals = {5, 3, 2, 1, 0, 1, 1};
-  run::SourceReport source{.index = 1, .url = "http://a.example/feed?key=***"};
+  run::SourceReport source{1, "http://a.example/feed?key=***", {}};
   source.figures.pages = 2;
   source.figures.totals = report.totals;
   report.sources = {source};
