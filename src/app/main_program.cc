@@ -28,6 +28,7 @@
 #include "run/run_lock.h"
 #include "run/source_selection.h"
 #include "service/build_settings.h"
+#include "service/run_notice.h"
 
 namespace app {
 
@@ -91,6 +92,18 @@ bool lock_state_file(const std::string& state_path, double wait_seconds,
   return false;
 }
 
+// Start-up failed after the configuration was read: the notice, when one
+// is configured, says so.
+void tell_start_failure(const Json& notify, const std::string& failure) {
+  if (notify.is_null()) return;
+  std::optional<service::RunNoticeSettings> settings =
+      service::read_run_notice_settings(Json{{"notify", notify}});
+  if (!settings) return;
+  Json report = {{"finished", false}, {"error", failure}};
+  service::send_run_notice(*settings, {report, "启动失败: " + failure + "\n", true},
+                           net::default_transport(), common::system_clock());
+}
+
 std::string own_executable(const char* argv0) {
   char path[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -145,8 +158,10 @@ int main_program(int argc, char** argv) {
 
   if (bind.chosen) return run_bind_command(config_path, bind, net::default_transport(), std::cout);
 
+  Json notify;  // the configuration's `notify`, once it is read
   try {
     Json document = read_config_file(config_path);
+    notify = common::member_or(document, "notify", Json());
     common::log_info("成功读取配置文件: " + config_path);
     if (!document.is_object()) {
       throw common::Fatal(common::FailureKind::kForm,
@@ -189,9 +204,11 @@ int main_program(int argc, char** argv) {
     std::_Exit(status);
   } catch (const common::Fatal& failure) {
     report_fatal(config_path, failure);
+    tell_start_failure(notify, common::describe(failure));
   } catch (const std::exception& failure) {
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));
+    tell_start_failure(notify, common::describe(failure));
   }
   std::cout.flush();
   // A check that cannot even read its configuration has found a problem.

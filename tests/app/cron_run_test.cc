@@ -271,3 +271,22 @@ TEST_F(CronRunTest, AnInterruptedRunLeavesItsSourcesUnfinishedAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CronRunTest, AStartUpThatFailsAfterReadingTheConfigurationSendsItsNotice) {
+  testing_support::TestServer hook;
+  hook.serve("/hook", testing_support::json_reply("{}"));
+  configure(Json::array({source("site-a")}),
+            {{"logging", "loud"}, {"notify", {{"url", hook.url("/hook")}, {"on", "problems"}}}});
+  RunResult run = collect();
+  EXPECT_TRUE(contains(run.err, "程序执行出错: ")) << run.err;
+  std::vector<testing_support::RecordedRequest> notices = hook.requests_to("/hook");
+  ASSERT_EQ(notices.size(), 1u) << run.err;
+  Json notice = Json::parse(notices[0].body);
+  EXPECT_FALSE(notice["finished"]);
+  EXPECT_TRUE(contains(notice["error"].get<std::string>(), "'logging'")) << notice.dump();
+  EXPECT_TRUE(feed_requests().empty());
+}
+
+}  // namespace
