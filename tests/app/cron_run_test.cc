@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,6 +92,7 @@ TEST_F(CronRunTest, ASecondRunOfTheSameStateFileExitsWhileTheFirstHoldsIt) {
   EXPECT_TRUE(feed_requests().empty());
   // Neither the check nor a dry run takes the lock.
   EXPECT_EQ(collect({"--dry-run", "-q"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(state_path())) << "a dry run writes no state";
 
   first.reset();
   RunResult after = collect({"-q"});
