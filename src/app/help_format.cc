@@ -22,6 +22,8 @@ void format_help(CLI::App& parser) {
   name_value(parser, "--config", "PATH");
   name_value(parser, "--log-level", "LEVEL");
   name_value(parser, "--report-json", "PATH");
+  name_value(parser, "--wait-lock", "SECONDS");
+  name_value(parser, "--source", "NAME");
   for (CLI::App* command : parser.get_subcommands({})) {
     command->group("命令");
     command->set_help_flag("-h,--help", kHelpText);

@@ -3,14 +3,64 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include "common/failure.h"
 #include "common/logger.h"
 
 namespace app {
+
+namespace {
+
+struct LastWords {
+  std::mutex mutex;
+  std::function<void()> call;
+  double limit_seconds = 0;
+};
+
+LastWords& last_words() {
+  static LastWords* words = new LastWords;  // outlives every thread
+  return *words;
+}
+
+// The last words run on a thread of their own, so that a call that hangs
+// (a notice endpoint that never answers) cannot keep the process alive.
+void say_last_words() {
+  std::function<void()> call;
+  double limit = 0;
+  {
+    std::lock_guard lock(last_words().mutex);
+    call = last_words().call;
+    limit = last_words().limit_seconds;
+  }
+  if (!call) return;
+  auto said = std::make_shared<std::promise<void>>();
+  std::future<void> done = said->get_future();
+  std::thread([call, said] {
+    try {
+      call();
+    } catch (const std::exception& failure) {
+      common::log_error("中断后保存运行状态失败: " + common::describe(failure));
+    }
+    said->set_value();
+  }).detach();
+  done.wait_for(std::chrono::duration<double>(limit));
+}
+
+}  // namespace
+
+void set_last_words(std::function<void()> call, double limit_seconds) {
+  std::lock_guard lock(last_words().mutex);
+  last_words().call = std::move(call);
+  last_words().limit_seconds = limit_seconds;
+}
 
 void end_on_interrupt() {
   sigset_t set;
@@ -25,6 +75,7 @@ void end_on_interrupt() {
     // The progress line, when one is shown, leaves the terminal first.
     common::Logger::instance().set_status_line(nullptr);
     common::log_info("用户中断程序");
+    say_last_words();
     std::cout.flush();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace app {
 
 /// From now on the terminal's interrupt (SIGINT) and a request to terminate
@@ -9,5 +11,22 @@ namespace app {
 /// later, and taken by a watcher thread of their own. Call it first in
 /// `main`, before any other thread exists.
 void end_on_interrupt();
+
+/// What the process does after an interrupt before it ends (the run's last
+/// state and its notice), given at most `limit_seconds`; empty: nothing.
+/// Runs on another thread while the rest of the process goes on.
+void set_last_words(std::function<void()> last_words, double limit_seconds);
+
+/// Clears the last words for as long as it lives; for an object whose
+/// methods the last words call, declared after it.
+class LastWordsScope {
+ public:
+  LastWordsScope(std::function<void()> last_words, double limit_seconds) {
+    set_last_words(std::move(last_words), limit_seconds);
+  }
+  ~LastWordsScope() { set_last_words(nullptr, 0); }
+  LastWordsScope(const LastWordsScope&) = delete;
+  LastWordsScope& operator=(const LastWordsScope&) = delete;
+};
 
 }  // namespace app

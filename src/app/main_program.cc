@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/bind_command.h"
 #include "app/config_file.h"
 #include "app/help_format.h"
+#include "app/interrupts.h"
 #include "app/run_options.h"
+#include "common/clock.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/text.h"
@@ -22,13 +25,19 @@
 #include "net/transport.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
+#include "run/run_lock.h"
+#include "run/source_selection.h"
 #include "service/build_settings.h"
+#include "service/run_notice.h"
 
 namespace app {
 
 using common::Json;
 
 namespace {
+
+// An interrupted run writes its state and sends its notice within this time.
+constexpr double kLastWordsSeconds = 15;
 
 void startup_mapping_check(const Json& document) {
   const Json& mapping = common::member_or(document, "category_mapping", Json::object());
@@ -55,6 +64,44 @@ void report_fatal(const std::string& config_path, const common::Fatal& failure) 
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));
   }
+}
+
+// `--source` keeps only the sources it names; false when one names none.
+bool select_chosen_sources(const RunChoices& choices, run::Settings& settings) {
+  std::vector<std::string> unknown = run::select_sources(settings.sources, choices.sources);
+  for (const std::string& choice : unknown) {
+    common::log_error("配置问题: --source 没有找到这个采集源: " + choice);
+  }
+  return unknown.empty();
+}
+
+// Takes the run lock of the state file into `lock`; false (after the ERROR)
+// when another run holds it. A lock file that cannot be made is no reason
+// not to run.
+bool lock_state_file(const std::string& state_path, double wait_seconds,
+                     std::optional<run::RunLock>& lock) {
+  std::string holder;
+  try {
+    lock = run::RunLock::take(state_path, wait_seconds, common::system_clock(), holder);
+  } catch (const common::Failure& failure) {
+    common::log_warning("无法锁定状态文件，不加锁运行: " + common::describe(failure));
+    return true;
+  }
+  if (lock) return true;
+  common::log_error("另一个采集进程正在运行(PID " + holder + ")，本次运行退出: " + state_path);
+  return false;
+}
+
+// Start-up failed after the configuration was read: the notice, when one
+// is configured, says so.
+void tell_start_failure(const Json& notify, const std::string& failure) {
+  if (notify.is_null()) return;
+  std::optional<service::RunNoticeSettings> settings =
+      service::read_run_notice_settings(Json{{"notify", notify}});
+  if (!settings) return;
+  Json report = {{"finished", false}, {"error", failure}};
+  service::send_run_notice(*settings, {report, "启动失败: " + failure + "\n", true},
+                           net::default_transport(), common::system_clock());
 }
 
 std::string own_executable(const char* argv0) {
@@ -111,8 +158,10 @@ int main_program(int argc, char** argv) {
 
   if (bind.chosen) return run_bind_command(config_path, bind, net::default_transport(), std::cout);
 
+  Json notify;  // the configuration's `notify`, once it is read
   try {
     Json document = read_config_file(config_path);
+    notify = common::member_or(document, "notify", Json());
     common::log_info("成功读取配置文件: " + config_path);
     if (!document.is_object()) {
       throw common::Fatal(common::FailureKind::kForm,
@@ -130,11 +179,21 @@ int main_program(int argc, char** argv) {
     Json check_document = choices.check ? document : Json();
     run::Configuration configuration = run::read_configuration(std::move(document));
     common::Logger::instance().set_threshold(configuration.settings.log_level);
+    if (!select_chosen_sources(choices, configuration.settings)) return kUnknownSourceStatus;
+    options.config_path = config_path;
     run::MacCmsCollector collector(std::move(configuration), std::move(options));
     int status = 0;
     if (choices.check) {
       status = collector.check(check_document);
     } else {
+      // Held until the process ends; the kernel lets go of it then.
+      std::optional<run::RunLock> lock;
+      if (!choices.dry_run && !collector.state_path().empty()) {
+        if (!lock_state_file(collector.state_path(), choices.wait_lock, lock)) {
+          return kRunLockedStatus;
+        }
+      }
+      LastWordsScope last_words([&collector] { collector.interrupted(); }, kLastWordsSeconds);
       collector.start();
       status = run_exit_status(choices, collector.run_had_errors());
     }
@@ -145,9 +204,11 @@ int main_program(int argc, char** argv) {
     std::_Exit(status);
   } catch (const common::Fatal& failure) {
     report_fatal(config_path, failure);
+    tell_start_failure(notify, common::describe(failure));
   } catch (const std::exception& failure) {
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));
+    tell_start_failure(notify, common::describe(failure));
   }
   std::cout.flush();
   // A check that cannot even read its configuration has found a problem.

@@ -11,6 +11,12 @@ void add_run_options(CLI::App& parser, RunChoices& choices) {
                   "不在标准输出逐条显示站点返回的消息 (统计报告照常输出)");
   parser.add_flag("--dry-run", choices.dry_run,
                   "试运行: 完整采集和处理，但不向站点提交任何数据，逐条显示处理结果");
+  parser.add_flag("--resume", choices.resume,
+                  "上次运行未完成的采集源从中断处继续 (已完成的页面不再采集)");
+  // A time below 0 waits no more than 0.
+  parser.add_option("--wait-lock", choices.wait_lock,
+                    "另一个采集进程正在运行时最多等待的秒数 (默认不等待，直接退出)");
+  parser.add_option("--source", choices.sources, "只运行这个采集源 (名称或URL，可重复)");
   const char* check_help =
       "检查配置: 请求每个采集源的第一页并显示分类映射，探测接收接口，不入库任何数据";
   parser.add_flag("--check", choices.check, check_help);
@@ -24,6 +30,7 @@ void apply_run_choices(const RunChoices& choices, run::CollectorOptions& options
   options.report_json_path = choices.report_json_path;
   options.echo_replies = !choices.quiet;
   options.dry_run = choices.dry_run;
+  options.resume = choices.resume;
 }
 
 int run_exit_status(const RunChoices& choices, bool run_had_errors) {

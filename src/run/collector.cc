@@ -16,6 +16,8 @@
 #include "run/page_worker.h"
 #include "run/report.h"
 #include "run/report_json.h"
+#include "run/run_start_plan.h"
+#include "run/state_file.h"
 #include "service/build_settings.h"
 #include "service/disk_files.h"
 
@@ -97,6 +99,17 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
   } else {
     sink_ = std::make_unique<ImportSink>(*importer_);
   }
+  if (settings_.state_file) {
+    state_path_ = *settings_.state_file;
+  } else if (!options_.config_path.empty()) {
+    state_path_ = default_state_path(options_.config_path);
+  }
+  // A dry run only reads the state: it posts nothing that could be done.
+  if (!state_path_.empty() && sink_->posts()) {
+    state_tracker_ = std::make_unique<StateTracker>(state_path_, settings_.sources, *options_.files,
+                                                    *options_.clock);
+    page_events_ = state_tracker_.get();
+  }
   common::log_debug("采集器初始化完成");
 }
 
@@ -120,6 +133,7 @@ void MacCmsCollector::start() {
   } catch (const std::exception& failure) {
     common::log_error("程序异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
+    failed_to_start();
     console_->end_process(1);
   }
 }
@@ -130,7 +144,8 @@ void MacCmsCollector::run() {
     return;
   }
   sink_->begin_run();
-  scheduler_->queue_first_pages();
+  resumed_ = begin_state();
+  scheduler_->queue_first_pages(resumed_);
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
@@ -158,21 +173,49 @@ void MacCmsCollector::run() {
   }
 
   scheduler_->wait_until_done();
+  if (state_tracker_) state_tracker_->finish(run_stop_.stopped());
   console_->hide_progress();
   common::log_info("所有任务已完成");
 
   double end_time = options_.clock->now();
   double elapsed_mins = (end_time - start_time_) / 60.0;
-  Totals totals = counters_.snapshot();
-  std::vector<SourceReport> sources = source_reports();
-  std::string early_end;
-  if (run_stop_.reason() == StopReason::kSiteDown) {
-    early_end = site_down_line(settings_.site_outage_wait);
+  RunReport report = run_report(end_time);
+  console_->print_report(report.totals, elapsed_mins, report.sources, early_end_line());
+  if (state_tracker_) {
+    common::log_info("运行记录已保存: " + state_path_ +
+                     (resumed_.empty() ? "" : "，本次从上次中断处继续"));
   }
-  console_->print_report(totals, elapsed_mins, sources, early_end);
-  write_report_file(totals, end_time, std::move(sources));
+  write_report_file(report);
+  send_notice(report, elapsed_mins);
   sink_->end_run();
-  common::log_info(summary_line(totals, elapsed_mins));
+  common::log_info(summary_line(report.totals, elapsed_mins));
+}
+
+std::map<std::size_t, ResumePoint> MacCmsCollector::begin_state() {
+  RunState last = state_path_.empty() ? RunState{} : load_state_file(state_path_);
+  double started = start_time_ > 0 ? start_time_ : options_.clock->now();
+  auto naming = [this](std::size_t source) { return source_name(source); };
+  apply_auto_windows(last, settings_.sources, started, naming);
+  std::map<std::size_t, ResumePoint> resumed =
+      plan_resume(last, settings_.sources, options_.resume, naming);
+  if (state_tracker_) {
+    std::set<std::size_t> kept;
+    for (const auto& [source, point] : resumed) kept.insert(source);
+    state_tracker_->begin(std::move(last), started, kept);
+  }
+  return resumed;
+}
+
+std::string MacCmsCollector::source_name(std::size_t source) const {
+  const source::SourceEntry& entry = settings_.sources.at(source);
+  return entry.name.empty() ? secret_mask_(masked_url(entry.url)) : entry.name;
+}
+
+void MacCmsCollector::interrupted() {
+  run_stop_.stop(StopReason::kInterrupted);
+  if (state_tracker_) state_tracker_->finish(true);
+  double now = options_.clock->now();
+  send_notice(run_report(now), (now - start_time_) / 60.0);
 }
 
 ProgressFigures MacCmsCollector::progress_figures() {
@@ -194,21 +237,32 @@ std::vector<SourceReport> MacCmsCollector::source_reports() const {
     SourceReport report;
     report.index = index;
     report.url = secret_mask_(masked_url(url));
+    report.name = settings_.sources[index].name;
+    report.window = settings_.sources[index].hour_window.value_or("");
+    if (auto point = resumed_.find(index); point != resumed_.end()) {
+      report.resumed = true;
+      report.resumed_from = point->second.first_page;
+    }
     if (auto found = figures.find(index); found != figures.end()) report.figures = found->second;
     reports.push_back(std::move(report));
   }
   return reports;
 }
 
-void MacCmsCollector::write_report_file(const Totals& totals, double end_time,
-                                        std::vector<SourceReport> sources) {
-  if (options_.report_json_path.empty()) return;
-  RunReport report{.started = start_time_,
+RunReport MacCmsCollector::run_report(double end_time) const {
+  return RunReport{.started = start_time_,
                    .finished = end_time,
-                   .totals = totals,
-                   .sources = std::move(sources),
+                   .totals = counters_.snapshot(),
+                   .sources = source_reports(),
                    .failed = counters_.failed_records(),
-                   .dry_run = !sink_->posts()};
+                   .dry_run = !sink_->posts(),
+                   .state_file = state_path_,
+                   .resumed = !resumed_.empty(),
+                   .stopped = run_stop_.stopped()};
+}
+
+void MacCmsCollector::write_report_file(const RunReport& report) {
+  if (options_.report_json_path.empty()) return;
   try {
     options_.files->replace_file(options_.report_json_path,
                                  common::dump_json_indented(report_json(report)));
@@ -218,6 +272,28 @@ void MacCmsCollector::write_report_file(const Totals& totals, double end_time,
     common::log_error("JSON报告无法写入 " + options_.report_json_path + ": " +
                       common::describe(failure));
   }
+}
+
+void MacCmsCollector::send_notice(const RunReport& report, double elapsed_minutes) {
+  if (!settings_.notify) return;
+  bool problems = report.stopped || report.totals.failed > 0;
+  for (const SourceReport& source : report.sources) problems |= gave_no_page(source.figures);
+  std::string lines = statistics_report(report.totals, elapsed_minutes, early_end_line());
+  if (!report.sources.empty()) lines += source_report(report.sources);
+  if (report.stopped) lines = "运行未完成\n" + lines;
+  service::send_run_notice(*settings_.notify, {report_json(report), lines, problems},
+                           *options_.transport, *options_.clock);
+}
+
+void MacCmsCollector::failed_to_start() {
+  run_stop_.stop(StopReason::kInterrupted);
+  double now = options_.clock->now();
+  send_notice(run_report(now), (now - start_time_) / 60.0);
+}
+
+std::string MacCmsCollector::early_end_line() const {
+  if (run_stop_.reason() != StopReason::kSiteDown) return "";
+  return site_down_line(settings_.site_outage_wait);
 }
 
 bool MacCmsCollector::run_had_errors() const {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,9 +25,11 @@
 #include "run/page_scheduler.h"
 #include "run/progress_line.h"
 #include "run/record_sink.h"
+#include "run/report_json.h"
 #include "run/run_stop.h"
 #include "run/settings.h"
 #include "run/start_services.h"
+#include "run/state_tracker.h"
 #include "service/package_install.h"
 #include "source/proxy_pool.h"
 
@@ -77,6 +80,11 @@ struct CollectorOptions {
   ProgressLine::Write progress_write;
   /// Where the run also writes its report as JSON; empty: nowhere.
   std::string report_json_path;
+  /// The configuration file of the run: the state file lies beside it by
+  /// default; empty: no state unless `state_file` names one.
+  std::string config_path;
+  /// Sources the last run left unfinished start where it stopped.
+  bool resume = false;
 };
 
 /// The one object of a run. It reads the configuration once and wires the
@@ -108,6 +116,16 @@ class MacCmsCollector {
   /// propose.
   int check(const common::Json& document);
 
+  /// The state file of this run; empty when the run keeps none (`state_file`
+  /// set to "", or a run without a configuration file).
+  const std::string& state_path() const { return state_path_; }
+  /// The operator interrupted the process, which ends as soon as this
+  /// returns: the run stops and its state is written one last time. Safe
+  /// from another thread while the run goes on.
+  void interrupted();
+  /// Start-up failed after the configuration was read: the notice says so.
+  void failed_to_start();
+
   /// The statistics counters as they stand now.
   Totals totals() const { return counters_.snapshot(); }
   /// After `run`: a record failed, a source gave no page, or the JSON
@@ -115,10 +133,21 @@ class MacCmsCollector {
   bool run_had_errors() const;
 
  private:
+  /// The run's report as it stands at `end_time`.
+  RunReport run_report(double end_time) const;
   /// The report as a JSON file, when one is asked for.
-  void write_report_file(const Totals& totals, double end_time, std::vector<SourceReport> sources);
+  void write_report_file(const RunReport& report);
+  /// The notice of the run's end, when one is configured.
+  void send_notice(const RunReport& report, double elapsed_minutes);
+  /// The report line of a run the site cut short; empty otherwise.
+  std::string early_end_line() const;
   /// Every configured source with what it gave so far.
   std::vector<SourceReport> source_reports() const;
+  /// Loads the state, sets the automatic windows, plans the resumed sources
+  /// and starts tracking pages (not in a dry run).
+  std::map<std::size_t, ResumePoint> begin_state();
+  /// A source in log lines: its name, else its masked URL.
+  std::string source_name(std::size_t source) const;
   ProgressFigures progress_figures();
 
   process::CategoryMapping category_mapping_;  // converted by the configuration check
@@ -135,6 +164,12 @@ class MacCmsCollector {
   std::unique_ptr<RecordSink> sink_;
   std::unique_ptr<PageBuffer> page_buffer_;  // decoded pages between fetching and posting
   RunStop run_stop_;
+  /// Empty: no state.
+  std::string state_path_;
+  /// With a state file, when the run posts.
+  std::unique_ptr<StateTracker> state_tracker_;
+  /// Set by `run`, before any worker exists.
+  std::map<std::size_t, ResumePoint> resumed_;
   PageEvents* page_events_ = nullptr;  // told of every page that ends
   double start_time_ = 0;              // set by `start`, before any worker exists
   bool report_unwritten_ = false;      // the JSON report failed; set by `run`

@@ -58,6 +58,19 @@ void check_record_keys(const Json& document, std::vector<std::string>& problems)
 
 }  // namespace
 
+process::CategoryMapping convert_category_mapping(const Json& configured) {
+  process::CategoryMapping converted;
+  for (const auto& [name, id] : configured.items()) {
+    if (auto integer = common::to_integer(id)) {
+      converted.set(name, *integer);
+    } else {
+      common::log_warning("分类映射 '" + name + "' 的ID '" + common::text_form(id) +
+                          "' 不是有效的整数，将被忽略");
+    }
+  }
+  return converted;
+}
+
 bool validate_config(Json& document, process::CategoryMapping& mapping) {
   std::vector<std::string> problems;
 
@@ -96,15 +109,7 @@ bool validate_config(Json& document, process::CategoryMapping& mapping) {
     throw common::Fatal(common::FailureKind::kForm,
                         "'category_mapping' 应为对象，而不是" + common::kind_words(configured));
   }
-  process::CategoryMapping converted;
-  for (const auto& [name, id] : configured.items()) {
-    if (auto integer = common::to_integer(id)) {
-      converted.set(name, *integer);
-    } else {
-      common::log_warning("分类映射 '" + name + "' 的ID '" + common::text_form(id) +
-                          "' 不是有效的整数，将被忽略");
-    }
-  }
+  process::CategoryMapping converted = convert_category_mapping(configured);
   document["category_mapping"] = converted.to_json();
   mapping = converted;
 

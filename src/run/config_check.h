@@ -14,4 +14,8 @@ namespace run {
 /// not a text, or `category_mapping` is present but not an object.
 bool validate_config(common::Json& document, process::CategoryMapping& mapping);
 
+/// A `category_mapping` object with its ids converted to integers; an id
+/// that is no integer is dropped with a WARNING.
+process::CategoryMapping convert_category_mapping(const common::Json& configured);
+
 }  // namespace run

@@ -12,6 +12,7 @@ Configuration read_configuration(common::Json document) {
   Configuration configuration;
   validate_config(document, configuration.category_mapping);
   configuration.settings = read_settings(document);
+  configuration.settings.source_rules = read_source_rules(document, configuration.category_mapping);
   return configuration;
 }
 

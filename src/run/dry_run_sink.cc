@@ -33,8 +33,9 @@ bool DryRunSink::take(Json& records, const PageContext& page) {
     const Json& record = records[index];
     std::string title = common::text_form(cms::posted_title(record, index + 1));
     try {
-      DryRunRecord shown = describe_record(record, settings_.type_ids, category_mapping_,
-                                           settings_.preparation.name_mapping);
+      RecordRules rules = record_rules(settings_, category_mapping_, page.source);
+      DryRunRecord shown = describe_record(record, rules.type_ids, rules.category_mapping,
+                                           rules.preparation.name_mapping);
       counters_.add_success(page, 0, 0, 0);
       console_.echo(dry_run_line(shown) + page.source_naming);
     } catch (const std::exception& failure) {

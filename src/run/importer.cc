@@ -160,7 +160,8 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
 
   common::log_info("导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
                    common::text_form(common::member_or(record, "type_id", Json(0))));
-  if (auto remapped = cms::remap_type_id(record, settings_.type_ids, parts_.category_mapping)) {
+  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
+  if (auto remapped = cms::remap_type_id(record, rules.type_ids, rules.category_mapping)) {
     common::log_info(*remapped);
   }
   auto type_id = cms::final_type_id(record);

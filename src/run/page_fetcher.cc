@@ -68,7 +68,9 @@ FetchedPage PageFetcher::fetch(const CollectTask& task) {
 
 PageContext PageFetcher::page_of(const CollectTask& task) const {
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
-  std::string name = entry.remark ? *entry.remark : parts_.mask(masked_url(entry.url));
+  std::string name = entry.remark          ? *entry.remark
+                     : !entry.name.empty() ? entry.name
+                                           : parts_.mask(masked_url(entry.url));
   return PageContext{task.source, parts_.scheduler.request_url(task), " [来源: " + name + "]"};
 }
 

@@ -1,6 +1,7 @@
 #include "run/page_scheduler.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/failure.h"
 #include "common/logger.h"
@@ -16,14 +17,53 @@ PageScheduler::PageScheduler(const std::vector<source::SourceEntry>& sources,
                              std::optional<std::int64_t> max_pages, std::int64_t pages_ahead)
     : sources_(sources), max_pages_(max_pages), pages_ahead_(pages_ahead) {}
 
-void PageScheduler::queue_first_pages() {
+namespace {
+
+// A state file edited by hand cannot make the run remember pages for ever.
+constexpr std::int64_t kMostSkippedPages = 1000000;
+
+}  // namespace
+
+void PageScheduler::queue_first_pages(const std::map<std::size_t, ResumePoint>& resumed) {
   for (std::size_t index = 0; index < sources_.size(); ++index) {
     const source::SourceEntry& entry = sources_[index];
     if (entry.url.empty()) continue;
+    if (auto point = resumed.find(index);
+        point != resumed.end() && queue_resumed(index, point->second)) {
+      continue;
+    }
     if (entry.url_is_text) remember(entry.url, false);
     queue_.put(CollectTask{entry.url, index});
     common::log_info("添加采集任务: " + entry.url);
   }
+}
+
+bool PageScheduler::queue_resumed(std::size_t source, const ResumePoint& point) {
+  // Page URLs are made as paging makes them, from the first page's request;
+  // a source whose window fails starts at its first page, which reports it.
+  std::string first_url;
+  try {
+    first_url = request_url(CollectTask{sources_[source].url, source});
+  } catch (const common::Failure&) {
+    return false;
+  }
+  auto page_url = [&first_url](std::int64_t page) {
+    return source::next_page_url(first_url, Json(page));
+  };
+  std::set<std::int64_t> failed(point.failed_pages.begin(), point.failed_pages.end());
+  // Done pages count as queued ahead: paging passes over them in silence.
+  for (std::int64_t page = 1; page <= std::min(point.done_through, kMostSkippedPages); ++page) {
+    if (!failed.contains(page)) remember(page_url(page), true);
+  }
+  std::vector<std::int64_t> pages(failed.begin(), failed.end());
+  if (point.first_page > 0) pages.push_back(point.first_page);
+  for (std::int64_t page : pages) {
+    std::string url = page_url(page);
+    if (!remember(url, false)) continue;
+    queue_.put(CollectTask{url, source, page});
+    common::log_info("添加采集任务: " + url);
+  }
+  return true;
 }
 
 std::optional<CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "common/mutex.h"
 #include "common/task_queue.h"
 #include "run/collect_task.h"
+#include "run/resume_point.h"
 #include "source/source_entry.h"
 
 namespace run {
@@ -31,8 +33,10 @@ class PageScheduler {
   PageScheduler(const std::vector<source::SourceEntry>& sources,
                 std::optional<std::int64_t> max_pages, std::int64_t pages_ahead);
 
-  /// Queues the first page of every source that has a URL, in file order.
-  void queue_first_pages() EXCLUDES(mutex_);
+  /// Queues the first page of every source that has a URL, in file order; a
+  /// source in `resumed` starts at its resume point instead, its done pages
+  /// never queued in this run.
+  void queue_first_pages(const std::map<std::size_t, ResumePoint>& resumed = {}) EXCLUDES(mutex_);
 
   /// The next page task, waiting at most `timeout`; nullopt when none came
   /// or the scheduler is closed.
@@ -65,6 +69,8 @@ class PageScheduler {
   bool remember(const std::string& url, bool ahead) EXCLUDES(mutex_);
   /// Whether the URL was queued ahead of its turn (and so is no repeat).
   bool queued_ahead(const std::string& url) const EXCLUDES(mutex_);
+  /// Queues a resumed source's pages; false when its page URLs cannot be made.
+  bool queue_resumed(std::size_t source, const ResumePoint& point);
   std::optional<std::int64_t> page_limit(const source::SourceEntry& entry) const;
   void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
                   std::size_t source);

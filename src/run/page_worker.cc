@@ -95,12 +95,13 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
         if (item_count >= 10) common::log_info("当前已采集 " + std::to_string(total) + " 条数据");
       });
 
+  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
   Json valid = Json::array();
   Unprepared valid_unprepared;  // by index in `valid`
   std::size_t filtered_count = 0;
   for (std::size_t index = 0; index < items.size(); ++index) {
     Json& item = items[index];
-    process::Verdict verdict = process::judge_item(item, settings_.validation);
+    process::Verdict verdict = process::judge_item(item, rules.validation);
     if (verdict.passed) {
       if (auto failed = unprepared.find(index); failed != unprepared.end()) {
         valid_unprepared.emplace(valid.size(), failed->second);
@@ -141,9 +142,10 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
 void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unprepared) {
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   const bool report_now = !entry.remark;
+  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
   process::process_collected_data(
-      items, entry.remark ? Json(*entry.remark) : Json(), settings_.preparation,
-      parts_.category_mapping, [&](std::size_t index, const std::exception& failure) {
+      items, entry.remark ? Json(*entry.remark) : Json(), rules.preparation, rules.category_mapping,
+      [&](std::size_t index, const std::exception& failure) {
         unprepared.emplace(index, common::describe(failure));
         if (report_now) report_unprepared(items[index], index, common::describe(failure), page);
       });

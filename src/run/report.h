@@ -36,13 +36,18 @@ struct SourceReport {
   std::size_t index = 0;  // in `collect_urls`
   std::string url;        // masked
   SourceFigures figures;
+  std::string name{};    // as configured; empty: none
+  std::string window{};  // the `h=` value used; empty: none
+  bool resumed = false;  // the source went on where the last run stopped
+  /// The page it went on from; 0 when only its failed pages were read again.
+  std::int64_t resumed_from = 0;
 };
 
 /// True when the source delivered no page at all.
 bool gave_no_page(const SourceFigures& figures);
 
 /// The per-source lines printed after the statistics report, one per
-/// source, line breaks included.
+/// source, line breaks included. A source is shown by its name when it has one.
 std::string source_report(const std::vector<SourceReport>& sources);
 
 }  // namespace run

@@ -25,6 +25,10 @@ Json source_json(const SourceReport& source) {
                 {"pages", figures.pages},           {"pages_failed", figures.pages_failed},
                 {"no_page", gave_no_page(figures)}, {"seconds", rounded_tenths(figures.seconds)}};
   entry.update(totals_json(figures.totals));
+  entry["name"] = source.name.empty() ? Json(nullptr) : Json(source.name);
+  entry["hours_window"] = source.window.empty() ? Json(nullptr) : Json(source.window);
+  entry["resumed"] = source.resumed;
+  entry["resumed_from_page"] = source.resumed_from > 0 ? Json(source.resumed_from) : Json(nullptr);
   return entry;
 }
 
@@ -74,7 +78,10 @@ Json report_json(const RunReport& report) {
               {"sources", sources},
               {"failed_records", failed},
               {"failed_records_left_out", report.failed.left_out},
-              {"unconfirmed_records", unconfirmed}};
+              {"unconfirmed_records", unconfirmed},
+              {"state_file", report.state_file.empty() ? Json(nullptr) : Json(report.state_file)},
+              {"resumed", report.resumed},
+              {"finished", !report.stopped}};
 }
 
 }  // namespace run

@@ -20,7 +20,10 @@ struct RunReport {
   Totals totals;
   std::vector<SourceReport> sources;  // every configured source, URLs masked
   FailedRecords failed;
-  bool dry_run = false;  // nothing was posted; successes are records that would have been
+  bool dry_run = false;    // nothing was posted; successes are records that would have been
+  std::string state_file;  // empty: the run kept no state
+  bool resumed = false;    // a source went on where the last run stopped
+  bool stopped = false;    // the run ended before its pages did
 };
 
 /// Time as "2026-12-17T08:30:05Z" (UTC, whole seconds).

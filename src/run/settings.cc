@@ -1,6 +1,7 @@
 #include "run/settings.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "cms/four_byte_chars.h"
@@ -124,6 +125,19 @@ void read_sources(const Json& document, Settings& settings) {
     }
     settings.sources.push_back(source::read_source_entry(entry));
   }
+  // A name must say which source it is: one given twice names neither.
+  std::map<std::string, int> uses;
+  for (const source::SourceEntry& entry : settings.sources) {
+    if (!entry.name.empty()) ++uses[entry.name];
+  }
+  for (const auto& [name, count] : uses) {
+    if (count > 1) {
+      common::log_warning("配置问题: 采集源名称 '" + name + "' 被多个采集源使用，忽略此名称");
+    }
+  }
+  for (source::SourceEntry& entry : settings.sources) {
+    if (!entry.name.empty() && uses[entry.name] > 1) entry.name.clear();
+  }
 }
 
 void read_proxy_pool(const Json& document, Settings& settings) {
@@ -135,6 +149,17 @@ void read_proxy_pool(const Json& document, Settings& settings) {
           ? Checked<source::ProxyPoolSettings>::valid(source::read_proxy_pool_settings(*section))
           : Checked<source::ProxyPoolSettings>::invalid("'proxy_pool' 应为对象，而不是" +
                                                         common::kind_words(*section));
+}
+
+void read_state_file(const Json& document, std::optional<std::string>& state_file) {
+  auto it = document.find("state_file");
+  if (it == document.end() || it->is_null()) return;
+  if (it->is_string()) {
+    state_file = it->get<std::string>();
+    return;
+  }
+  common::log_warning("配置问题: 'state_file' 应为文件路径文本，而不是" + common::kind_words(*it) +
+                      "，使用默认位置");
 }
 
 }  // namespace
@@ -163,9 +188,20 @@ Settings read_settings(const Json& document) {
   settings.type_ids = cms::read_type_id_rules(document);
   read_switch(document, "use_proxy", settings.posts_through_proxy);
   read_proxy_pool(document, settings);
+  read_state_file(document, settings.state_file);
+  settings.notify = service::read_run_notice_settings(document);
   read_switch(document, "check_update", settings.check_update);
   read_switch(document, "show_ad", settings.show_ad);
   return settings;
+}
+
+RecordRules record_rules(const Settings& settings, const process::CategoryMapping& mapping,
+                         std::size_t source) {
+  if (auto own = settings.source_rules.find(source); own != settings.source_rules.end()) {
+    const SourceRules& rules = own->second;
+    return {rules.category_mapping, rules.validation, rules.preparation, rules.type_ids};
+  }
+  return {mapping, settings.validation, settings.preparation, settings.type_ids};
 }
 
 }  // namespace run

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "common/logger.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
+#include "run/source_rules.h"
+#include "service/run_notice.h"
 #include "source/proxy_pool_settings.h"
 #include "source/source_entry.h"
 
@@ -54,10 +57,16 @@ struct Settings {
   process::ValidationRules validation;  // title rules, filters, play sources
   process::PreparationRules preparation;
   cms::TypeIdRules type_ids;
+  /// Sources with record rules of their own, by index in `sources`.
+  std::map<std::size_t, SourceRules> source_rules;
   bool posts_through_proxy = false;  // top-level `use_proxy`
   bool proxy_pool_enabled = false;   // `proxy_pool.enabled`: proxies for feed requests
   // The pool's own section; construction refuses one that is not an object.
   Checked<source::ProxyPoolSettings> proxy_pool = Checked<source::ProxyPoolSettings>::valid({});
+  /// `state_file`: none for the default beside the configuration file;
+  /// empty: no state (no lock, resume or automatic windows).
+  std::optional<std::string> state_file;
+  std::optional<service::RunNoticeSettings> notify;  // none: no notice when a run ends
   bool check_update = true;
   bool show_ad = true;
   common::Level log_level = common::Level::kInfo;
@@ -67,5 +76,10 @@ struct Settings {
 /// values that construction refuses (a pause bound that reads as no number,
 /// `logging` of the wrong kind, a source entry that is not an object).
 Settings read_settings(const common::Json& document);
+
+/// The rules the records of source `source` go by: its own when its entry
+/// has any, else the top-level ones with `mapping`.
+RecordRules record_rules(const Settings& settings, const process::CategoryMapping& mapping,
+                         std::size_t source);
 
 }  // namespace run

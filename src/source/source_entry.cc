@@ -18,7 +18,11 @@ SourceEntry read_source_entry(const Json& entry) {
   }
   const Json& remark = common::member_or(entry, "remark", Json());
   if (common::is_set(remark)) read.remark = common::text_form(remark);
-  read.hour_window = hour_window_value(common::member_or(entry, "hours", Json(0)));
+  const Json hours = common::member_or(entry, "hours", Json(0));
+  read.hours_auto = hours == Json("auto");
+  if (!read.hours_auto) read.hour_window = hour_window_value(hours);
+  const Json& name = common::member_or(entry, "name", Json());
+  if (common::is_set(name)) read.name = common::text_form(name);
   read.use_proxy = common::member_set(entry, "use_proxy");
   const Json& max_pages = common::member_or(entry, "max_pages", Json());
   if (common::is_set(max_pages)) {

@@ -15,9 +15,14 @@ struct SourceEntry {
   std::string url;                    // as configured, in text form; empty: the entry is skipped
   bool url_is_text = false;           // the URL was configured as a text (not e.g. a number)
   std::optional<std::string> remark;  // appended to the remarks of every record; none when unset
+  /// Shown instead of the masked URL in report and log lines; empty: none.
+  std::string name;
   /// The `h=` value of the hour window: empty for none (0 or below). A value
   /// that is no number fails each page of the source where it is applied.
   common::Checked<std::string> hour_window = common::Checked<std::string>::valid("");
+  /// `hours: "auto"`: the window is the time since the last run in which the
+  /// source completed; until the run sets it, none.
+  bool hours_auto = false;
   bool use_proxy = false;                 // feed requests go through the proxy pool
   std::optional<std::int64_t> max_pages;  // its own page limit; none: the global one
 };

@@ -176,3 +176,45 @@ TEST_F(PageSchedulerTest, NextPagesKeepTheirOwnSourcesSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageSchedulerTest, AResumedSourceStartsAtItsFirstPageNotDoneAndItsFailedPages) {
+  run::PageScheduler& subject = scheduler(
+      {entry({{"url", kFeed + "?ac=videolist"}, {"hours", 24}}), entry({{"url", kFeed + "?b"}})},
+      std::nullopt, 2);
+  subject.queue_first_pages(
+      {{0, run::ResumePoint{.first_page = 5, .done_through = 4, .failed_pages = {2}}}});
+  std::vector<run::CollectTask> tasks = queued();
+  ASSERT_EQ(tasks.size(), 3u);
+  EXPECT_EQ(tasks[0].url, kFeed + "?ac=videolist&h=24&pg=2");
+  EXPECT_EQ(tasks[0].page, 2);
+  EXPECT_EQ(tasks[1].url, kFeed + "?ac=videolist&h=24&pg=5");
+  EXPECT_EQ(tasks[1].page, 5);
+  EXPECT_EQ(tasks[2].url, kFeed + "?b");  // not resumed: its first page
+
+  // The failed page 2 announces pages 3 and 4, which are done: paging
+  // passes over them, and over page 5, which is on its way.
+  subject.follow(tasks[0], subject.request_url(tasks[0]), page(2, 9));
+  EXPECT_TRUE(queued().empty());
+  EXPECT_FALSE(log.has_containing(Level::kWarning, "不再重复添加"));
+  // Page 5 goes on as usual.
+  subject.follow(tasks[1], subject.request_url(tasks[1]), page(5, 9));
+  EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?ac=videolist&h=24&pg=6",
+                                                     kFeed + "?ac=videolist&h=24&pg=7"}));
+}
+
+TEST_F(PageSchedulerTest, ASourceWhoseEveryPageWasReadResumesOnlyItsFailedPages) {
+  run::PageScheduler& subject = scheduler({entry({{"url", kFeed + "?pg=1"}})});
+  subject.queue_first_pages(
+      {{0, run::ResumePoint{.first_page = 0, .done_through = 12, .failed_pages = {3, 11}}}});
+  EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?pg=3", kFeed + "?pg=11"}));
+}
+
+TEST_F(PageSchedulerTest, AResumedSourceWithAWindowThatFailsStartsAtItsFirstPage) {
+  run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "soon"}})});
+  subject.queue_first_pages({{0, run::ResumePoint{.first_page = 4, .done_through = 3}}});
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed});
+}
+
+}  // namespace

@@ -87,11 +87,21 @@ const std::map<std::string, Reading>& readings() {
       {"use_proxy", [](const S& s) { return shown(s.posts_through_proxy); }},
       {"check_update", [](const S& s) { return shown(s.check_update); }},
       {"show_ad", [](const S& s) { return shown(s.show_ad); }},
+      {"state_file",
+       [](const S& s) { return s.state_file ? shown(*s.state_file) : "beside the configuration"; }},
+      {"notify", [](const S& s) { return s.notify ? shown(s.notify->url) : "none"; }},
       {"logging", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
       {"collect_urls",
        [](const S& s) {
+         std::vector<std::string> names;
+         bool named = false;
+         for (const auto& entry : s.sources) {
+           names.push_back(entry.name);
+           named |= !entry.name.empty();
+         }
          return std::to_string(s.sources.size()) + " sources, " +
-                (s.sources_configured ? "configured" : "not configured");
+                (s.sources_configured ? "configured" : "not configured") +
+                (named ? ", named " + shown(names) : "");
        }},
       {"proxy_pool",
        [](const S& s) {
@@ -209,6 +219,17 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"check_update", "0", "false"},
       {"show_ad", nullptr, "true"},
       {"show_ad", "null", "false"},
+      {"state_file", nullptr, "beside the configuration"},
+      {"state_file", R"("/var/lib/collector/site.state.json")",
+       "'/var/lib/collector/site.state.json'"},
+      {"state_file", R"("")", "''"},
+      {"state_file", "null", "beside the configuration"},
+      {"state_file", "false", "beside the configuration",
+       "配置问题: 'state_file' 应为文件路径文本，而不是布尔值，使用默认位置"},
+      {"notify", nullptr, "none"},
+      {"notify", R"({"url": "https://hook.test/?key=k"})", "'https://hook.test/?key=k'"},
+      {"notify", R"({"url": "hook.test"})", "none",
+       "配置问题: 'notify.url' 应为 http:// 或 https:// 地址，不发送运行通知"},
       {"logging", nullptr, "INFO"},
       {"logging", R"({"level": "debug"})", "DEBUG"},
       {"logging", R"({"level": "verbose"})", "INFO"},
@@ -217,6 +238,12 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"logging", R"({"level": 10})", "refused: 'logging.level' 应为文本，而不是数字"},
       {"collect_urls", nullptr, "0 sources, not configured"},
       {"collect_urls", R"([{"url": "http://a/"}, {}])", "2 sources, configured"},
+      // A name given twice names neither source.
+      {"collect_urls",
+       R"([{"url": "http://a/", "name": "甲"}, {"url": "http://b/", "name": "甲"},
+           {"url": "http://c/", "name": "乙"}])",
+       "3 sources, configured, named ['', '', '乙']",
+       "配置问题: 采集源名称 '甲' 被多个采集源使用，忽略此名称"},
       {"collect_urls", "[]", "0 sources, not configured"},
       {"collect_urls", R"("")", "0 sources, not configured"},
       {"collect_urls", "null", "refused: 'collect_urls' 应为列表，而不是空值"},

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   demo::Feed own_feed;
   std::set<std::string> players;
   std::unique_ptr<demo::PostLog> post_log;
+  std::unique_ptr<demo::PostLog> request_log;
   try {
     feeds = demo::load_feeds(options->data_dir);
     own_feed.classes = demo::load_site_classes(options->data_dir);
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     }
     if (!options->record_posts.empty()) {
       post_log = std::make_unique<demo::PostLog>(options->record_posts);
+    }
+    if (!options->record_requests.empty()) {
+      request_log = std::make_unique<demo::PostLog>(options->record_requests);
     }
   } catch (const std::exception& failure) {
     std::cerr << "demo-site: " << failure.what() << "\n";
@@ -69,6 +73,12 @@ int main(int argc, char** argv) {
   demo::add_routes(server, feeds, own_feed, receive, post_log.get(),
                    std::chrono::milliseconds(options->post_delay_ms),
                    std::chrono::milliseconds(options->page_delay_ms));
+  if (request_log) {
+    server.set_logger(
+        [log = request_log.get()](const httplib::Request& request, const httplib::Response&) {
+          log->append(request.method + " " + request.target);
+        });
+  }
   int port = server.bind_local(options->port);
   if (port <= 0) {
     std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";

@@ -8,13 +8,14 @@ namespace demo {
 const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
     "                 [--generate N] [--record-posts FILE] [--post-delay MS]\n"
-    "                 [--page-delay MS] [--utf8-table]\n"
+    "                 [--page-delay MS] [--utf8-table] [--record-requests FILE]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
     "  --data DIR      sample data folder (default: the bundled one)\n"
     "  --generate N    add the feed \"load\": N records (20 a page) made from those of site-a\n"
     "  --record-posts FILE  write every posted body to FILE, one a line\n"
+    "  --record-requests FILE  write every request to FILE as \"METHOD target\", one a line\n"
     "  --post-delay MS answer each post after MS milliseconds, as a site whose PHP and\n"
     "                  database take that long\n"
     "  --page-delay MS answer each feed page after MS milliseconds, as a resource site\n"
@@ -56,7 +57,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       continue;
     }
     if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&
-        arg != "--record-posts" && arg != "--post-delay" && arg != "--page-delay") {
+        arg != "--record-posts" && arg != "--post-delay" && arg != "--page-delay" &&
+        arg != "--record-requests") {
       error = "unknown option: " + std::string(arg) + "\n" + kUsage;
       return std::nullopt;
     }
@@ -71,6 +73,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       options.data_dir = text;
     } else if (arg == "--record-posts") {
       options.record_posts = text;
+    } else if (arg == "--record-requests") {
+      options.record_requests = text;
     } else if (arg == "--port" && !read_number(text, 0, 65535, options.port)) {
       error = "bad port: " + text + "\n";
       return std::nullopt;

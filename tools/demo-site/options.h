@@ -16,6 +16,8 @@ struct Options {
   int post_delay_ms = 0;     // time taken before answering a post
   int page_delay_ms = 0;     // time taken before answering a feed page
   bool utf8_table = false;   // refuse records holding 4-byte characters, as a `utf8` table does
+  /// File that receives every request as "METHOD target"; empty: none.
+  std::string record_requests;
 };
 
 /// Reads the command line; nullopt (after writing `error`) when it is not

@@ -9,7 +9,7 @@ namespace demo {
 
 /// Writes every posted body to a file, one a line, so that a load client can
 /// send the same posts again (a form body has no line break: its values are
-/// URL-encoded). Safe for several threads.
+/// URL-encoded); also the site's request log. Safe for several threads.
 class PostLog {
  public:
   /// Throws std::runtime_error when `path` cannot be written.
