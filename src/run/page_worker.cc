@@ -60,7 +60,11 @@ void PageWorker::post(FetchedPage& fetched) {
   parts_.counters.add_page(fetched.task.source, delivered,
                            fetched.seconds + parts_.clock.now() - began);
   parts_.console.tick_progress();
-  if (parts_.events) parts_.events->page_done(fetched.task, delivered);
+  // A stop that overtook the posting may have left records of the page
+  // without an outcome: such a page is not done, and is read again later.
+  if (parts_.events && (!delivered || !parts_.stop.stopped())) {
+    parts_.events->page_done(fetched.task, delivered);
+  }
 }
 
 bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,
