@@ -3,9 +3,12 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/json_members.h"
+#include "common/mutex.h"
 
 namespace common {
 
@@ -110,16 +113,50 @@ bool may_hold_negative_zero(std::string_view text) {
   return false;
 }
 
+// Readers kept from text to text with their buffers. A thread takes one
+// while it reads (a new one when all are taken) and gives it back, so there
+// are about as many as texts are read at once, not one per thread: a run has
+// a fetch thread for every page it reads ahead.
+class ReaderPool {
+ public:
+  std::unique_ptr<dom::parser> take() EXCLUDES(mutex_) {
+    {
+      MutexLock lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<dom::parser> reader = std::move(idle_.back());
+        idle_.pop_back();
+        return reader;
+      }
+    }
+    return std::make_unique<dom::parser>();
+  }
+
+  void give_back(std::unique_ptr<dom::parser> reader) EXCLUDES(mutex_) {
+    // Buffers grown for an unusually large text are not kept.
+    if (reader->capacity() > kKeptCapacity) return;
+    MutexLock lock(mutex_);
+    idle_.push_back(std::move(reader));
+  }
+
+ private:
+  Mutex mutex_;
+  std::vector<std::unique_ptr<dom::parser>> idle_ GUARDED_BY(mutex_);
+};
+
+ReaderPool& reader_pool() {
+  // Never destroyed: a thread may still be reading while the process ends.
+  static ReaderPool* pool = new ReaderPool;
+  return *pool;
+}
+
 }  // namespace
 
 bool read_json_fast(std::string_view text, Json& out) {
   if (text.size() > kFastJsonLimit || may_hold_negative_zero(text)) return false;
-  // One reader per thread, its buffers kept from text to text: each worker
-  // reads its pages and replies without waiting for another.
-  thread_local dom::parser reader;
-  bool read = read_with(reader, text, out);
-  // Buffers grown for an unusually large text are not kept.
-  if (reader.capacity() > kKeptCapacity) reader = dom::parser();
+  ReaderPool& readers = reader_pool();
+  std::unique_ptr<dom::parser> reader = readers.take();
+  bool read = read_with(*reader, text, out);
+  readers.give_back(std::move(reader));
   return read;
 }
 

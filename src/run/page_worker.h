@@ -44,7 +44,7 @@ struct PageParts {
 /// stage has its items counted collected, validated (refusals counted),
 /// prepared exactly once (a record that cannot be prepared counted failed on
 /// its own) and handed to the sink; then the page is counted and reported
-/// done.
+/// done, unless the run stopped while its records were being posted.
 ///
 /// A page whose source has a remark is prepared before validation, so
 /// validation sees the type ids preparation gave; other pages are prepared

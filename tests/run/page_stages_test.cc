@@ -273,7 +273,9 @@ TEST_F(LongFeedTest, AStopDropsThePagesReadAndNotPostedUncounted) {
   EXPECT_EQ(site.requested().size(), read) << "no page is requested after the stop";
   // Pages come to the workers in the order they were read, not numbered.
   ASSERT_EQ(sink.pages().size(), 1u);
-  EXPECT_EQ(events.done(), sink.pages()) << "dropped pages are never reported done";
+  // The page at the sink when the run stopped may have records without an
+  // outcome; the pages dropped were never posted: none of them is done.
+  EXPECT_TRUE(events.done().empty());
   EXPECT_EQ(counters.snapshot().collected, kRecordsPerPage);
   EXPECT_EQ(counters.sources()[0].pages, 1);
 }
