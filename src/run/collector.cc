@@ -123,7 +123,7 @@ void MacCmsCollector::run() {
     return;
   }
   sink_->begin_run();
-  scheduler_->queue_first_pages();
+  scheduler_->queue_first_pages(false);
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
@@ -142,6 +142,9 @@ void MacCmsCollector::run() {
   }
 
   scheduler_->wait_until_done();
+  // A role is linked to a video the site already has: the sources of roles
+  // are read once the run's videos are posted.
+  if (scheduler_->queue_first_pages(true)) scheduler_->wait_until_done();
   console_->hide_progress();
   common::log_info("所有任务已完成");
 
@@ -174,6 +177,7 @@ std::vector<SourceReport> MacCmsCollector::source_reports() const {
     SourceReport report;
     report.index = index;
     report.url = secret_mask_(masked_url(url));
+    report.kind = settings_.sources[index].kind;
     if (auto found = figures.find(index); found != figures.end()) report.figures = found->second;
     reports.push_back(std::move(report));
   }

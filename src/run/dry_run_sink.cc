@@ -31,10 +31,10 @@ void DryRunSink::unprepared(const std::string& title, const std::string& failure
 void DryRunSink::take(Json& records, const PageContext& page) {
   for (std::size_t index = 0; index < records.size(); ++index) {
     const Json& record = records[index];
-    std::string title = common::text_form(cms::posted_title(record, index + 1));
+    std::string title = common::text_form(cms::posted_title(record, index + 1, page.kind));
     try {
       DryRunRecord shown = describe_record(record, settings_.type_ids, category_mapping_,
-                                           settings_.preparation.name_mapping);
+                                           settings_.preparation.name_mapping, page.kind);
       counters_.add_success(page, 0, 0, 0);
       console_.echo(dry_run_line(shown) + page.source_naming);
     } catch (const std::exception& failure) {

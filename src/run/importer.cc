@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cms/content_form.h"
 #include "cms/form_encoding.h"
 #include "cms/item_form.h"
 #include "cms/reply.h"
@@ -93,7 +94,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
                                             const std::string& title_text,
                                             const PageContext& page) {
   const cms::SecretMask& mask = parts_.mask;
-  Json title = cms::posted_title(record, position);
+  Json title = cms::posted_title(record, position, page.kind);
   if (!record.is_object()) {
     throw common::Failure(common::FailureKind::kForm,
                           "数据项不是对象，而是" + common::kind_words(record));
@@ -114,8 +115,13 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
                    "》, ID: " + std::to_string(type_id.value_or(0)) +
                    ", 分类名称: " + common::text_form(type_name));
 
-  cms::Form form = cms::build_form(record, title, settings_.api_key, type_id.value_or(0),
-                                   settings_.extra_fields);
+  if (auto refusal = cms::refusal_before_post(page.kind, record, type_id.value_or(0))) {
+    common::log_error("'" + title_text + "' 未导入: " + *refusal + page.source_naming);
+    parts_.counters.add_failed(page, title_text, *refusal);
+    return RecordEnd::kFailure;
+  }
+  cms::Form form = cms::build_content_form(page.kind, record, title, settings_.api_key,
+                                           type_id.value_or(0), settings_.extra_fields);
   if (common::debug_enabled()) {
     common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
                       " 条数据: 《" + title_text +
@@ -124,7 +130,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   }
 
   cms::ReceivePost post;
-  post.endpoint = cms::receive_endpoint(settings_.maccms_url);
+  post.endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);
   post.body = cms::encode_form(form, settings_.form_double_encode);
   post.user_agent = source::random_user_agent(parts_.random);
   post.timeout = settings_.request_timeout.get();
@@ -142,7 +148,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   }
 
   cms::ReplyOutcome outcome =
-      cms::classify_reply(response.status, response.text(), title_text, position);
+      cms::classify_reply(response.status, response.text(), title_text, position, page.kind);
   for (const auto& line : outcome.log) {
     if (common::Logger::instance().enabled(line.level)) {
       // The reply's lines name the title already; a failure names the source too.
@@ -179,7 +185,8 @@ void Importer::import_page(Json& records, const PageContext& page) {
     // failure, so the report still adds up.
     common::log_error("苹果CMS URL未配置");
     for (std::size_t i = 0; i < count; ++i) {
-      parts_.counters.add_failed(page, common::text_form(cms::posted_title(records[i], i + 1)),
+      parts_.counters.add_failed(page,
+                                 common::text_form(cms::posted_title(records[i], i + 1, page.kind)),
                                  "苹果CMS URL未配置");
     }
     return;
@@ -189,7 +196,7 @@ void Importer::import_page(Json& records, const PageContext& page) {
   std::int64_t fail_count = 0;
   for (std::size_t index = 0; index < count; ++index) {
     std::size_t position = index + 1;
-    std::string title = common::text_form(cms::posted_title(records[index], position));
+    std::string title = common::text_form(cms::posted_title(records[index], position, page.kind));
     RecordEnd end = RecordEnd::kFailure;
     try {
       end = import_record(records[index], position, count, title, page);

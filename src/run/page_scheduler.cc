@@ -16,14 +16,17 @@ PageScheduler::PageScheduler(const std::vector<source::SourceEntry>& sources,
                              std::optional<std::int64_t> max_pages, std::int64_t pages_ahead)
     : sources_(sources), max_pages_(max_pages), pages_ahead_(pages_ahead) {}
 
-void PageScheduler::queue_first_pages() {
+bool PageScheduler::queue_first_pages(bool roles) {
+  bool queued = false;
   for (std::size_t index = 0; index < sources_.size(); ++index) {
     const source::SourceEntry& entry = sources_[index];
-    if (entry.url.empty()) continue;
+    if (entry.url.empty() || (entry.kind == process::ContentKind::kRole) != roles) continue;
     if (entry.url_is_text) remember(entry.url, false);
     queue_.put(CollectTask{entry.url, index});
     common::log_info("添加采集任务: " + entry.url);
+    queued = true;
   }
+  return queued;
 }
 
 std::optional<CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {

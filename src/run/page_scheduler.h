@@ -30,8 +30,10 @@ class PageScheduler {
   PageScheduler(const std::vector<source::SourceEntry>& sources,
                 std::optional<std::int64_t> max_pages, std::int64_t pages_ahead);
 
-  /// Queues the first page of every source that has a URL, in file order.
-  void queue_first_pages() EXCLUDES(mutex_);
+  /// Queues the first page of every source that has a URL, in file order:
+  /// of the sources of roles only (`roles`) or of all others. Returns
+  /// whether any page was queued.
+  bool queue_first_pages(bool roles) EXCLUDES(mutex_);
 
   /// The next page task, waiting at most `timeout`; nullopt when none came
   /// or the scheduler is closed.

@@ -10,6 +10,7 @@
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
 #include "run/report.h"
+#include "source/feed_fetch.h"
 #include "source/pagination.h"
 
 namespace run {
@@ -51,10 +52,15 @@ void PageWorker::pause_between_requests() {
                        settings_.max_request_delay.get());
 }
 
+std::string PageWorker::source_name(std::size_t source) const {
+  const source::SourceEntry& entry = parts_.scheduler.source(source);
+  return entry.remark ? *entry.remark : parts_.mask(masked_url(entry.url));
+}
+
 PageContext PageWorker::page_of(const CollectTask& task, std::string url) const {
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
-  std::string name = entry.remark ? *entry.remark : parts_.mask(masked_url(entry.url));
-  return PageContext{task.source, std::move(url), " [来源: " + name + "]"};
+  return PageContext{task.source, std::move(url), " [来源: " + source_name(task.source) + "]",
+                     entry.kind};
 }
 
 void PageWorker::handle(const CollectTask& task) {
@@ -85,6 +91,11 @@ Json PageWorker::read_page(const CollectTask& task, const PageContext& page,
       parts_.scheduler.follow(task, page.url, *page_object);
     }
     return std::move(*read->items);
+  } catch (const source::FeedClosed&) {
+    common::log_error("来源 " + source_name(task.source) + " 的 " +
+                      std::string(process::kind_name(entry.kind)) + " 接口未开启(站点返回 closed)");
+    unprepared.clear();
+    return Json::array();
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
@@ -113,7 +124,7 @@ bool PageWorker::collect(const CollectTask& task, const PageContext& page) {
   std::size_t filtered_count = 0;
   for (std::size_t index = 0; index < items.size(); ++index) {
     Json& item = items[index];
-    process::Verdict verdict = process::judge_item(item, settings_.validation);
+    process::Verdict verdict = process::judge_item(item, settings_.validation, page.kind);
     if (verdict.passed) {
       if (auto failed = unprepared.find(index); failed != unprepared.end()) {
         valid_unprepared.emplace(valid.size(), failed->second);
@@ -165,7 +176,8 @@ void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unpre
 
 void PageWorker::report_unprepared(const Json& item, std::size_t index, const std::string& failure,
                                    const PageContext& page) {
-  std::string title = common::text_form(common::first_set(item, "vod_name", "title"));
+  std::string title =
+      common::text_form(common::first_set(item, process::name_field(page.kind), "title"));
   common::log_error("第 " + std::to_string(index + 1) + " 条数据处理异常: " + failure + " - 《" +
                     title + "》" + page.source_naming);
   parts_.counters.add_failed(page, title, failure);

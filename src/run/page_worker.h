@@ -73,6 +73,8 @@ class PageWorker {
   void report_unprepared(const common::Json& item, std::size_t index, const std::string& failure,
                          const PageContext& page);
   PageContext page_of(const CollectTask& task, std::string url) const;
+  /// The source as lines name it: its remark, else its masked URL.
+  std::string source_name(std::size_t source) const;
   void pause_between_requests();
 
   const Settings& settings_;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "process/content_kind.h"
 #include "run/counters.h"
 
 namespace run {
@@ -27,6 +28,7 @@ struct SourceReport {
   std::size_t index = 0;  // in `collect_urls`
   std::string url;        // masked
   SourceFigures figures;
+  process::ContentKind kind = process::ContentKind::kVod;
 };
 
 /// True when the source delivered no page at all.

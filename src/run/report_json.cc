@@ -23,6 +23,7 @@ Json source_json(const SourceReport& source) {
   Json entry = {{"index", source.index + 1},        {"url", source.url},
                 {"pages", figures.pages},           {"pages_failed", figures.pages_failed},
                 {"no_page", gave_no_page(figures)}, {"seconds", rounded_tenths(figures.seconds)}};
+  entry["kind"] = std::string(process::kind_name(source.kind));
   entry.update(totals_json(figures.totals));
   return entry;
 }

@@ -55,7 +55,7 @@ TEST_F(PageSchedulerTest, FirstPagesOfEverySourceWithAUrlInFileOrder) {
   run::PageScheduler& subject =
       scheduler({entry({{"url", kFeed + "?ac=list"}}), entry({{"remark", "no url"}}),
                  entry({{"url", ""}}), entry({{"url", kFeed + "?ac=videolist"}, {"hours", 24}})});
-  subject.queue_first_pages();
+  subject.queue_first_pages(false);
   std::vector<run::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0].url, kFeed + "?ac=list");

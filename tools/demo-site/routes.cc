@@ -48,7 +48,7 @@ PageRequest page_request(const httplib::Request& request) {
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
                 const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
                 std::chrono::milliseconds post_delay) {
-  server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
+  server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/(?:vod|art|manga|actor|role)/?)",
              [&feeds](const httplib::Request& request, httplib::Response& response) {
                auto feed = feeds.find(request.matches[1]);
                if (feed == feeds.end()) {
