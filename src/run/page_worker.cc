@@ -168,10 +168,12 @@ void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unpre
   const bool report_now = !entry.remark;
   process::process_collected_data(
       items, entry.remark ? Json(*entry.remark) : Json(), settings_.preparation,
-      parts_.category_mapping, [&](std::size_t index, const std::exception& failure) {
+      parts_.category_mapping,
+      [&](std::size_t index, const std::exception& failure) {
         unprepared.emplace(index, common::describe(failure));
         if (report_now) report_unprepared(items[index], index, common::describe(failure), page);
-      });
+      },
+      page.kind);
 }
 
 void PageWorker::report_unprepared(const Json& item, std::size_t index, const std::string& failure,
