@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "support/demo_site.h"
+#include "support/maccms_fixtures.h"
 #include "support/program_runner.h"
 #include "support/test_server.h"
 #include "support/text.h"
@@ -101,7 +102,7 @@ TEST_F(CheckCommandTest, EveryKindsFeedAndReceiveApiIsChecked) {
   DemoSite site;
   testing_support::TestServer closed;
   testing_support::Reply off;
-  off.body = "closed";
+  off.body = maccms_fixtures::read_kind_fixture("a_art_closed.body");  // any module's feed
   closed.serve("/api.php/provide/actor/", off);
   Json config = Json::parse(site.example_config("demo-kinds.json"));
   config["collect_urls"].push_back(

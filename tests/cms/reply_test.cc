@@ -260,6 +260,7 @@ TEST(ReplyTest, OtherKindsCapturedRepliesCountAsWhatTheSiteDid) {
       {process::ContentKind::kManga, "receive_manga_missing_type", failed},
       {process::ContentKind::kManga, "receive_manga_wrong_pass", failed},
       {process::ContentKind::kActor, "receive_actor_insert", inserted},
+      {process::ContentKind::kActor, "receive_actor_encoding_plus_percent", inserted},
       {process::ContentKind::kActor, "receive_actor_minimal_plus_pic_content", inserted},
       {process::ContentKind::kActor, "receive_actor_same_again", unchanged},
       {process::ContentKind::kActor, "receive_actor_update_content_remarks", updated},
@@ -271,6 +272,8 @@ TEST(ReplyTest, OtherKindsCapturedRepliesCountAsWhatTheSiteDid) {
       {process::ContentKind::kActor, "receive_actor_missing_type", failed},
       {process::ContentKind::kActor, "receive_actor_wrong_pass", failed},
       {process::ContentKind::kRole, "receive_role_insert", inserted},
+      {process::ContentKind::kRole, "receive_role_encoding_plus_percent", inserted},
+      {process::ContentKind::kRole, "receive_role_missing_name", failed},
       {process::ContentKind::kRole, "receive_role_same_again", unchanged},
       {process::ContentKind::kRole, "receive_role_update_content_remarks", updated},
       {process::ContentKind::kRole, "receive_role_vod_not_on_site", failed},  // "…跳过。"
