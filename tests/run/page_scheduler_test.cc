@@ -69,6 +69,21 @@ TEST_F(PageSchedulerTest, FirstPagesOfEverySourceWithAUrlInFileOrder) {
   EXPECT_EQ(subject.pages_known(), 2);
 }
 
+TEST_F(PageSchedulerTest, RoleSourcesAreQueuedOnTheirOwn) {
+  run::PageScheduler& subject = scheduler(
+      {entry({{"url", kFeed + "?role"}, {"kind", "role"}}), entry({{"url", kFeed + "?vod"}}),
+       entry({{"url", kFeed + "?art"}, {"kind", "art"}}),
+       entry({{"remark", "role without url"}, {"kind", "role"}})});
+  EXPECT_TRUE(subject.queue_first_pages(false));
+  EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?vod", kFeed + "?art"}));
+  EXPECT_TRUE(subject.queue_first_pages(true));
+  EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?role"}));
+
+  run::PageScheduler& videos_only = scheduler({entry({{"url", kFeed + "?vod"}})});
+  EXPECT_FALSE(videos_only.queue_first_pages(true));
+  EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(PageSchedulerTest, HoursThatAreNoNumberFailTheRequestUrl) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "24"}})});
   EXPECT_THROW(subject.request_url(run::CollectTask{kFeed, 0}), common::Failure);
