@@ -54,7 +54,8 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
   DemoSite site;
   RunResult first = collect(site);
   ASSERT_EQ(first.status, 0) << first.err;
-  // news: 5 articles, one without any category, which is not posted.
+  // news: 6 articles, one without any category, which is not posted, and
+  // one whose post is longer than a small form limit would take.
   // cast: 3 roles, one of a video the site does not have; the other two
   // find the videos that the same run posted before them.
   struct Expected {
@@ -63,7 +64,7 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
     long collected, inserted, failed;
   } firsts[] = {
       {1, "", 10, 10, 0},
-      {2, "art", 5, 4, 1},
+      {2, "art", 6, 5, 1},
       {3, "manga", 4, 4, 0},
       {4, "role", 3, 2, 1},
   };
@@ -79,7 +80,7 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
   EXPECT_NE(first.out.find("无名船长 未找到相关视频无法关联，跳过。"), std::string::npos);
 
   EXPECT_EQ(site.records().size(), 10u);
-  EXPECT_EQ(stored(site, "art").size(), 4u);
+  EXPECT_EQ(stored(site, "art").size(), 5u);
   EXPECT_EQ(stored(site, "role").size(), 2u);
   Json manga = stored(site, "manga");
   ASSERT_EQ(manga.size(), 4u);
