@@ -1,21 +1,16 @@
 #include "kind_routes.h"
 
+#include "post_body.h"
 #include "site_decoding.h"
 
 namespace demo {
 
 void add_kind_routes(httplib::Server& server, std::map<std::string, KindReceiveApi>& receivers,
                      PostLog* post_log) {
-  // The body is read here rather than by the server's form parser, which
-  // refuses forms above 8 KB (a long article is more).
   server.Post(R"(/api\.php/receive/(art|manga|actor|role))",
               [&receivers, post_log](const httplib::Request& request, httplib::Response& response,
                                      const httplib::ContentReader& read) {
-                std::string body;
-                read([&body](const char* data, std::size_t size) {
-                  body.append(data, size);
-                  return true;
-                });
+                std::string body = read_post_body(read);
                 if (post_log) post_log->append(body);
                 response.set_content(
                     receivers.at(request.matches[1]).receive(received_fields(body)),
