@@ -70,7 +70,11 @@ std::vector<std::string> configured_extra_fields(const Json& config) {
 }
 
 Json posted_title(const Json& item, std::size_t position) {
-  const Json& name = member(item, "vod_name");
+  return posted_title(item, position, process::ContentKind::kVod);
+}
+
+Json posted_title(const Json& item, std::size_t position, process::ContentKind kind) {
+  const Json& name = common::member_or_null(item, process::name_field(kind));
   if (common::is_set(name)) return name;
   if (item.is_object() && item.contains("title")) return item["title"];
   return Json("未知标题_" + std::to_string(position));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "process/content_kind.h"
 
 namespace cms {
 
@@ -18,6 +19,10 @@ using Form = std::vector<std::pair<std::string, std::string>>;
 /// `title` when the item has that key, whatever it holds; else
 /// "未知标题_{position}" (`position` counts from 1).
 common::Json posted_title(const common::Json& item, std::size_t position);
+
+/// The same for a record of `kind`: its name field in place of `vod_name`.
+common::Json posted_title(const common::Json& item, std::size_t position,
+                          process::ContentKind kind);
 
 /// The text a value takes in the form. See the definition for each kind.
 std::string form_text(const common::Json& value);

@@ -3,9 +3,13 @@
 namespace cms {
 
 std::string receive_endpoint(const std::string& maccms_url) {
+  return receive_endpoint(maccms_url, process::ContentKind::kVod);
+}
+
+std::string receive_endpoint(const std::string& maccms_url, process::ContentKind kind) {
   std::string endpoint = maccms_url;
   if (endpoint.empty() || endpoint.back() != '/') endpoint += '/';
-  return endpoint + "api.php/receive/vod";
+  return endpoint + "api.php/receive/" + std::string(process::kind_name(kind));
 }
 
 net::Response send_post(net::Transport& transport, const ReceivePost& post) {

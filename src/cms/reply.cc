@@ -66,13 +66,14 @@ struct Counts {
 };
 
 // A code-1 reply without `data`: what its message says was done to the record.
-Counts counts_by_message(const Json& msg) {
+Counts counts_by_message(const Json& msg, process::ContentKind kind) {
   if (!msg.is_string()) return {};
   const std::string& text = msg.get_ref<const std::string&>();
   auto said = [&](std::string_view phrase) { return common::contains(text, phrase); };
   if (said("新加入库")) return {1, 1, 0};
   if (said("更新ok") || said("新增ok")) return {1, 0, 1};
   if (said("无需更新") || said("跳过")) return {1, 0, 0};
+  if (kind != process::ContentKind::kVod) return {1, 0, 1};
   return {};
 }
 
@@ -83,7 +84,8 @@ bool code_is_one(const Json& code) {
   return false;
 }
 
-void classify_json(const Json& reply, const std::string& title, ReplyOutcome& outcome) {
+void classify_json(const Json& reply, const std::string& title, process::ContentKind kind,
+                   ReplyOutcome& outcome) {
   if (!reply.is_object()) {
     return malformed(outcome, "接口回复不是JSON对象，而是" + common::kind_words(reply));
   }
@@ -98,7 +100,7 @@ void classify_json(const Json& reply, const std::string& title, ReplyOutcome& ou
     Counts counts;
     auto data = reply.find("data");
     if (data == reply.end()) {
-      counts = counts_by_message(msg);
+      counts = counts_by_message(msg, kind);
     } else if (!data->is_object()) {
       return malformed(outcome, "接口回复的 'data' 应为对象，而不是" + common::kind_words(*data));
     } else {
@@ -155,6 +157,11 @@ void classify_text(std::string_view content, const std::string& title, std::size
 
 ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
                             std::size_t position) {
+  return classify_reply(status, content, title, position, process::ContentKind::kVod);
+}
+
+ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
+                            std::size_t position, process::ContentKind kind) {
   ReplyOutcome outcome;
   if (status != 200) {
     outcome.log = {
@@ -174,7 +181,7 @@ ReplyOutcome classify_reply(long status, std::string_view content, const std::st
   }
   Json reply;
   if (common::try_parse_json(content, reply)) {
-    classify_json(reply, title, outcome);
+    classify_json(reply, title, kind, outcome);
   } else {
     classify_text(content, title, position, outcome);
   }

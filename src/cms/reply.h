@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "process/content_kind.h"
 
 namespace cms {
 
@@ -46,6 +47,13 @@ struct ReplyOutcome {
 /// "站点返回空内容" and the status.
 ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
                             std::size_t position);
+
+/// The same for the reply to a record of `kind`. The other kinds' sites
+/// answer an update with code 1 and a `msg` of the name and a space (an
+/// added manga chapter group: an empty `msg`), so for them a code-1 reply
+/// whose `msg` names none of the phrases above counts as updated.
+ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
+                            std::size_t position, process::ContentKind kind);
 
 /// Whether `content` is a whole receive-API answer (a JSON object with
 /// `code`), as may arrive before a connection that breaks.

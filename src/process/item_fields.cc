@@ -18,9 +18,11 @@ const Json& member(const Json& object, std::string_view key) {
   return member(object, key, missing);
 }
 
-const Json& item_title(const Json& item) {
+const Json& item_title(const Json& item) { return item_title(item, ContentKind::kVod); }
+
+const Json& item_title(const Json& item, ContentKind kind) {
   static const Json no_title = "";
-  const Json& name = member(item, "vod_name");
+  const Json& name = member(item, name_field(kind));
   return common::is_set(name) ? name : member(item, "title", no_title);
 }
 

@@ -46,22 +46,24 @@ void assign_type_id(Json& item, bool name_mapping, const CategoryMapping& mappin
   }
 }
 
-void append_remark(Json& item, const std::string& remark) {
-  const Json& existing = common::first_set(item, "vod_remarks", "remark");
+void append_remark(Json& item, const std::string& remark, ContentKind kind) {
+  const std::string field = std::string(kind_name(kind)) + "_remarks";
+  const Json& existing = common::first_set(item, field, "remark");
   std::string updated = remark;
   if (common::is_set(existing)) {
     const std::string& current = require_text(existing, "数据项的备注");
     updated = current + " - " + remark;
   }
-  item["vod_remarks"] = updated;
+  item[field] = updated;
   if (item.contains("remark")) item["remark"] = updated;
 }
 
 void prepare_item(Json& item, const PreparationRules& rules, const CategoryMapping& mapping,
-                  bool has_remark, const std::string& remark_text) {
+                  bool has_remark, const std::string& remark_text, ContentKind kind) {
   require_object(item);
-  assign_type_id(item, rules.name_mapping, mapping, rules.default_type_id);
-  if (has_remark) append_remark(item, remark_text);
+  if (has_categories(kind))
+    assign_type_id(item, rules.name_mapping, mapping, rules.default_type_id);
+  if (has_remark) append_remark(item, remark_text, kind);
 }
 
 }  // namespace
@@ -73,7 +75,8 @@ PreparationRules read_preparation_rules(const Json& document) {
 }
 
 Json& process_collected_data(Json& data_list, const Json& remark, const PreparationRules& rules,
-                             const CategoryMapping& mapping, const ItemFailure& on_failure) {
+                             const CategoryMapping& mapping, const ItemFailure& on_failure,
+                             ContentKind kind) {
   if (!common::is_set(data_list)) {
     common::log_warning("没有数据需要处理");
     data_list = Json::array();
@@ -95,11 +98,11 @@ Json& process_collected_data(Json& data_list, const Json& remark, const Preparat
   for (std::size_t index = 0; index < data_list.size(); ++index) {
     Json& item = data_list[index];
     if (!on_failure) {
-      prepare_item(item, rules, mapping, has_remark, remark_text);
+      prepare_item(item, rules, mapping, has_remark, remark_text, kind);
       continue;
     }
     try {
-      prepare_item(item, rules, mapping, has_remark, remark_text);
+      prepare_item(item, rules, mapping, has_remark, remark_text, kind);
     } catch (const std::exception& failure) {
       on_failure(index, failure);
     }

@@ -8,6 +8,7 @@
 
 #include "common/json.h"
 #include "process/category_mapping.h"
+#include "process/content_kind.h"
 
 namespace process {
 
@@ -31,9 +32,13 @@ PreparationRules read_preparation_rules(const common::Json& document);
 /// whose preparation fails is handed to `on_failure` with its index and stays
 /// in the list (its `type_id` may already be set), and the other items are
 /// prepared.
+///
+/// Records of another `kind` take the remark into their own remarks field
+/// (`art_remarks`, ...); roles, which have no category, keep their type id.
 using ItemFailure = std::function<void(std::size_t index, const std::exception& failure)>;
 common::Json& process_collected_data(common::Json& data_list, const common::Json& remark,
                                      const PreparationRules& rules, const CategoryMapping& mapping,
-                                     const ItemFailure& on_failure = {});
+                                     const ItemFailure& on_failure = {},
+                                     ContentKind kind = ContentKind::kVod);
 
 }  // namespace process

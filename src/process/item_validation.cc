@@ -42,9 +42,9 @@ bool blank(const Json& value, const char* what) {
 
 // `title` holds the title after the rules once they were applied, for the
 // verdict of a check that throws after that.
-Verdict check_item(Json& item, const ValidationRules& rules, std::string& title) {
+Verdict check_item(Json& item, const ValidationRules& rules, ContentKind kind, std::string& title) {
   require_object(item);
-  const Json& title_value = item_title(item);
+  const Json& title_value = item_title(item, kind);
   if (!common::is_set(title_value)) return refuse("", "缺少标题", "缺少标题");
   // A copy: the write-back below replaces the value it comes from.
   const std::string original_title = require_text(title_value, "标题");
@@ -58,22 +58,26 @@ Verdict check_item(Json& item, const ValidationRules& rules, std::string& title)
 
   if (title != original_title) {
     common::log_debug("标题替换: '" + original_title + "' -> '" + title + "'");
-    item["vod_name"] = title;
+    item[std::string(name_field(kind))] = title;
     if (item.contains("title")) item["title"] = title;
   }
 
+  // The other kinds' required fields are checked before their post, with the
+  // site's own reasons, once preparation has assigned the type id.
+  const bool video = kind == ContentKind::kVod;
   static const Json no_type_id = 0;
-  if (common::is_numeric_zero(member(item, "type_id", no_type_id)) &&
+  if (video && common::is_numeric_zero(member(item, "type_id", no_type_id)) &&
       blank(member(item, "type_name"), "type_name")) {
     return refuse(title, quoted + "缺少分类信息", "缺少分类信息");
   }
-  if (blank(member(item, "vod_play_url"), "vod_play_url")) {
+  if (video && blank(member(item, "vod_play_url"), "vod_play_url")) {
     return refuse(title, quoted + "缺少播放链接", "缺少播放链接");
   }
   if (const FilterRule* rule = matching_filter_rule(rules.filters, title)) {
     const std::string reason = "匹配过滤规则 '" + rule->text + "'";
     return refuse(title, quoted + reason, reason);
   }
+  if (!video) return {true, title, ""};
   return settle_play_sources(item, rules.play_sources, title);
 }
 
@@ -85,9 +89,13 @@ ValidationRules read_validation_rules(const Json& document) {
 }
 
 Verdict judge_item(Json& item, const ValidationRules& rules) {
+  return judge_item(item, rules, ContentKind::kVod);
+}
+
+Verdict judge_item(Json& item, const ValidationRules& rules, ContentKind kind) {
   std::string title;
   try {
-    return check_item(item, rules, title);
+    return check_item(item, rules, kind, title);
   } catch (const std::exception& failure) {
     const std::string reason = "验证数据项异常: " + common::describe(failure);
     common::log_error(reason);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "process/content_kind.h"
 #include "process/item_filters.h"
 #include "process/play_sources.h"
 #include "process/title_rules.h"
@@ -43,5 +44,11 @@ struct Verdict {
 /// validate_item's decision with its reason: the same checks, the same
 /// changes to the item and the same log lines.
 Verdict judge_item(common::Json& item, const ValidationRules& rules);
+
+/// The same for a record of `kind`: its name field takes the place of
+/// `vod_name`; category information, play links and play sources are checked
+/// for videos only (the other kinds' needs are checked before their post, and
+/// manga chapters keep their play format).
+Verdict judge_item(common::Json& item, const ValidationRules& rules, ContentKind kind);
 
 }  // namespace process

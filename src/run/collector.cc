@@ -145,7 +145,7 @@ void MacCmsCollector::run() {
   }
   sink_->begin_run();
   resumed_ = begin_state();
-  scheduler_->queue_first_pages(resumed_);
+  scheduler_->queue_first_pages(false, resumed_);
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
@@ -173,6 +173,9 @@ void MacCmsCollector::run() {
   }
 
   scheduler_->wait_until_done();
+  // A role is linked to a video the site already has: the sources of roles
+  // are read once the run's videos are posted.
+  if (scheduler_->queue_first_pages(true)) scheduler_->wait_until_done();
   if (state_tracker_) state_tracker_->finish(run_stop_.stopped());
   console_->hide_progress();
   common::log_info("所有任务已完成");
@@ -243,6 +246,7 @@ std::vector<SourceReport> MacCmsCollector::source_reports() const {
       report.resumed = true;
       report.resumed_from = point->second.first_page;
     }
+    report.kind = settings_.sources[index].kind;
     if (auto found = figures.find(index); found != figures.end()) report.figures = found->second;
     reports.push_back(std::move(report));
   }

@@ -16,6 +16,22 @@ namespace run {
 
 using common::Json;
 
+namespace {
+
+// The receive APIs a run would post to: the video one always, then each
+// other kind a source collects.
+std::vector<process::ContentKind> probed_kinds(const std::vector<source::SourceEntry>& sources) {
+  std::vector<process::ContentKind> kinds = {process::ContentKind::kVod};
+  for (const source::SourceEntry& entry : sources) {
+    if (!entry.url.empty() && std::find(kinds.begin(), kinds.end(), entry.kind) == kinds.end()) {
+      kinds.push_back(entry.kind);
+    }
+  }
+  return kinds;
+}
+
+}  // namespace
+
 int MacCmsCollector::check(const Json& document) {
   const cms::SecretMask& mask = secret_mask_;
   const process::CategoryMapping no_mapping;
@@ -29,7 +45,11 @@ int MacCmsCollector::check(const Json& document) {
     const source::SourceEntry& entry = settings_.sources[index];
     if (entry.url.empty()) continue;
     const std::string& url = entry.url;
-    console_->print_line("【来源 " + std::to_string(index + 1) + "】 " + mask(masked_url(url)));
+    std::string kind_note = entry.kind == process::ContentKind::kVod
+                                ? ""
+                                : " (" + std::string(process::kind_name(entry.kind)) + ")";
+    console_->print_line("【来源 " + std::to_string(index + 1) + "】 " + mask(masked_url(url)) +
+                         kind_note);
     PageProbe probe;
     try {
       std::string page_url = source::apply_hour_window(url, entry.hour_window);
@@ -58,15 +78,17 @@ int MacCmsCollector::check(const Json& document) {
     console_->print_line("【接收接口】 maccms_url 未配置 — 请在配置中填写苹果CMS站点的地址");
     all_answered = false;
   } else {
-    cms::ReceivePost probe;
-    probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
-    probe.user_agent = source::random_user_agent(*options_.random);
-    probe.timeout = settings_.request_timeout.get();
-    if (settings_.posts_through_proxy) probe.proxy = proxy_pool_->get_proxy().value_or("");
-    ReceiveVerdict verdict = judge_receive_probe(cms::send_post(*options_.transport, probe));
-    console_->print_line(mask("【接收接口】 " + masked_url(probe.endpoint)));
-    console_->print_line(mask("  回复: " + verdict.line));
-    all_answered = all_answered && verdict.ready;
+    for (process::ContentKind kind : probed_kinds(settings_.sources)) {
+      cms::ReceivePost probe;
+      probe.endpoint = cms::receive_endpoint(settings_.maccms_url, kind);
+      probe.user_agent = source::random_user_agent(*options_.random);
+      probe.timeout = settings_.request_timeout.get();
+      if (settings_.posts_through_proxy) probe.proxy = proxy_pool_->get_proxy().value_or("");
+      ReceiveVerdict verdict = judge_receive_probe(cms::send_post(*options_.transport, probe));
+      console_->print_line(mask("【接收接口】 " + masked_url(probe.endpoint)));
+      console_->print_line(mask("  回复: " + verdict.line));
+      all_answered = all_answered && verdict.ready;
+    }
   }
   if (auto warning = api_key_warning(settings_.api_key)) console_->print_line("  " + *warning);
 

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
+#include "process/content_kind.h"
 #include "run/settings.h"
 
 namespace run {
@@ -56,6 +57,20 @@ void check_record_keys(const Json& document, std::vector<std::string>& problems)
   }
 }
 
+// A source whose `kind` is unknown is skipped where the entry is read.
+void check_source_kinds(const Json& sources, std::vector<std::string>& problems) {
+  for (const Json& entry : sources) {
+    const Json kind = common::member_or(entry, "kind", Json());
+    if (kind.is_null() ||
+        (kind.is_string() && process::content_kind_named(kind.get<std::string>()))) {
+      continue;
+    }
+    problems.push_back("来源 " + common::text_form(common::member_or(entry, "url", Json(""))) +
+                       " 的 'kind' " + common::repr_form(kind) +
+                       " 不是 vod、art、manga、actor、role 之一，已跳过该来源");
+  }
+}
+
 }  // namespace
 
 process::CategoryMapping convert_category_mapping(const Json& configured) {
@@ -100,6 +115,8 @@ bool validate_config(Json& document, process::CategoryMapping& mapping) {
     problems.emplace_back("缺少'collect_urls'配置，没有指定采集来源");
   } else if (!sources.is_array()) {
     problems.emplace_back("'collect_urls'配置必须是列表类型");
+  } else {
+    check_source_kinds(sources, problems);
   }
 
   bool name_mapping = common::is_set(

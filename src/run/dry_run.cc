@@ -1,5 +1,6 @@
 #include "run/dry_run.h"
 
+#include "cms/content_form.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/values.h"
@@ -15,8 +16,9 @@ namespace {
 constexpr const char* kLinePrefix = "【试运行】《";
 constexpr const char* kNoRule = "none → default";
 
-std::string play_codes(const Json& record) {
-  const Json& from = process::member(record, "vod_play_from");
+std::string play_codes(const Json& record, process::ContentKind kind) {
+  const Json& from = process::member(
+      record, kind == process::ContentKind::kManga ? "manga_chapter_from" : "vod_play_from");
   if (!from.is_string() || from.get_ref<const std::string&>().empty()) return "无";
   return common::join(common::split(from.get_ref<const std::string&>(), "$$$"), ", ");
 }
@@ -24,16 +26,20 @@ std::string play_codes(const Json& record) {
 }  // namespace
 
 DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_ids,
-                             const process::CategoryMapping& category_mapping, bool name_mapping) {
+                             const process::CategoryMapping& category_mapping, bool name_mapping,
+                             process::ContentKind kind) {
   process::require_object(record);
   DryRunRecord shown;
-  shown.title = common::text_form(process::item_title(record));
+  shown.title = common::text_form(process::item_title(record, kind));
   const Json& type_name = process::member(record, "type_name");
   if (common::is_set(type_name)) shown.category = common::text_form(type_name);
 
   Json posted = record;
   cms::remap_type_id(posted, type_ids, category_mapping);
   shown.type_id = cms::final_type_id(posted).value_or(0);
+  if (auto refusal = cms::refusal_before_post(kind, posted, shown.type_id)) {
+    throw common::Failure(common::FailureKind::kForm, *refusal);
+  }
   shown.rule = kNoRule;
   if (name_mapping && !category_mapping.empty()) {
     // The import may have replaced the id the mapping gave with the default.
@@ -49,7 +55,7 @@ DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_id
       if (match->id == shown.type_id) shown.rule = process::rule_name(match->rule);
     }
   }
-  shown.play_sources = play_codes(record);
+  shown.play_sources = play_codes(record, kind);
   return shown;
 }
 

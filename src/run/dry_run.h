@@ -20,10 +20,13 @@ struct DryRunRecord {
 
 /// Reads a prepared record as the import would post it, the import's own
 /// re-mapping of the type id (`type_ids`) included. `name_mapping` tells
-/// whether category names are mapped at all. Throws common::Failure where
-/// the import would fail the record.
+/// whether category names are mapped at all, `kind` what the record is (a
+/// manga's play sources are its chapter groups). Throws common::Failure
+/// where the import would fail the record, the kind's checks before the post
+/// included.
 DryRunRecord describe_record(const common::Json& record, const cms::TypeIdRules& type_ids,
-                             const process::CategoryMapping& category_mapping, bool name_mapping);
+                             const process::CategoryMapping& category_mapping, bool name_mapping,
+                             process::ContentKind kind = process::ContentKind::kVod);
 
 /// The operator's line for a record a run would post.
 std::string dry_run_line(const DryRunRecord& record);

@@ -31,11 +31,11 @@ void DryRunSink::unprepared(const std::string& title, const std::string& failure
 bool DryRunSink::take(Json& records, const PageContext& page) {
   for (std::size_t index = 0; index < records.size(); ++index) {
     const Json& record = records[index];
-    std::string title = common::text_form(cms::posted_title(record, index + 1));
+    std::string title = common::text_form(cms::posted_title(record, index + 1, page.kind));
     try {
       RecordRules rules = record_rules(settings_, category_mapping_, page.source);
       DryRunRecord shown = describe_record(record, rules.type_ids, rules.category_mapping,
-                                           rules.preparation.name_mapping);
+                                           rules.preparation.name_mapping, page.kind);
       counters_.add_success(page, 0, 0, 0);
       console_.echo(dry_run_line(shown) + page.source_naming);
     } catch (const std::exception& failure) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cms/content_form.h"
 #include "cms/form_encoding.h"
 #include "cms/four_byte_chars.h"
 #include "cms/item_form.h"
@@ -152,7 +153,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
                                             const std::string& title_text,
                                             const PageContext& page) {
   const cms::SecretMask& mask = parts_.mask;
-  Json title = cms::posted_title(record, position);
+  Json title = cms::posted_title(record, position, page.kind);
   if (!record.is_object()) {
     throw common::Failure(common::FailureKind::kForm,
                           "数据项不是对象，而是" + common::kind_words(record));
@@ -174,8 +175,13 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
                    "》, ID: " + std::to_string(type_id.value_or(0)) +
                    ", 分类名称: " + common::text_form(type_name));
 
-  cms::Form form = cms::build_form(record, title, settings_.api_key, type_id.value_or(0),
-                                   settings_.extra_fields);
+  if (auto refusal = cms::refusal_before_post(page.kind, record, type_id.value_or(0))) {
+    common::log_error("'" + title_text + "' 未导入: " + *refusal + page.source_naming);
+    parts_.counters.add_failed(page, title_text, *refusal);
+    return RecordEnd::kFailure;
+  }
+  cms::Form form = cms::build_content_form(page.kind, record, title, settings_.api_key,
+                                           type_id.value_or(0), settings_.extra_fields);
   if (settings_.four_byte_chars == cms::FourByteChars::kStrip) cms::strip_four_byte_chars(form);
   if (common::debug_enabled()) {
     common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
@@ -185,7 +191,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   }
 
   cms::ReceivePost post;
-  post.endpoint = cms::receive_endpoint(settings_.maccms_url);
+  post.endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);
   post.body = cms::encode_form(form, settings_.form_double_encode);
   post.user_agent = source::random_user_agent(parts_.random);
   post.timeout = settings_.request_timeout.get();
@@ -213,7 +219,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   }
 
   cms::ReplyOutcome outcome =
-      cms::classify_reply(response.status, response.text(), title_text, position);
+      cms::classify_reply(response.status, response.text(), title_text, position, page.kind);
   for (const auto& line : outcome.log) {
     if (common::Logger::instance().enabled(line.level)) {
       // The reply's lines name the title already; a failure names the source too.
@@ -267,7 +273,8 @@ bool Importer::import_page(Json& records, const PageContext& page) {
     // failure, so the report still adds up.
     common::log_error("苹果CMS URL未配置");
     for (std::size_t i = 0; i < count; ++i) {
-      parts_.counters.add_failed(page, common::text_form(cms::posted_title(records[i], i + 1)),
+      parts_.counters.add_failed(page,
+                                 common::text_form(cms::posted_title(records[i], i + 1, page.kind)),
                                  "苹果CMS URL未配置");
     }
     return true;
@@ -286,7 +293,7 @@ bool Importer::import_page(Json& records, const PageContext& page) {
       break;
     }
     std::size_t position = index + 1;
-    std::string title = common::text_form(cms::posted_title(records[index], position));
+    std::string title = common::text_form(cms::posted_title(records[index], position, page.kind));
     RecordEnd end = RecordEnd::kFailure;
     try {
       end = import_record(records[index], position, count, title, page);

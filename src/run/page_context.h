@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "process/content_kind.h"
+
 namespace run {
 
 /// The feed page a worker handles, handed along to everything that counts or
@@ -14,6 +16,7 @@ struct PageContext {
   /// about one record end with it (positions repeat on every page, titles
   /// across sources).
   std::string source_naming;
+  process::ContentKind kind = process::ContentKind::kVod;  // what the source's records are
 };
 
 }  // namespace run

@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "run/report.h"
+#include "source/feed_fetch.h"
 #include "source/pagination.h"
 
 namespace run {
@@ -66,12 +67,17 @@ FetchedPage PageFetcher::fetch(const CollectTask& task) {
   return fetched;
 }
 
+std::string PageFetcher::source_name(std::size_t source) const {
+  const source::SourceEntry& entry = parts_.scheduler.source(source);
+  return entry.remark          ? *entry.remark
+         : !entry.name.empty() ? entry.name
+                               : parts_.mask(masked_url(entry.url));
+}
+
 PageContext PageFetcher::page_of(const CollectTask& task) const {
-  const source::SourceEntry& entry = parts_.scheduler.source(task.source);
-  std::string name = entry.remark          ? *entry.remark
-                     : !entry.name.empty() ? entry.name
-                                           : parts_.mask(masked_url(entry.url));
-  return PageContext{task.source, parts_.scheduler.request_url(task), " [来源: " + name + "]"};
+  return PageContext{task.source, parts_.scheduler.request_url(task),
+                     " [来源: " + source_name(task.source) + "]",
+                     parts_.scheduler.source(task.source).kind};
 }
 
 Json PageFetcher::read_items(const CollectTask& task, const PageContext& page) {
@@ -84,6 +90,10 @@ Json PageFetcher::read_items(const CollectTask& task, const PageContext& page) {
       parts_.scheduler.follow(task, page.url, *page_object);
     }
     return std::move(*read->items);
+  } catch (const source::FeedClosed&) {
+    common::log_error("来源 " + source_name(task.source) + " 的 " +
+                      std::string(process::kind_name(entry.kind)) + " 接口未开启(站点返回 closed)");
+    return Json::array();
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));

@@ -49,6 +49,9 @@ class PageFetcher {
 
   /// The page a task asks for, with its source named for the lines about it.
   PageContext page_of(const CollectTask& task) const;
+  /// The source as lines name it: its remark, else its name, else its
+  /// masked URL.
+  std::string source_name(std::size_t source) const;
 
  private:
   /// The page's items, an empty list when it gave none; never throws.

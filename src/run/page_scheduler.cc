@@ -24,10 +24,13 @@ constexpr std::int64_t kMostSkippedPages = 1000000;
 
 }  // namespace
 
-void PageScheduler::queue_first_pages(const std::map<std::size_t, ResumePoint>& resumed) {
+bool PageScheduler::queue_first_pages(bool roles,
+                                      const std::map<std::size_t, ResumePoint>& resumed) {
+  bool queued = false;
   for (std::size_t index = 0; index < sources_.size(); ++index) {
     const source::SourceEntry& entry = sources_[index];
-    if (entry.url.empty()) continue;
+    if (entry.url.empty() || (entry.kind == process::ContentKind::kRole) != roles) continue;
+    queued = true;
     if (auto point = resumed.find(index);
         point != resumed.end() && queue_resumed(index, point->second)) {
       continue;
@@ -36,6 +39,7 @@ void PageScheduler::queue_first_pages(const std::map<std::size_t, ResumePoint>& 
     queue_.put(CollectTask{entry.url, index});
     common::log_info("添加采集任务: " + entry.url);
   }
+  return queued;
 }
 
 bool PageScheduler::queue_resumed(std::size_t source, const ResumePoint& point) {

@@ -101,7 +101,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   std::size_t filtered_count = 0;
   for (std::size_t index = 0; index < items.size(); ++index) {
     Json& item = items[index];
-    process::Verdict verdict = process::judge_item(item, rules.validation);
+    process::Verdict verdict = process::judge_item(item, rules.validation, page.kind);
     if (verdict.passed) {
       if (auto failed = unprepared.find(index); failed != unprepared.end()) {
         valid_unprepared.emplace(valid.size(), failed->second);
@@ -148,12 +148,14 @@ void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unpre
       [&](std::size_t index, const std::exception& failure) {
         unprepared.emplace(index, common::describe(failure));
         if (report_now) report_unprepared(items[index], index, common::describe(failure), page);
-      });
+      },
+      page.kind);
 }
 
 void PageWorker::report_unprepared(const Json& item, std::size_t index, const std::string& failure,
                                    const PageContext& page) {
-  std::string title = common::text_form(common::first_set(item, "vod_name", "title"));
+  std::string title =
+      common::text_form(common::first_set(item, process::name_field(page.kind), "title"));
   common::log_error("第 " + std::to_string(index + 1) + " 条数据处理异常: " + failure + " - 《" +
                     title + "》" + page.source_naming);
   parts_.counters.add_failed(page, title, failure);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "process/content_kind.h"
 #include "run/counters.h"
 
 namespace run {
@@ -36,6 +37,7 @@ struct SourceReport {
   std::size_t index = 0;  // in `collect_urls`
   std::string url;        // masked
   SourceFigures figures;
+  process::ContentKind kind = process::ContentKind::kVod;
   std::string name{};    // as configured; empty: none
   std::string window{};  // the `h=` value used; empty: none
   bool resumed = false;  // the source went on where the last run stopped

@@ -59,6 +59,10 @@ PageProbe probe_page(const net::Response& response) {
   probe.status = "HTTP " + std::to_string(response.status);
   if (response.status != 200) return probe;
   std::string text = response.text();
+  if (common::trim_view(text) == "closed") {
+    probe.status += "，接口未开启(站点返回 closed)";
+    return probe;
+  }
   std::optional<Json> decoded = source::decode_feed_text(text);
   if (!decoded) {
     probe.status += "，内容既不是JSON也不是XML";

@@ -42,6 +42,7 @@ std::optional<Json> fetch_feed_page(net::HttpSession& session, const net::Reques
     common::log_error("请求失败，状态码: " + std::to_string(response.status));
     return std::nullopt;
   }
+  if (common::trim_view(response.body) == "closed") throw FeedClosed();
   if (common::debug_enabled()) {
     common::log_debug("获取到响应，内容长度: " + std::to_string(response.body.size()) + " 字节");
   }

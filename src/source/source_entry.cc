@@ -29,6 +29,18 @@ SourceEntry read_source_entry(const Json& entry) {
     auto pages = common::to_integer(max_pages);
     if (pages && *pages > 0) read.max_pages = pages;
   }
+  const Json& kind = common::member_or(entry, "kind", Json());
+  if (!kind.is_null()) {
+    auto known =
+        kind.is_string() ? process::content_kind_named(kind.get<std::string>()) : std::nullopt;
+    // Records of a kind this program does not know are not collected at all:
+    // posted as another kind they would land in the wrong place.
+    if (known) {
+      read.kind = *known;
+    } else {
+      read.url.clear();
+    }
+  }
   return read;
 }
 

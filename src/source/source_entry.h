@@ -6,6 +6,7 @@
 
 #include "common/checked.h"
 #include "common/json.h"
+#include "process/content_kind.h"
 
 namespace source {
 
@@ -25,9 +26,11 @@ struct SourceEntry {
   bool hours_auto = false;
   bool use_proxy = false;                 // feed requests go through the proxy pool
   std::optional<std::int64_t> max_pages;  // its own page limit; none: the global one
+  process::ContentKind kind = process::ContentKind::kVod;  // what its records are
 };
 
-/// Reads one entry object of `collect_urls`. Never throws.
+/// Reads one entry object of `collect_urls`. Never throws. An entry whose
+/// `kind` names no known kind gets an empty URL: it is skipped.
 SourceEntry read_source_entry(const common::Json& entry);
 
 }  // namespace source

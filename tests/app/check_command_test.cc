@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "support/demo_site.h"
+#include "support/maccms_fixtures.h"
 #include "support/program_runner.h"
 #include "support/test_server.h"
 #include "support/text.h"
@@ -91,6 +92,36 @@ TEST_F(CheckCommandTest, ShortPasswordIsWarnedAbout) {
   RunResult result = check(config);
   EXPECT_TRUE(contains(result.out, "警告: api_key 只有 10 个字符")) << result.out;
   EXPECT_FALSE(contains(result.out + result.err, "short-pass"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CheckCommandTest, EveryKindsFeedAndReceiveApiIsChecked) {
+  DemoSite site;
+  testing_support::TestServer closed;
+  testing_support::Reply off;
+  off.body = maccms_fixtures::read_kind_fixture("a_art_closed.body");  // any module's feed
+  closed.serve("/api.php/provide/actor/", off);
+  Json config = Json::parse(site.example_config("demo-kinds.json"));
+  config["collect_urls"].push_back(
+      {{"url", closed.url("/api.php/provide/actor/?ac=detail")}, {"kind", "actor"}});
+  RunResult result = check(config);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "【来源 2】 " + site.url() +
+                                       "/news/api.php/provide/art/?ac=detail (art)\n"
+                                       "  状态: HTTP 200，格式: JSON，条目: 2"))
+      << result.out;
+  EXPECT_TRUE(contains(result.out, "(actor)\n  状态: HTTP 200，接口未开启(站点返回 closed)"))
+      << result.out;
+  for (const char* kind : {"vod", "art", "manga", "role", "actor"}) {
+    EXPECT_TRUE(contains(result.out, "【接收接口】 " + site.url() + "/api.php/receive/" + kind +
+                                         "\n  回复: 3002 非法使用err"))
+        << kind << "\n"
+        << result.out;
+  }
+  EXPECT_TRUE(site.records().empty());
 }
 
 }  // namespace

@@ -227,4 +227,73 @@ TEST(ReplyTest, EmptyBodyFailsWithItsReason) {
   EXPECT_TRUE(logged(status, Level::kError, "'片名' 导入失败，HTTP状态码: 502"));
 }
 
+// A captured reply of the receive API of another kind.
+cms::ReplyOutcome classify_kind(const std::string& capture, process::ContentKind kind) {
+  return cms::classify_reply(200, maccms_fixtures::read_kind_fixture(capture + ".body"), "名", 1,
+                             kind);
+}
+
+TEST(ReplyTest, OtherKindsCapturedRepliesCountAsWhatTheSiteDid) {
+  const Expected inserted{Kind::kSuccess, 1, 0, 0};
+  const Expected updated{Kind::kSuccess, 0, 1, 0};
+  const Expected unchanged{Kind::kSuccess, 0, 0, 1};
+  const Expected failed{Kind::kFailure};
+  struct Case {
+    process::ContentKind kind;
+    const char* capture;
+    Expected expected;
+  } cases[] = {
+      {process::ContentKind::kArt, "receive_art_insert", inserted},
+      {process::ContentKind::kArt, "receive_art_encoding_plus_percent", inserted},
+      {process::ContentKind::kArt, "receive_art_same_again", unchanged},
+      {process::ContentKind::kArt, "receive_art_update_new_page", updated},  // "{name} "
+      {process::ContentKind::kArt, "receive_art_missing_name", failed},
+      {process::ContentKind::kArt, "receive_art_missing_type", failed},
+      {process::ContentKind::kArt, "receive_art_type_name_only_unmapped", failed},  // "…跳过err"
+      {process::ContentKind::kArt, "receive_art_wrong_pass", failed},
+      {process::ContentKind::kManga, "receive_manga_insert", inserted},           // no name in msg
+      {process::ContentKind::kManga, "receive_manga_new_source_group", updated},  // empty msg
+      {process::ContentKind::kManga, "receive_manga_new_chapter_same_source", unchanged},
+      {process::ContentKind::kManga, "receive_manga_same_again", unchanged},
+      {process::ContentKind::kManga, "receive_manga_feed_field_names", failed},  // empty body
+      {process::ContentKind::kManga, "receive_manga_missing_name", failed},
+      {process::ContentKind::kManga, "receive_manga_missing_type", failed},
+      {process::ContentKind::kManga, "receive_manga_wrong_pass", failed},
+      {process::ContentKind::kActor, "receive_actor_insert", inserted},
+      {process::ContentKind::kActor, "receive_actor_encoding_plus_percent", inserted},
+      {process::ContentKind::kActor, "receive_actor_minimal_plus_pic_content", inserted},
+      {process::ContentKind::kActor, "receive_actor_same_again", unchanged},
+      {process::ContentKind::kActor, "receive_actor_update_content_remarks", updated},
+      {process::ContentKind::kActor, "receive_actor_same_name_other_sex", updated},
+      {process::ContentKind::kActor, "receive_actor_minimal_fields", failed},
+      {process::ContentKind::kActor, "receive_actor_content_without_pic", failed},
+      {process::ContentKind::kActor, "receive_actor_missing_name", failed},
+      {process::ContentKind::kActor, "receive_actor_missing_sex", failed},
+      {process::ContentKind::kActor, "receive_actor_missing_type", failed},
+      {process::ContentKind::kActor, "receive_actor_wrong_pass", failed},
+      {process::ContentKind::kRole, "receive_role_insert", inserted},
+      {process::ContentKind::kRole, "receive_role_encoding_plus_percent", inserted},
+      {process::ContentKind::kRole, "receive_role_missing_name", failed},
+      {process::ContentKind::kRole, "receive_role_same_again", unchanged},
+      {process::ContentKind::kRole, "receive_role_update_content_remarks", updated},
+      {process::ContentKind::kRole, "receive_role_vod_not_on_site", failed},  // "…跳过。"
+      {process::ContentKind::kRole, "receive_role_douban_id_only", failed},
+      {process::ContentKind::kRole, "receive_role_minimal_fields", failed},
+      {process::ContentKind::kRole, "receive_role_missing_actor", failed},
+      {process::ContentKind::kRole, "receive_role_missing_vod", failed},
+      {process::ContentKind::kRole, "receive_role_wrong_pass", failed},
+  };
+  for (const auto& [kind, capture, expected] : cases) {
+    expect_counts(classify_kind(capture, kind), expected, capture);
+  }
+}
+
+TEST(ReplyTest, BareNameReplyCountsAsAnUpdateForOtherKindsOnly) {
+  // Only the other kinds answer an update with the bare name.
+  cms::ReplyOutcome outcome =
+      classify_kind("receive_art_update_new_page", process::ContentKind::kVod);
+  EXPECT_EQ(outcome.kind, Kind::kSuccess);
+  EXPECT_EQ(outcome.updated, 0);
+}
+
 }  // namespace

@@ -145,6 +145,32 @@ TEST(ItemPreparationTest, RemarkIsAppendedAfterTheItemsOwn) {
   }
 }
 
+TEST(ItemPreparationTest, OtherKindsTakeTheRemarkInTheirOwnFieldAndRolesNoTypeId) {
+  struct Case {
+    process::ContentKind kind;
+    Json item;
+    Json expected;
+  } cases[] = {
+      {process::ContentKind::kArt,
+       {{"art_remarks", "独家"}, {"type_name", "资讯"}},
+       {{"art_remarks", "独家 - R"}, {"type_name", "资讯"}, {"type_id", 21}}},
+      {process::ContentKind::kManga,
+       {{"type_name", "漫画"}},
+       {{"type_name", "漫画"}, {"type_id", 9}, {"manga_remarks", "R"}}},
+      {process::ContentKind::kRole,
+       {{"role_remarks", "女一号"}, {"vod_name", "资讯"}},
+       {{"role_remarks", "女一号 - R"}, {"vod_name", "资讯"}}},
+  };
+  process::CategoryMapping mapping;
+  mapping.set("资讯", 21);
+  const process::PreparationRules rules{true, "True", 9};
+  for (const auto& c : cases) {
+    Json list = Json::array({c.item});
+    process::process_collected_data(list, "R", rules, mapping, {}, c.kind);
+    EXPECT_EQ(list[0], c.expected) << c.item.dump();
+  }
+}
+
 TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
   Json list = Json::parse(R"([{"vod_name": "A", "type_name": "动作片"}, {"vod_name": "B"}])");
   LogCapture logs;

@@ -225,3 +225,40 @@ TEST(ItemValidationTest, RefusedRuleWarnsForEveryItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItemValidationTest, OtherKindsAreJudgedByTheirNameField) {
+  const Json config = {{"title_replace_rules", {{"旧", "新"}}},
+                       {"filter_keywords", {"广告"}},
+                       {"play_from_allow", {"m3u8"}}};
+  struct KindCase {
+    process::ContentKind kind;
+    Json item;
+    bool passes;
+    std::string reason;
+  } cases[] = {
+      // No play links, no category: what they need is checked before the post.
+      {process::ContentKind::kArt, {{"art_name", "旧闻"}}, true, ""},
+      {process::ContentKind::kRole, {{"role_name", "旧角色"}, {"vod_name", "广告片"}}, true, ""},
+      // Chapter groups keep their play format whatever the video play sources allow.
+      {process::ContentKind::kManga,
+       {{"manga_name", "旧漫"}, {"type_id", 24}, {"manga_chapter_from", "mhzyk"}},
+       true,
+       ""},
+      {process::ContentKind::kActor, {{"actor_name", "广告演员"}}, false, "含有过滤关键词 '广告'"},
+      {process::ContentKind::kArt, {{"vod_name", "旧闻"}}, false, "缺少标题"},
+  };
+  for (auto& [kind, item, passes, reason] : cases) {
+    process::Verdict verdict =
+        process::judge_item(item, process::read_validation_rules(config), kind);
+    EXPECT_EQ(verdict.passed, passes) << item.dump();
+    EXPECT_EQ(verdict.reason, reason) << item.dump();
+    if (passes) {
+      const std::string name(process::name_field(kind));
+      EXPECT_EQ(item[name].get<std::string>().substr(0, 3), "新") << item.dump();
+    }
+  }
+}
+
+}  // namespace

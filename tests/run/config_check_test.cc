@@ -56,6 +56,11 @@ TEST(ConfigCheckTest, SourceListProblems) {
       {"\"\"", "配置问题: 缺少'collect_urls'配置，没有指定采集来源"},
       {"{}", "配置问题: 缺少'collect_urls'配置，没有指定采集来源"},
       {"\"http://a/\"", "配置问题: 'collect_urls'配置必须是列表类型"},
+      {R"([{"url": "http://a/", "kind": "website"}])",
+       "配置问题: 来源 http://a/ 的 'kind' 'website' 不是 vod、art、manga、actor、role "
+       "之一，已跳过该来源"},
+      {R"([{"url": "http://a/", "kind": "art"}, {"url": "http://b/", "kind": 1}])",
+       "配置问题: 来源 http://b/ 的 'kind' 1 不是 vod、art、manga、actor、role 之一，已跳过该来源"},
   };
   for (const auto& c : cases) {
     LogCapture capture;
@@ -66,8 +71,9 @@ TEST(ConfigCheckTest, SourceListProblems) {
     EXPECT_TRUE(capture.has(Level::kWarning, c.problem)) << c.sources;
   }
   LogCapture capture;
-  Json good = {
-      {"maccms_url", "x"}, {"api_key", "k"}, {"collect_urls", Json::parse(R"([{"url":"u"}])")}};
+  Json good = {{"maccms_url", "x"},
+               {"api_key", "k"},
+               {"collect_urls", Json::parse(R"([{"url":"u"}, {"url":"v", "kind":"role"}])")}};
   process::CategoryMapping mapping;
   EXPECT_TRUE(run::validate_config(good, mapping));
 }

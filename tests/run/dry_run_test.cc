@@ -186,4 +186,23 @@ TEST(DryRunTest, ARecordTheImportWouldFailThrows) {
                common::Failure);
 }
 
+TEST(DryRunTest, OtherKindsShowTheirNameAndChaptersAndFailWhereTheSiteWouldRefuse) {
+  const cms::TypeIdRules rules = cms::read_type_id_rules(Json::object());
+  Json manga = {{"manga_name", "航海王"},
+                {"type_id", 24},
+                {"type_name", "热血"},
+                {"manga_chapter_from", "mhzyk$$$bdyun"}};
+  EXPECT_EQ(run::dry_run_line(
+                run::describe_record(manga, rules, {}, false, process::ContentKind::kManga)),
+            "【试运行】《航海王》 分类 热血 → 24 (none → default)，播放源: mhzyk, bdyun");
+
+  Json actor = {{"actor_name", "宋雨"}, {"type_id", 26}};
+  try {
+    run::describe_record(actor, rules, {}, false, process::ContentKind::kActor);
+    ADD_FAILURE() << "an actor without sex was shown as posted";
+  } catch (const common::Failure& failure) {
+    EXPECT_EQ(failure.message(), "性别必须");
+  }
+}
+
 }  // namespace

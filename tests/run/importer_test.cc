@@ -515,3 +515,29 @@ TEST_F(ImportTest, DemoSiteRefusesAWrongPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportTest, OtherKindsGoToTheirOwnApiAndRecordsTheSiteWouldRefuseStayHome) {
+  server.serve("/api.php/receive/actor",
+               reply(200, maccms_fixtures::read_kind_fixture("receive_actor_insert.body")));
+  auto& c = make(config({{"min_request_delay", 0}, {"max_request_delay", 0}}));
+  c.page =
+      run::PageContext{0, "http://feed.test/", " [来源: 演员站]", process::ContentKind::kActor};
+  Json actor = {{"actor_name", "宋雨"}, {"actor_sex", "女"}, {"type_id", 26}};
+  Json no_sex = {{"actor_name", "周九"}, {"type_id", 26}};
+  Json items = {actor, no_sex};
+  c.import_page(items);
+
+  std::vector<RecordedRequest> sent = server.requests_to("/api.php/receive/actor");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].params.find("actor_name")->second, "宋雨");
+  EXPECT_TRUE(posts().empty());
+  EXPECT_EQ(totals(), (Totals{1, 1, 0, 0, 1}));
+  EXPECT_TRUE(capture.has(Level::kError, "'周九' 未导入: 性别必须 [来源: 演员站]"));
+  run::FailedRecords failed = c.counters().failed_records();
+  ASSERT_EQ(failed.kept.size(), 1u);
+  EXPECT_EQ(failed.kept[0].reason, "性别必须");
+}
+
+}  // namespace

@@ -103,12 +103,14 @@ class HoldingSink : public run::RecordSink {
     records_ += records.size();
     changed_.notify_all();
     changed_.wait(lock, [&] { return !hold_first_ || pages_.size() > 1; });
-    return true;
+    return !cut_;
   }
   void end_run() override {}
   bool posts() const override { return true; }
 
   void hold_first() { hold_first_ = true; }
+  /// Every page ends as one the run stopped before all its records were posted.
+  void cut_pages() { cut_ = true; }
   void let_go() {
     std::lock_guard<std::mutex> guard(mutex_);
     hold_first_ = false;
@@ -127,6 +129,7 @@ class HoldingSink : public run::RecordSink {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool hold_first_ = false;  // guarded by mutex_
+  bool cut_ = false;
   std::vector<int> pages_;   // guarded by mutex_
   std::size_t records_ = 0;  // guarded by mutex_
 };
@@ -175,7 +178,7 @@ class PageStagesTest : public ::testing::Test {
   }
 
   void start() {
-    scheduler_.queue_first_pages();
+    scheduler_.queue_first_pages(false);
     for (std::size_t i = 0; i < run::kPagesPerWorker; ++i) {
       threads_.emplace_back([this] {
         run::PageFetcher fetcher(settings_,
@@ -273,11 +276,24 @@ TEST_F(LongFeedTest, AStopDropsThePagesReadAndNotPostedUncounted) {
   EXPECT_EQ(site.requested().size(), read) << "no page is requested after the stop";
   // Pages come to the workers in the order they were read, not numbered.
   ASSERT_EQ(sink.pages().size(), 1u);
-  // The page at the sink when the run stopped may have records without an
-  // outcome; the pages dropped were never posted: none of them is done.
-  EXPECT_TRUE(events.done().empty());
+  // The page at the sink had every record's outcome; the pages dropped were
+  // never posted and are not done.
+  EXPECT_EQ(events.done(), sink.pages());
   EXPECT_EQ(counters.snapshot().collected, kRecordsPerPage);
   EXPECT_EQ(counters.sources()[0].pages, 1);
+}
+
+TEST_F(LongFeedTest, APageTheStopCutShortIsNotDone) {
+  sink.hold_first();
+  sink.cut_pages();
+  start();
+  ASSERT_TRUE(site.wait_for_requests(1 + run::kPagesPerWorker));
+  stop.stop(run::StopReason::kSiteDown);
+  sink.let_go();
+  wait_until_done();
+
+  ASSERT_EQ(sink.pages().size(), 1u);
+  EXPECT_TRUE(events.done().empty());
 }
 
 }  // namespace

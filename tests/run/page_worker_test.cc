@@ -182,7 +182,7 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
     const char* message;  // the start of the record that ends the page
   } cases[] = {
       {"/missing", Level::kError, "请求失败，状态码: 404"},
-      {"/closed", Level::kError, "无法解析响应内容，既不是XML也不是JSON格式"},
+      {"/closed", Level::kError, "来源 备注 的 vod 接口未开启(站点返回 closed)"},
       {"/blank-xml", Level::kError, "XML解析失败: 第 2 行第 0 列: XML声明不在文本开头"},
       {"/past-end", Level::kWarning, "未从响应中提取到有效数据列表"},
       {"/data-null", Level::kError, "采集数据异常: "},

@@ -32,12 +32,16 @@ TEST(SourceReportTest, OneLinePerSourceAndASourceWithoutPagesIsMarked) {
   run::SourceReport dead{2, "http://b.example/feed", {}};
   dead.figures.pages = 1;
   dead.figures.pages_failed = 1;
-  EXPECT_EQ(run::source_report({good, dead}),
+  run::SourceReport manga{3, "http://c.example/manga", {}, process::ContentKind::kManga};
+  manga.figures.pages = 1;
+  EXPECT_EQ(run::source_report({good, dead, manga}),
             "------- 来源统计 -------\n"
             "来源 1: http://a.example/feed | 页数: 3, 采集: 10, 新增: 4, 更新: 2, 无需更新: 1, "
             "过滤: 2, 失败: 1, 耗时: 12.3秒\n"
             "来源 3: http://b.example/feed | 页数: 1, 采集: 0, 新增: 0, 更新: 0, 无需更新: 0, "
             "过滤: 0, 失败: 0, 耗时: 0.0秒 【失败: 没有取得任何页面】\n"
+            "来源 4: http://c.example/manga (manga) | 页数: 1, 采集: 0, 新增: 0, 更新: 0, "
+            "无需更新: 0, 过滤: 0, 失败: 0, 耗时: 0.0秒\n"
             "------------------------\n\n");
 }
 
@@ -49,7 +53,8 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   run::SourceReport source{1, "http://a.example/feed?key=***", {}};
   source.figures.pages = 2;
   source.figures.totals = report.totals;
-  report.sources = {source};
+  run::SourceReport roles{2, "http://a.example/roles", {}, process::ContentKind::kRole};
+  report.sources = {source, roles};
   report.failed.kept = {{"甲", 1, "http://a.example/feed?key=k&pg=2", "导入失败"},
                         {"乙", 7, "", "处理异常"}};  // a source not reported
   report.failed.left_out = 4;
@@ -64,7 +69,9 @@ TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
             common::Json::parse(R"({"collected": 5, "success": 3, "inserted": 2, "updated": 1,
                                     "unchanged": 0, "filtered": 1, "failed": 1,
                                     "resent": 0, "unconfirmed": 1})"));
-  ASSERT_EQ(json["sources"].size(), 1u);
+  ASSERT_EQ(json["sources"].size(), 2u);
+  EXPECT_EQ(json["sources"][0]["kind"], "vod");
+  EXPECT_EQ(json["sources"][1]["kind"], "role");
   EXPECT_EQ(json["sources"][0]["index"], 2);
   EXPECT_EQ(json["sources"][0]["pages"], 2);
   EXPECT_EQ(json["sources"][0]["no_page"], false);

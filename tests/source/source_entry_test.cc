@@ -43,6 +43,27 @@ TEST(SourceEntryTest, EachKeyIsReadOnceIntoItsPlainValue) {
   }
 }
 
+TEST(SourceEntryTest, KindIsVideosUnlessNamedAndAnUnknownKindSkipsTheEntry) {
+  struct Case {
+    const char* entry;
+    process::ContentKind kind;
+    std::string url;
+  } cases[] = {
+      {R"({"url": "http://a.test/"})", process::ContentKind::kVod, "http://a.test/"},
+      {R"({"url": "http://a.test/", "kind": null})", process::ContentKind::kVod, "http://a.test/"},
+      {R"({"url": "http://a.test/", "kind": "art"})", process::ContentKind::kArt, "http://a.test/"},
+      {R"({"url": "http://a.test/", "kind": "role"})", process::ContentKind::kRole,
+       "http://a.test/"},
+      {R"({"url": "http://a.test/", "kind": "website"})", process::ContentKind::kVod, ""},
+      {R"({"url": "http://a.test/", "kind": 2})", process::ContentKind::kVod, ""},
+  };
+  for (const auto& c : cases) {
+    source::SourceEntry entry = source::read_source_entry(Json::parse(c.entry));
+    EXPECT_EQ(entry.kind, c.kind) << c.entry;
+    EXPECT_EQ(entry.url, c.url) << c.entry;
+  }
+}
+
 TEST(SourceEntryTest, HoursThatAreNoNumberFailWhereTheWindowIsUsed) {
   for (const char* entry : {R"({"hours": "24"})", R"({"hours": null})", R"({"hours": [1]})"}) {
     source::SourceEntry read = source::read_source_entry(Json::parse(entry));

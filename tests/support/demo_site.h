@@ -50,11 +50,15 @@ class DemoSite {
 
   /// examples/demo.json pointed at this site, with `extra` members added.
   std::string demo_config(const std::string& extra = "") const {
-    std::string config =
-        std::regex_replace(read_file(std::string(COLLECTOR_SOURCE_DIR) + "/examples/demo.json"),
-                           std::regex("@DEMO_SITE@"), url_);
+    std::string config = example_config("demo.json");
     if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
     return config;
+  }
+
+  /// The example configuration `name` (in examples/) pointed at this site.
+  std::string example_config(const std::string& name) const {
+    return std::regex_replace(read_file(std::string(COLLECTOR_SOURCE_DIR) + "/examples/" + name),
+                              std::regex("@DEMO_SITE@"), url_);
   }
 
  private:

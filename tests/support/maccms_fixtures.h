@@ -15,15 +15,32 @@ namespace maccms_fixtures {
 
 using testing_support::read_fixture;
 
-/// The fields of a captured post (`name`.request: one field=value a line).
-inline cms::Form request_fields(const std::string& name) {
+/// A capture of the other kinds (articles, manga, actors, roles): the whole
+/// text of `name` in maccms-v10-kinds.
+inline std::string read_kind_fixture(const std::string& name) {
+  return testing_support::read_file(std::string(COLLECTOR_SOURCE_DIR) +
+                                    "/tests/fixtures/maccms-v10-kinds/" + name);
+}
+
+/// The fields of a captured post, one field=value a line.
+inline cms::Form form_lines(const std::string& text) {
   cms::Form form;
-  std::istringstream lines(read_fixture(name + ".request"));
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     auto equals = line.find('=');
     form.emplace_back(line.substr(0, equals), line.substr(equals + 1));
   }
   return form;
+}
+
+/// The fields of a captured post (`name`.request).
+inline cms::Form request_fields(const std::string& name) {
+  return form_lines(read_fixture(name + ".request"));
+}
+
+/// The fields of a captured post of another kind (`name`.request).
+inline cms::Form kind_request_fields(const std::string& name) {
+  return form_lines(read_kind_fixture(name + ".request"));
 }
 
 /// A form body as the site's PHP reads it: split at "&" and "=", each part

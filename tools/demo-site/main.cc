@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "catalog.h"
+#include "kind_routes.h"
 #include "options.h"
 #include "post_log.h"
 #include "receive_api.h"
@@ -69,6 +70,14 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  // The other modules' records are kept apart from the videos.
+  std::map<std::string, demo::KindReceiveApi> kind_receivers;
+  for (const char* kind : {"art", "manga", "actor", "role"}) {
+    kind_receivers.try_emplace(kind, kind, options->pass, [&receive](const std::string& name) {
+      return receive.has_record(name);
+    });
+  }
+
   demo::SiteServer server;
   demo::add_routes(server, feeds, own_feed, receive, post_log.get(),
                    std::chrono::milliseconds(options->post_delay_ms),
@@ -79,6 +88,7 @@ int main(int argc, char** argv) {
           log->append(request.method + " " + request.target);
         });
   }
+  demo::add_kind_routes(server, kind_receivers, post_log.get());
   int port = server.bind_local(options->port);
   if (port <= 0) {
     std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";

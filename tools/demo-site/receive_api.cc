@@ -154,4 +154,9 @@ Json ReceiveApi::records() const {
   return {{"count", list.size()}, {"records", list}};
 }
 
+bool ReceiveApi::has_record(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return by_name_.count(name) > 0;
+}
+
 }  // namespace demo

@@ -36,6 +36,9 @@ class ReceiveApi {
   /// Every stored record, in the order they were first added.
   Json records() const;
 
+  /// Whether a video named `name` is stored.
+  bool has_record(const std::string& name) const;
+
  private:
   Json store(const std::map<std::string, std::string>& fields);
 

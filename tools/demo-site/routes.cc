@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "feed_pages.h"
+#include "post_body.h"
 #include "site_decoding.h"
 
 namespace demo {
@@ -53,7 +54,7 @@ PageRequest page_request(const httplib::Request& request) {
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
                 const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
                 std::chrono::milliseconds post_delay, std::chrono::milliseconds page_delay) {
-  server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/vod/?)",
+  server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/(?:vod|art|manga|actor|role)/?)",
              [&feeds, page_delay](const httplib::Request& request, httplib::Response& response) {
                if (page_delay.count() > 0) std::this_thread::sleep_for(page_delay);
                auto feed = feeds.find(request.matches[1]);
@@ -69,16 +70,10 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
                send_as_site(response, render_page(own_feed, page_request(request)));
              });
 
-  // The body is read here rather than by the server's form parser, which
-  // refuses forms above 8 KB (a long play list is more).
   server.Post("/api.php/receive/vod",
               [&receive, post_log, post_delay](const httplib::Request&, httplib::Response& response,
                                                const httplib::ContentReader& read) {
-                std::string body;
-                read([&body](const char* data, std::size_t size) {
-                  body.append(data, size);
-                  return true;
-                });
+                std::string body = read_post_body(read);
                 if (post_log) post_log->append(body);
                 if (post_delay.count() > 0) std::this_thread::sleep_for(post_delay);
                 Json answer = receive.receive(received_fields(body));

@@ -13,7 +13,8 @@
 namespace demo {
 
 /// Serves, on `server`:
-///   GET  /<feed>/api.php/provide/vod/?ac=videolist&pg=N[&at=xml]  a feed page
+///   GET  /<feed>/api.php/provide/vod/?ac=videolist&pg=N[&at=xml]  a feed page (also under
+///                                                                  art/, manga/, actor/, role/)
 ///   GET  /api.php/provide/vod/?ac=list[&at=xml]                   the site's own feed:
 ///                                                                  its categories
 ///   POST /api.php/receive/vod                                      the receive API
