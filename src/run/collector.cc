@@ -175,7 +175,9 @@ void MacCmsCollector::run() {
   scheduler_->wait_until_done();
   // A role is linked to a video the site already has: the sources of roles
   // are read once the run's videos are posted.
-  if (scheduler_->queue_first_pages(true)) scheduler_->wait_until_done();
+  if (!run_stop_.stopped() && scheduler_->queue_first_pages(true, resumed_)) {
+    scheduler_->wait_until_done();
+  }
   if (state_tracker_) state_tracker_->finish(run_stop_.stopped());
   console_->hide_progress();
   common::log_info("所有任务已完成");
