@@ -54,6 +54,12 @@ class TaskQueue {
     while (unfinished_ != 0) all_done_.wait(mutex_);
   }
 
+  /// Items put and not yet taken.
+  std::size_t waiting() const EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return items_.size();
+  }
+
   std::size_t unfinished() const EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
     return unfinished_;

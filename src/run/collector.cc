@@ -89,6 +89,12 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
   page_buffer_ = std::make_unique<PageBuffer>(pages_held);
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
                                                static_cast<std::int64_t>(pages_held));
+  // At most one fetch per place of the buffer.
+  fetch_pool_ = std::make_unique<FetchPool>(*page_buffer_, *scheduler_, pages_held, [this] {
+    PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_, *options_.clock,
+                                              *options_.random, run_stop_});
+    fetcher.work(*page_buffer_);
+  });
   feeds_ = std::make_unique<FeedReader>(*session_, *proxy_pool_, settings_.proxy_pool_enabled,
                                         settings_.feed_timeout, *options_.random);
   importer_ = std::make_unique<Importer>(
@@ -117,6 +123,7 @@ MacCmsCollector::~MacCmsCollector() {
   scheduler_->close();
   page_buffer_->close();
   for (auto& thread : workers_) thread.join();
+  fetch_pool_->join();
 }
 
 void MacCmsCollector::start() {
@@ -154,21 +161,15 @@ void MacCmsCollector::run() {
     console_->show_progress(
         *options_.clock, [this] { return progress_figures(); }, options_.progress_write);
   }
-  // One fetch per place of the buffer, so that the posting workers find a
-  // page ready while pages take long to come.
-  for (std::int64_t i = 0; i < threads_count * static_cast<std::int64_t>(kPagesPerWorker); ++i) {
-    workers_.emplace_back([this] {
-      PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_, *options_.clock,
-                                                *options_.random, run_stop_});
-      fetcher.work(*page_buffer_);
-    });
-  }
+  // One fetch to begin with: the posting workers add fetches while they
+  // wait for pages that take long to come.
+  fetch_pool_->start(1);
   for (std::int64_t i = 0; i < threads_count; ++i) {
     workers_.emplace_back([this] {
       PageWorker worker(settings_, PageParts{*scheduler_, *feeds_, *sink_, counters_, *console_,
                                              category_mapping_, secret_mask_, *options_.clock,
                                              *options_.random, run_stop_, page_events_});
-      worker.work(*page_buffer_);
+      worker.work(*page_buffer_, *fetch_pool_);
     });
   }
 

@@ -19,6 +19,7 @@
 #include "run/console.h"
 #include "run/counters.h"
 #include "run/feed_reader.h"
+#include "run/fetch_pool.h"
 #include "run/importer.h"
 #include "run/page_buffer.h"
 #include "run/page_events.h"
@@ -163,6 +164,7 @@ class MacCmsCollector {
   std::unique_ptr<Importer> importer_;
   std::unique_ptr<RecordSink> sink_;
   std::unique_ptr<PageBuffer> page_buffer_;  // decoded pages between fetching and posting
+  std::unique_ptr<FetchPool> fetch_pool_;    // the threads filling `page_buffer_`
   RunStop run_stop_;
   /// Empty: no state.
   std::string state_path_;
@@ -174,7 +176,7 @@ class MacCmsCollector {
   double start_time_ = 0;              // set by `start`, before any worker exists
   bool report_unwritten_ = false;      // the JSON report failed; set by `run`
   double run_began_ = 0;               // set by `run`, before any worker exists
-  // Fetch and posting threads of `run`; they loop until the collector goes
+  // Posting threads of `run`; they loop until the collector goes
   // away (the program itself ends without waiting for them).
   std::vector<std::thread> workers_;
 };

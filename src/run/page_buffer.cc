@@ -69,4 +69,9 @@ std::size_t PageBuffer::held() const {
   return reserved_ + pages_.size();
 }
 
+std::size_t PageBuffer::ready() const {
+  common::MutexLock lock(mutex_);
+  return pages_.size();
+}
+
 }  // namespace run

@@ -41,6 +41,8 @@ class PageBuffer {
 
   /// Places held now: pages being fetched and pages waiting.
   std::size_t held() const EXCLUDES(mutex_);
+  /// Pages ready for a posting worker now.
+  std::size_t ready() const EXCLUDES(mutex_);
 
  private:
   const std::size_t capacity_;

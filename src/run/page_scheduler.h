@@ -50,6 +50,8 @@ class PageScheduler {
   /// Wakes every waiting taker; from now on `take` gives nothing.
   void close();
   bool closed() const;
+  /// Page tasks queued and not yet taken by a fetch.
+  std::size_t pages_waiting() const { return queue_.waiting(); }
 
   const source::SourceEntry& source(std::size_t index) const { return sources_.at(index); }
   /// The URL a task's page is requested at: its hour window applied. Throws

@@ -20,8 +20,9 @@ PageWorker::PageWorker(const Settings& settings, PageParts parts)
       fetcher_(settings, FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
                                     parts.random, parts.stop}) {}
 
-void PageWorker::work(PageBuffer& buffer) {
+void PageWorker::work(PageBuffer& buffer, FetchPool& fetch_pool) {
   while (!parts_.scheduler.closed()) {
+    fetch_pool.posting_waits();
     std::optional<FetchedPage> fetched = buffer.take(std::chrono::seconds(1));
     if (!fetched) continue;
     if (!parts_.stop.stopped()) {

@@ -13,6 +13,7 @@
 #include "run/console.h"
 #include "run/counters.h"
 #include "run/feed_reader.h"
+#include "run/fetch_pool.h"
 #include "run/fetched_page.h"
 #include "run/page_buffer.h"
 #include "run/page_context.h"
@@ -58,8 +59,9 @@ class PageWorker {
 
   /// Posts the pages of `buffer` until the scheduler closes; a failure ends
   /// only its page. Once the run is stopped a page taken is dropped: neither
-  /// counted nor reported done.
-  void work(PageBuffer& buffer);
+  /// counted nor reported done. Before each wait for a page `fetch_pool`
+  /// hears of it, so that it can add a fetch.
+  void work(PageBuffer& buffer, FetchPool& fetch_pool);
 
   /// Posts one page read by the fetch stage and counts it for its source.
   void post(FetchedPage& fetched);

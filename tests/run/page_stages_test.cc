@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "run/fetch_pool.h"
 #include "run/page_buffer.h"
 #include "run/page_fetcher.h"
 #include "run/page_worker.h"
@@ -109,11 +110,11 @@ class HoldingSink : public run::RecordSink {
   bool posts() const override { return true; }
 
   void hold_first() { hold_first_ = true; }
-  /// Every page ends as one the run stopped before all its records were posted.
-  void cut_pages() { cut_ = true; }
-  void let_go() {
+  // `cut`: the held page ends as a stopped run leaves it, records unposted.
+  void let_go(bool cut = false) {
     std::lock_guard<std::mutex> guard(mutex_);
     hold_first_ = false;
+    cut_ = cut;
     changed_.notify_all();
   }
   bool wait_for_pages(std::size_t count) {
@@ -129,7 +130,7 @@ class HoldingSink : public run::RecordSink {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool hold_first_ = false;  // guarded by mutex_
-  bool cut_ = false;
+  bool cut_ = false;         // guarded by mutex_
   std::vector<int> pages_;   // guarded by mutex_
   std::size_t records_ = 0;  // guarded by mutex_
 };
@@ -169,28 +170,29 @@ class PageStagesTest : public ::testing::Test {
         session_(site, net::Headers{}, net::RetryPolicy{}, clock),
         scheduler_(settings_.sources, settings_.max_pages, run::kPagesPerWorker),
         feeds_(session_, pool_, false, settings_.feed_timeout, random_),
-        buffer(run::kPagesPerWorker) {}
+        buffer(run::kPagesPerWorker),
+        fetch_pool(buffer, scheduler_, run::kPagesPerWorker, [this] {
+          run::PageFetcher fetcher(
+              settings_, run::FetchParts{scheduler_, feeds_, mask_, clock, random_, stop});
+          fetcher.work(buffer);
+        }) {}
 
   ~PageStagesTest() override {
     scheduler_.close();
     buffer.close();
     for (std::thread& thread : threads_) thread.join();
+    fetch_pool.join();
   }
 
+  // One fetch thread to begin with, as a run starts.
   void start() {
     scheduler_.queue_first_pages(false);
-    for (std::size_t i = 0; i < run::kPagesPerWorker; ++i) {
-      threads_.emplace_back([this] {
-        run::PageFetcher fetcher(settings_,
-                                 run::FetchParts{scheduler_, feeds_, mask_, clock, random_, stop});
-        fetcher.work(buffer);
-      });
-    }
+    fetch_pool.start(1);
     threads_.emplace_back([this] {
       run::PageWorker worker(
           settings_, run::PageParts{scheduler_, feeds_, sink, counters, console_, mapping_, mask_,
                                     clock, random_, stop, &events});
-      worker.work(buffer);
+      worker.work(buffer, fetch_pool);
     });
   }
 
@@ -218,6 +220,7 @@ class PageStagesTest : public ::testing::Test {
 
  protected:
   run::PageBuffer buffer;
+  run::FetchPool fetch_pool;
 
  private:
   std::vector<std::thread> threads_;
@@ -285,11 +288,10 @@ TEST_F(LongFeedTest, AStopDropsThePagesReadAndNotPostedUncounted) {
 
 TEST_F(LongFeedTest, APageTheStopCutShortIsNotDone) {
   sink.hold_first();
-  sink.cut_pages();
   start();
   ASSERT_TRUE(site.wait_for_requests(1 + run::kPagesPerWorker));
   stop.stop(run::StopReason::kSiteDown);
-  sink.let_go();
+  sink.let_go(/*cut=*/true);
   wait_until_done();
 
   ASSERT_EQ(sink.pages().size(), 1u);
