@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +27,13 @@ namespace run {
 using common::Json;
 
 namespace {
+
+// An interrupt ends the process from its own thread once the state is saved
+// and the notice sent, with no report: the run's thread prints nothing more
+// and only waits for that end.
+[[noreturn]] void wait_for_the_interrupts_end() {
+  for (;;) std::this_thread::sleep_for(std::chrono::minutes(1));
+}
 
 const net::Headers& shared_session_headers() {
   static const net::Headers headers{
@@ -174,6 +182,7 @@ void MacCmsCollector::run() {
   }
 
   scheduler_->wait_until_done();
+  if (run_stop_.reason() == StopReason::kInterrupted) wait_for_the_interrupts_end();
   // A role is linked to a video the site already has: the sources of roles
   // are read once the run's videos are posted.
   if (!run_stop_.stopped() && scheduler_->queue_first_pages(true, resumed_)) {
