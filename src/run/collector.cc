@@ -159,8 +159,12 @@ void MacCmsCollector::run() {
     return;
   }
   sink_->begin_run();
-  resumed_ = begin_state();
-  scheduler_->queue_first_pages(false, resumed_);
+  std::map<std::size_t, ResumePoint> resumed = begin_state();
+  {
+    common::MutexLock lock(resumed_mutex_);
+    resumed_ = resumed;
+  }
+  scheduler_->queue_first_pages(false, resumed);
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
@@ -185,7 +189,7 @@ void MacCmsCollector::run() {
   if (run_stop_.reason() == StopReason::kInterrupted) wait_for_the_interrupts_end();
   // A role is linked to a video the site already has: the sources of roles
   // are read once the run's videos are posted.
-  if (!run_stop_.stopped() && scheduler_->queue_first_pages(true, resumed_)) {
+  if (!run_stop_.stopped() && scheduler_->queue_first_pages(true, resumed)) {
     scheduler_->wait_until_done();
   }
   if (state_tracker_) state_tracker_->finish(run_stop_.stopped());
@@ -198,7 +202,7 @@ void MacCmsCollector::run() {
   console_->print_report(report.totals, elapsed_mins, report.sources, early_end_line());
   if (state_tracker_) {
     common::log_info("运行记录已保存: " + state_path_ +
-                     (resumed_.empty() ? "" : "，本次从上次中断处继续"));
+                     (resumed.empty() ? "" : "，本次从上次中断处继续"));
   }
   write_report_file(report);
   send_notice(report, elapsed_mins);
@@ -208,7 +212,7 @@ void MacCmsCollector::run() {
 
 std::map<std::size_t, ResumePoint> MacCmsCollector::begin_state() {
   RunState last = state_path_.empty() ? RunState{} : load_state_file(state_path_);
-  double started = start_time_ > 0 ? start_time_ : options_.clock->now();
+  double started = start_time_ > 0 ? start_time_.load() : options_.clock->now();
   auto naming = [this](std::size_t source) { return source_name(source); };
   apply_auto_windows(last, settings_.sources, started, naming);
   std::map<std::size_t, ResumePoint> resumed =
@@ -245,6 +249,7 @@ ProgressFigures MacCmsCollector::progress_figures() {
 
 std::vector<SourceReport> MacCmsCollector::source_reports() const {
   std::map<std::size_t, SourceFigures> figures = counters_.sources();
+  std::map<std::size_t, ResumePoint> resumed = resumed_sources();
   std::vector<SourceReport> reports;
   for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
     const std::string& url = settings_.sources[index].url;
@@ -254,7 +259,7 @@ std::vector<SourceReport> MacCmsCollector::source_reports() const {
     report.url = secret_mask_(masked_url(url));
     report.name = settings_.sources[index].name;
     report.window = settings_.sources[index].hour_window.value_or("");
-    if (auto point = resumed_.find(index); point != resumed_.end()) {
+    if (auto point = resumed.find(index); point != resumed.end()) {
       report.resumed = true;
       report.resumed_from = point->second.first_page;
     }
@@ -273,7 +278,7 @@ RunReport MacCmsCollector::run_report(double end_time) const {
                    .failed = counters_.failed_records(),
                    .dry_run = !sink_->posts(),
                    .state_file = state_path_,
-                   .resumed = !resumed_.empty(),
+                   .resumed = !resumed_sources().empty(),
                    .stopped = run_stop_.stopped()};
 }
 
@@ -310,6 +315,11 @@ void MacCmsCollector::failed_to_start() {
 std::string MacCmsCollector::early_end_line() const {
   if (run_stop_.reason() != StopReason::kSiteDown) return "";
   return site_down_line(settings_.site_outage_wait);
+}
+
+std::map<std::size_t, ResumePoint> MacCmsCollector::resumed_sources() const {
+  common::MutexLock lock(resumed_mutex_);
+  return resumed_;
 }
 
 bool MacCmsCollector::run_had_errors() const {

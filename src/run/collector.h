@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -12,6 +13,7 @@
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/json.h"
+#include "common/mutex.h"
 #include "common/random.h"
 #include "net/http_session.h"
 #include "net/transport.h"
@@ -140,6 +142,8 @@ class MacCmsCollector {
   void write_report_file(const RunReport& report);
   /// The notice of the run's end, when one is configured.
   void send_notice(const RunReport& report, double elapsed_minutes);
+  /// The sources this run resumed, with where each went on.
+  std::map<std::size_t, ResumePoint> resumed_sources() const EXCLUDES(resumed_mutex_);
   /// The report line of a run the site cut short; empty otherwise.
   std::string early_end_line() const;
   /// Every configured source with what it gave so far.
@@ -170,12 +174,16 @@ class MacCmsCollector {
   std::string state_path_;
   /// With a state file, when the run posts.
   std::unique_ptr<StateTracker> state_tracker_;
-  /// Set by `run`, before any worker exists.
-  std::map<std::size_t, ResumePoint> resumed_;
+  /// Set by `run`, before any worker exists; an interrupt may read it at
+  /// any moment.
+  mutable common::Mutex resumed_mutex_;
+  std::map<std::size_t, ResumePoint> resumed_ GUARDED_BY(resumed_mutex_);
   PageEvents* page_events_ = nullptr;  // told of every page that ends
-  double start_time_ = 0;              // set by `start`, before any worker exists
-  bool report_unwritten_ = false;      // the JSON report failed; set by `run`
-  double run_began_ = 0;               // set by `run`, before any worker exists
+  /// Set by `start`, before any worker exists; an interrupt may read it at
+  /// any moment.
+  std::atomic<double> start_time_ = 0;
+  bool report_unwritten_ = false;  // the JSON report failed; set by `run`
+  double run_began_ = 0;           // set by `run`, before any worker exists
   // Posting threads of `run`; they loop until the collector goes
   // away (the program itself ends without waiting for them).
   std::vector<std::thread> workers_;
