@@ -110,6 +110,20 @@ void read_log_level(const Json& document, common::Level& level) {
   level = common::threshold_for_name(name->get<std::string>()).value_or(level);
 }
 
+// Hours that are neither a number nor "auto" are reported once, here, and the
+// source runs without a window rather than failing each of its pages.
+void ignore_bad_hours(const Json& entry, std::size_t number, source::SourceEntry& read) {
+  try {
+    read.hour_window.get();
+    return;
+  } catch (const common::Failure&) {
+  }
+  common::log_warning("配置问题: 第 " + std::to_string(number) +
+                      " 个采集源的 'hours' 应为小时数或 \"auto\"，而不是" +
+                      common::kind_words(entry.at("hours")) + "，不限制时间窗口");
+  read.hour_window = common::Checked<std::string>::valid("");
+}
+
 void read_sources(const Json& document, Settings& settings) {
   const Json& sources = common::member_or(document, "collect_urls", Json::array());
   settings.sources_configured = common::is_set(sources);
@@ -124,6 +138,7 @@ void read_sources(const Json& document, Settings& settings) {
       refuse("'collect_urls' 中的每一项都应为对象，而这一项是" + common::kind_words(entry));
     }
     settings.sources.push_back(source::read_source_entry(entry));
+    ignore_bad_hours(entry, settings.sources.size(), settings.sources.back());
   }
   // A name must say which source it is: one given twice names neither.
   std::map<std::string, int> uses;

@@ -201,7 +201,7 @@ TEST_F(BindCommandTest, CheckSaysWhatBindWouldProposeForUnmappedNames) {
   EXPECT_EQ(checked.status, 0) << checked.out;
   const std::string hints = checked.out.substr(checked.out.find("按 bind 的规则"));
   EXPECT_TRUE(contains(hints, "  连续剧 → 2 连续剧 (same name)\n")) << checked.out;
-  EXPECT_TRUE(contains(hints, "  资讯 → 其他模块的分类，不用于视频\n")) << checked.out;
+  EXPECT_TRUE(contains(hints, "  明星 → 其他模块的分类，不用于视频\n")) << checked.out;
   // Names the mapping maps already get no hint.
   EXPECT_FALSE(contains(hints, "  综艺 →")) << checked.out;
 

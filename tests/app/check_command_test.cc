@@ -104,12 +104,12 @@ TEST_F(CheckCommandTest, EveryKindsFeedAndReceiveApiIsChecked) {
   testing_support::Reply off;
   off.body = maccms_fixtures::read_kind_fixture("a_art_closed.body");  // any module's feed
   closed.serve("/api.php/provide/actor/", off);
-  Json config = Json::parse(site.example_config("demo-kinds.json"));
+  Json config = Json::parse(site.example_config("demo.json"));
   config["collect_urls"].push_back(
       {{"url", closed.url("/api.php/provide/actor/?ac=detail")}, {"kind", "actor"}});
   RunResult result = check(config);
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_TRUE(contains(result.out, "【来源 2】 " + site.url() +
+  EXPECT_TRUE(contains(result.out, "【来源 3】 " + site.url() +
                                        "/news/api.php/provide/art/?ac=detail (art)\n"
                                        "  状态: HTTP 200，格式: JSON，条目: 2"))
       << result.out;

@@ -51,19 +51,21 @@ TEST_F(EndToEndTest, MultiSourceRunIsCountedAndStoredExactly) {
   long success = report_value(first.out, "成功处理");
   long filtered = report_value(first.out, "被过滤");
   long failed = report_value(first.out, "入库失败");
-  EXPECT_EQ(collected, 15);
+  EXPECT_EQ(collected, 28);
   EXPECT_EQ(collected, filtered + success + failed);
-  EXPECT_EQ(success, 15);
-  EXPECT_EQ(report_value(first.out, "新增"), 11);
+  EXPECT_EQ(success, 26);
+  EXPECT_EQ(report_value(first.out, "新增"), 22);
   EXPECT_EQ(report_value(first.out, "更新"), 1);
   EXPECT_EQ(report_value(first.out, "无需更新"), 3);
-  EXPECT_EQ(failed, 0);
+  // An article without a category, and a role of a video the site lacks.
+  EXPECT_EQ(failed, 2);
 
-  // Every JSON reply's message is echoed, one line per posted record.
+  // Every JSON reply's message is echoed, one line per posted record: the
+  // article without a category is refused before it is posted.
   std::istringstream lines(first.out.substr(0, first.out.find("\n------- 采集统计")));
   int echoed = 0;
   for (std::string line; std::getline(lines, line);) echoed += !line.empty();
-  EXPECT_EQ(echoed, success + failed);
+  EXPECT_EQ(echoed, success + failed - 1);
 
   // Every page of the JSON feed was followed.
   EXPECT_NE(first.err.find("pg=2"), std::string::npos);
@@ -88,9 +90,9 @@ TEST_F(EndToEndTest, MultiSourceRunIsCountedAndStoredExactly) {
 
   // The same feeds again: nothing new.
   RunResult second = collect(site);
-  EXPECT_EQ(report_value(second.out, "总采集数据"), 15);
+  EXPECT_EQ(report_value(second.out, "总采集数据"), 28);
   EXPECT_EQ(report_value(second.out, "新增"), 0);
-  EXPECT_EQ(report_value(second.out, "成功处理"), 15);
+  EXPECT_EQ(report_value(second.out, "成功处理"), 26);
   EXPECT_EQ(site.records().size(), 11u);
 }
 
@@ -98,9 +100,9 @@ TEST_F(EndToEndTest, SitesThatReplyWithCountsAreCountedByThem) {
   DemoSite site({"--data-replies"});
   RunResult result = collect(site);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(report_value(result.out, "总采集数据"), 15);
-  EXPECT_EQ(report_value(result.out, "新增"), 11);
-  EXPECT_EQ(report_value(result.out, "成功处理"), 15);
+  EXPECT_EQ(report_value(result.out, "总采集数据"), 28);
+  EXPECT_EQ(report_value(result.out, "新增"), 22);
+  EXPECT_EQ(report_value(result.out, "成功处理"), 26);
 }
 
 TEST_F(EndToEndTest, WrongPasswordFailsEveryRecordAndFiltersCountOnce) {
@@ -109,7 +111,7 @@ TEST_F(EndToEndTest, WrongPasswordFailsEveryRecordAndFiltersCountOnce) {
   ASSERT_EQ(result.status, 0) << result.err;
   long collected = report_value(result.out, "总采集数据");
   long filtered = report_value(result.out, "被过滤");
-  EXPECT_EQ(collected, 15);
+  EXPECT_EQ(collected, 28);
   EXPECT_GE(filtered, 1);
   EXPECT_EQ(report_value(result.out, "成功处理"), 0);
   EXPECT_EQ(report_value(result.out, "入库失败"), collected - filtered);

@@ -44,7 +44,7 @@ Json stored(const DemoSite& site, const std::string& kind) {
 class KindsEndToEndTest : public ::testing::Test {
  protected:
   RunResult collect(const DemoSite& site) {
-    dir.write("config.json", site.example_config("demo-kinds.json"));
+    dir.write("config.json", site.example_config("demo.json"));
     return testing_support::run_program(collector_binary(), {"-c", "config.json"}, dir.path());
   }
   TempDir dir;
@@ -57,29 +57,29 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
   // news: 6 articles, one without any category, which is not posted, and
   // one whose post is longer than a small form limit would take.
   // cast: 3 roles, one of a video the site does not have; the other two
-  // find the videos that the same run posted before them.
+  // find the videos that the same run posted before them. The two video
+  // feeds share some videos: which of them adds those depends on which is
+  // read first (-1: not checked).
   struct Expected {
     int number;
     std::string kind;
     long collected, inserted, failed;
   } firsts[] = {
-      {1, "", 10, 10, 0},
-      {2, "art", 6, 5, 1},
-      {3, "manga", 4, 4, 0},
-      {4, "role", 3, 2, 1},
+      {1, "", 10, -1, 0},    {2, "", 5, -1, 0},    {3, "art", 6, 5, 1},
+      {4, "manga", 4, 4, 0}, {5, "role", 3, 2, 1},
   };
   for (const auto& expected : firsts) {
     SourceLine line = source_line(first.out, expected.number);
     EXPECT_EQ(line.kind, expected.kind) << expected.number;
     EXPECT_EQ(line.collected, expected.collected) << expected.number;
-    EXPECT_EQ(line.inserted, expected.inserted) << expected.number;
+    if (expected.inserted >= 0) EXPECT_EQ(line.inserted, expected.inserted) << expected.number;
     EXPECT_EQ(line.failed, expected.failed) << expected.number;
   }
   EXPECT_NE(first.err.find("'无分类的短讯' 未导入: 分类名称和分类ID至少填写一项 [来源: 资讯站]"),
             std::string::npos);
   EXPECT_NE(first.out.find("无名船长 未找到相关视频无法关联，跳过。"), std::string::npos);
 
-  EXPECT_EQ(site.records().size(), 10u);
+  EXPECT_EQ(site.records().size(), 11u);
   EXPECT_EQ(stored(site, "art").size(), 5u);
   EXPECT_EQ(stored(site, "role").size(), 2u);
   Json manga = stored(site, "manga");
@@ -95,7 +95,7 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
   for (const auto& expected : firsts) {
     SourceLine line = source_line(second.out, expected.number);
     EXPECT_EQ(line.inserted, 0) << expected.number;
-    EXPECT_EQ(line.unchanged, expected.inserted) << expected.number;
+    if (expected.inserted >= 0) EXPECT_EQ(line.unchanged, expected.inserted) << expected.number;
     EXPECT_EQ(line.failed, expected.failed) << expected.number;
   }
 }

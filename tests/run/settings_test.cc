@@ -93,15 +93,18 @@ const std::map<std::string, Reading>& readings() {
       {"logging", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
       {"collect_urls",
        [](const S& s) {
-         std::vector<std::string> names;
-         bool named = false;
+         std::vector<std::string> names, windows;
+         bool named = false, windowed = false;
          for (const auto& entry : s.sources) {
            names.push_back(entry.name);
            named |= !entry.name.empty();
+           windows.push_back(entry.hour_window.value_or("fails"));
+           windowed |= !windows.back().empty();
          }
          return std::to_string(s.sources.size()) + " sources, " +
                 (s.sources_configured ? "configured" : "not configured") +
-                (named ? ", named " + shown(names) : "");
+                (named ? ", named " + shown(names) : "") +
+                (windowed ? ", windows " + shown(windows) : "");
        }},
       {"proxy_pool",
        [](const S& s) {
@@ -244,6 +247,12 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
            {"url": "http://c/", "name": "乙"}])",
        "3 sources, configured, named ['', '', '乙']",
        "配置问题: 采集源名称 '甲' 被多个采集源使用，忽略此名称"},
+      // Hours that are no number run the source without a window.
+      {"collect_urls",
+       R"([{"url": "http://a/", "hours": "24"}, {"url": "http://b/", "hours": 6},
+           {"url": "http://c/", "hours": "auto"}])",
+       "3 sources, configured, windows ['', '6', '']",
+       "配置问题: 第 1 个采集源的 'hours' 应为小时数或 \"auto\"，而不是文本，不限制时间窗口"},
       {"collect_urls", "[]", "0 sources, not configured"},
       {"collect_urls", R"("")", "0 sources, not configured"},
       {"collect_urls", "null", "refused: 'collect_urls' 应为列表，而不是空值"},

@@ -125,16 +125,17 @@ TEST_F(WorkerTest, EmptyPageWarnsWithTheWindowedUrl) {
   EXPECT_EQ(collector->totals().collected, 0);
 }
 
-TEST_F(WorkerTest, HoursThatAreNotANumberFailTheTaskBeforeFetching) {
+TEST_F(WorkerTest, HoursThatAreNotANumberAreIgnoredAndTheSourceRunsWithoutAWindow) {
   server.serve("/a", json_reply({{"list", {item(1)}}}));
   server.serve("/b", json_reply({{"list", {item(2)}}}));
   auto collector =
       make(config({{{"url", server.url("/a")}, {"hours", "24"}}, {{"url", server.url("/b")}}}));
   collector->run();
-  EXPECT_TRUE(capture.has_containing(Level::kError, "处理任务异常: "));
-  EXPECT_TRUE(server.requests_to("/a").empty());
+  EXPECT_FALSE(capture.has_containing(Level::kError, "处理任务异常: "));
+  ASSERT_EQ(server.requests_to("/a").size(), 1u);
+  EXPECT_EQ(server.requests_to("/a")[0].target, "/a");
   EXPECT_EQ(server.requests_to("/b").size(), 1u);
-  EXPECT_EQ(collector->totals().success, 1);
+  EXPECT_EQ(collector->totals().success, 2);
 }
 
 TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {

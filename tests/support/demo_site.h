@@ -48,11 +48,18 @@ class DemoSite {
     return common::Json::parse(reply ? reply->body : "null")["records"];
   }
 
-  /// examples/demo.json pointed at this site, with `extra` members added.
+  /// examples/demo.json pointed at this site with only its video sources,
+  /// and `extra` members added.
   std::string demo_config(const std::string& extra = "") const {
-    std::string config = example_config("demo.json");
-    if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
-    return config;
+    common::Json config = common::Json::parse(example_config("demo.json"));
+    common::Json videos = common::Json::array();
+    for (const common::Json& source : config["collect_urls"]) {
+      if (!source.contains("kind")) videos.push_back(source);
+    }
+    config["collect_urls"] = videos;
+    std::string text = config.dump(4);
+    if (!extra.empty()) text.replace(text.rfind('}'), 1, ", " + extra + "}");
+    return text;
   }
 
   /// The example configuration `name` (in examples/) pointed at this site.
