@@ -48,11 +48,16 @@ std::string in_quotes(std::string_view text) {
 // What a failed mapping is reported for: the record's title, or for a bare
 // source category (as the setup check maps them) its name or type id.
 std::string mapping_subject(const Json& item, const Json& title) {
-  if (common::is_set(title)) return " " + in_quotes(common::text_form(title));
+  // Appended rather than added to a literal: gcc 12 at -O3 warns falsely
+  // about `"…" + std::string&&`.
+  std::string subject;
+  if (common::is_set(title)) return subject.append(" ").append(in_quotes(common::text_form(title)));
   const Json& type_name = common::member_or_null(item, "type_name");
-  if (common::is_set(type_name)) return "分类 " + in_quotes(common::text_form(type_name));
+  if (common::is_set(type_name)) {
+    return subject.append("分类 ").append(in_quotes(common::text_form(type_name)));
+  }
   const Json& type_id = common::member_or_null(item, "type_id");
-  if (common::is_set(type_id)) return "分类ID " + common::text_form(type_id);
+  if (common::is_set(type_id)) return subject.append("分类ID ").append(common::text_form(type_id));
   return " ''";
 }
 
