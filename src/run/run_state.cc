@@ -13,25 +13,31 @@ namespace {
   throw common::Failure(common::FailureKind::kForm, "状态文件内容不正确: " + what);
 }
 
+// Built by appending: gcc 12 at -O3 warns falsely about `"…" + std::string&&`.
+std::string quoted(const char* key) {
+  std::string out("'");
+  return out.append(key).append("'");
+}
+
 const Json& member(const Json& object, const char* key) {
   auto found = object.find(key);
-  if (found == object.end()) refuse("缺少 '" + std::string(key) + "'");
+  if (found == object.end()) refuse(std::string("缺少 ").append(quoted(key)));
   return *found;
 }
 
 std::int64_t whole_number(const Json& value, const char* key) {
-  if (!value.is_number_integer()) refuse("'" + std::string(key) + "' 应为整数");
+  if (!value.is_number_integer()) refuse(quoted(key) + " 应为整数");
   return value.get<std::int64_t>();
 }
 
 double seconds(const Json& value, const char* key) {
-  if (!value.is_number()) refuse("'" + std::string(key) + "' 应为数字");
+  if (!value.is_number()) refuse(quoted(key) + " 应为数字");
   return value.get<double>();
 }
 
 bool flag(const Json& object, const char* key) {
   const Json& value = member(object, key);
-  if (!value.is_boolean()) refuse("'" + std::string(key) + "' 应为 true 或 false");
+  if (!value.is_boolean()) refuse(quoted(key) + " 应为 true 或 false");
   return value.get<bool>();
 }
 
