@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FetchPoolTest,
                                            PoolCase{"WorkerWaitsForAQueuedPage", 0, 2, 1, 2},
                                            PoolCase{"NothingQueuedToFetch", 0, 0, 1, 1},
                                            PoolCase{"AtTheCap", 0, 2, 3, 3}),
-                         [](const ::testing::TestParamInfo<PoolCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PoolCase>& test_info) {
+                           return std::string(test_info.param.name);
                          });
 
 TEST(FetchPoolStartTest, StartsNoMoreThanTheCap) {
