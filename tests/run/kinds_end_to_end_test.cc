@@ -72,7 +72,9 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
     SourceLine line = source_line(first.out, expected.number);
     EXPECT_EQ(line.kind, expected.kind) << expected.number;
     EXPECT_EQ(line.collected, expected.collected) << expected.number;
-    if (expected.inserted >= 0) EXPECT_EQ(line.inserted, expected.inserted) << expected.number;
+    if (expected.inserted >= 0) {
+      EXPECT_EQ(line.inserted, expected.inserted) << expected.number;
+    }
     EXPECT_EQ(line.failed, expected.failed) << expected.number;
   }
   EXPECT_NE(first.err.find("'无分类的短讯' 未导入: 分类名称和分类ID至少填写一项 [来源: 资讯站]"),
@@ -95,7 +97,9 @@ TEST_F(KindsEndToEndTest, EachKindIsPostedToItsOwnApiAndCountedPerSource) {
   for (const auto& expected : firsts) {
     SourceLine line = source_line(second.out, expected.number);
     EXPECT_EQ(line.inserted, 0) << expected.number;
-    if (expected.inserted >= 0) EXPECT_EQ(line.unchanged, expected.inserted) << expected.number;
+    if (expected.inserted >= 0) {
+      EXPECT_EQ(line.unchanged, expected.inserted) << expected.number;
+    }
     EXPECT_EQ(line.failed, expected.failed) << expected.number;
   }
 }

@@ -94,9 +94,12 @@ int main(int argc, char** argv) {
     std::cerr << "demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";
     return 1;
   }
+  std::thread listener([&server] { server.listen_after_bind(); });
+  // A stop that comes before the server runs would be lost and leave the
+  // listener waiting for ever, so the address is told only once it runs.
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::cout << "listening on http://127.0.0.1:" << port << std::endl;
 
-  std::thread listener([&server] { server.listen_after_bind(); });
   int received = 0;
   sigwait(&stop_signals, &received);
   server.stop();
