@@ -143,17 +143,24 @@ class ReaderPool {
   std::vector<std::unique_ptr<dom::parser>> idle_ GUARDED_BY(mutex_);
 };
 
-ReaderPool& reader_pool() {
+// Texts up to this size (a site's reply) have readers of their own: in one
+// shared pool every reader would in time grow to a feed page's buffers,
+// although only the few fetches decode pages at once while every posting
+// worker reads replies.
+constexpr std::size_t kSmallText = 16 * 1024;
+
+ReaderPool& reader_pool(std::size_t text_size) {
   // Never destroyed: a thread may still be reading while the process ends.
-  static ReaderPool* pool = new ReaderPool;
-  return *pool;
+  static ReaderPool* small = new ReaderPool;
+  static ReaderPool* large = new ReaderPool;
+  return text_size <= kSmallText ? *small : *large;
 }
 
 }  // namespace
 
 bool read_json_fast(std::string_view text, Json& out) {
   if (text.size() > kFastJsonLimit || may_hold_negative_zero(text)) return false;
-  ReaderPool& readers = reader_pool();
+  ReaderPool& readers = reader_pool(text.size());
   std::unique_ptr<dom::parser> reader = readers.take();
   bool read = read_with(*reader, text, out);
   readers.give_back(std::move(reader));

@@ -92,9 +92,10 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
                                                 net::RetryPolicy{}, *options_.clock);
   // Pages are read ahead into a buffer of a few pages per posting worker;
   // every place of it may be a page of one source in flight.
-  std::size_t pages_held = kPagesPerWorker * static_cast<std::size_t>(std::max<std::int64_t>(
-                                                 1, settings_.threads.value_or(1)));
-  page_buffer_ = std::make_unique<PageBuffer>(pages_held);
+  const auto workers =
+      static_cast<std::size_t>(std::max<std::int64_t>(1, settings_.threads.value_or(1)));
+  std::size_t pages_held = kPagesPerWorker * workers;
+  page_buffer_ = std::make_unique<PageBuffer>(pages_held, ready_pages_for(workers));
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
                                                static_cast<std::int64_t>(pages_held));
   // At most one fetch per place of the buffer.

@@ -5,17 +5,22 @@
 
 namespace run {
 
-PageBuffer::PageBuffer(std::size_t capacity) : capacity_(capacity) {
-  if (capacity_ == 0) throw std::logic_error("页面缓冲区的容量必须大于 0");
+PageBuffer::PageBuffer(std::size_t capacity, std::size_t most_ready)
+    : capacity_(capacity), most_ready_(most_ready) {
+  if (capacity_ == 0 || most_ready_ == 0) throw std::logic_error("页面缓冲区的容量必须大于 0");
+}
+
+bool PageBuffer::place_free() const {
+  return reserved_ + pages_.size() < capacity_ && pages_.size() < most_ready_;
 }
 
 bool PageBuffer::reserve(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   common::MutexLock lock(mutex_);
-  while (!closed_ && reserved_ + pages_.size() >= capacity_) {
+  while (!closed_ && !place_free()) {
     if (place_freed_.wait_until(mutex_, deadline) == std::cv_status::timeout) break;
   }
-  if (closed_ || reserved_ + pages_.size() >= capacity_) return false;
+  if (closed_ || !place_free()) return false;
   ++reserved_;
   return true;
 }

@@ -14,17 +14,25 @@ namespace run {
 /// Decoded pages a run holds for each posting worker: with the pages being
 /// fetched, at most this many per worker exist at a time.
 inline constexpr std::size_t kPagesPerWorker = 4;
+/// Of those, pages decoded and waiting: one per worker and one more, so that
+/// a worker that ends its page finds the next one ready. The other places are
+/// for requests in flight, which hold no decoded page and matter only while
+/// pages take long to come; waiting pages beyond these would only cost memory.
+inline std::size_t ready_pages_for(std::size_t workers) { return workers + 1; }
 
 /// The bounded hand-over between the fetch stage and the posting workers.
 /// A fetch reserves a place before it requests its page, so pages being
 /// fetched and pages waiting to be posted together never exceed the
 /// capacity; a page leaves the buffer, and frees its place, when a posting
-/// worker takes it. Pages are taken in the order they were read.
+/// worker takes it. No place is reserved while `most_ready` pages wait, so
+/// waiting pages exceed that only by the fetches already in flight. Pages are
+/// taken in the order they were read.
 ///
 /// Thread-safety: every operation is safe from any thread.
 class PageBuffer {
  public:
-  explicit PageBuffer(std::size_t capacity);
+  explicit PageBuffer(std::size_t capacity) : PageBuffer(capacity, capacity) {}
+  PageBuffer(std::size_t capacity, std::size_t most_ready);
 
   /// Waits at most `timeout` for a free place and holds it; false when none
   /// came or the buffer is closed.
@@ -45,7 +53,11 @@ class PageBuffer {
   std::size_t ready() const EXCLUDES(mutex_);
 
  private:
+  /// Whether a fetch may take a place now.
+  bool place_free() const REQUIRES(mutex_);
+
   const std::size_t capacity_;
+  const std::size_t most_ready_;
   mutable common::Mutex mutex_;
   std::condition_variable_any place_freed_;
   std::condition_variable_any page_put_;

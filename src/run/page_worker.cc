@@ -20,10 +20,19 @@ PageWorker::PageWorker(const Settings& settings, PageParts parts)
       fetcher_(settings, FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
                                     parts.random, parts.stop}) {}
 
+namespace {
+
+// A worker left without a page asks for another fetch at least this often,
+// so that against slow pages the fetches grow to what the posting needs
+// within a fraction of a second.
+constexpr std::chrono::milliseconds kLongestWaitBeforeAnotherFetch{50};
+
+}  // namespace
+
 void PageWorker::work(PageBuffer& buffer, FetchPool& fetch_pool) {
   while (!parts_.scheduler.closed()) {
     fetch_pool.posting_waits();
-    std::optional<FetchedPage> fetched = buffer.take(std::chrono::seconds(1));
+    std::optional<FetchedPage> fetched = buffer.take(kLongestWaitBeforeAnotherFetch);
     if (!fetched) continue;
     if (!parts_.stop.stopped()) {
       try {
