@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <simdjson.h>
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -164,19 +165,9 @@ std::string valid_utf8(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  const char* data = text.data();
-  int32_t length = static_cast<int32_t>(text.size());
-  int32_t offset = 0;
-  while (offset < length) {
-    if (static_cast<unsigned char>(data[offset]) < 0x80) {
-      ++offset;
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(data, offset, length, c);
-    if (c < 0) return false;
-  }
-  return true;
+  // Every feed page, reply and log line passes here: the vectorised check
+  // reads many bytes an instruction where a loop reads one.
+  return simdjson::validate_utf8(text.data(), text.size());
 }
 
 namespace {

@@ -117,7 +117,8 @@ TEST(TextTest, SplitKeepsEmptyPieces) {
   for (const char* valid : {"", "abc", "电影\u00e9", "\xF0\x9F\x8E\xAC"}) {
     EXPECT_TRUE(common::is_valid_utf8(valid)) << valid;
   }
-  for (const char* invalid : {"a\xffz", "\xe7\x94", "\xC0\xAF", "\xED\xA0\x80", "x\x80"}) {
+  for (const char* invalid :
+       {"a\xffz", "\xe7\x94", "\xC0\xAF", "\xED\xA0\x80", "x\x80", "\xF4\x90\x80\x80"}) {
     EXPECT_FALSE(common::is_valid_utf8(invalid)) << invalid;
   }
 }
