@@ -94,12 +94,12 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
   // every place of it may be a page of one source in flight.
   const auto workers =
       static_cast<std::size_t>(std::max<std::int64_t>(1, settings_.threads.value_or(1)));
-  std::size_t pages_held = kPagesPerWorker * workers;
-  page_buffer_ = std::make_unique<PageBuffer>(pages_held, ready_pages_for(workers));
+  std::size_t most_pages = kPagesPerWorker * workers;
+  page_buffer_ = std::make_unique<PageBuffer>(first_places_for(workers), most_pages);
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
-                                               static_cast<std::int64_t>(pages_held));
+                                               static_cast<std::int64_t>(most_pages));
   // At most one fetch per place of the buffer.
-  fetch_pool_ = std::make_unique<FetchPool>(*page_buffer_, *scheduler_, pages_held, [this] {
+  fetch_pool_ = std::make_unique<FetchPool>(*page_buffer_, *scheduler_, most_pages, [this] {
     PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_, *options_.clock,
                                               *options_.random, run_stop_});
     fetcher.work(*page_buffer_);

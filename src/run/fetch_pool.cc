@@ -4,7 +4,7 @@
 
 namespace run {
 
-FetchPool::FetchPool(const PageBuffer& buffer, const PageScheduler& scheduler, std::size_t cap,
+FetchPool::FetchPool(PageBuffer& buffer, const PageScheduler& scheduler, std::size_t cap,
                      std::function<void()> fetch)
     : buffer_(buffer), scheduler_(scheduler), cap_(cap), fetch_(std::move(fetch)) {}
 
@@ -17,6 +17,7 @@ void FetchPool::start(std::size_t count) {
 
 void FetchPool::posting_waits() {
   if (buffer_.ready() > 0 || scheduler_.pages_waiting() == 0) return;
+  buffer_.widen();
   common::MutexLock lock(mutex_);
   if (threads_.size() < cap_) start_one();
 }

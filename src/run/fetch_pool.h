@@ -13,15 +13,16 @@ namespace run {
 
 /// The fetch threads of a run, started as the posting needs them: each
 /// thread costs memory, and against a fast site one or two keep every
-/// posting worker busy. Another thread starts only when a posting worker
-/// finds no page ready while page tasks wait for a fetch (so never more
-/// pages of a source in flight than its paging has queued), up to a cap.
+/// posting worker busy. Another thread, and another place in the buffer,
+/// come only when a posting worker finds no page ready while page tasks wait
+/// for a fetch (so never more pages of a source in flight than its paging has
+/// queued), up to a cap.
 ///
 /// Thread-safety: every operation is safe from any thread.
 class FetchPool {
  public:
   /// `fetch` is one fetch thread's work, returning when the run ends.
-  FetchPool(const PageBuffer& buffer, const PageScheduler& scheduler, std::size_t cap,
+  FetchPool(PageBuffer& buffer, const PageScheduler& scheduler, std::size_t cap,
             std::function<void()> fetch);
   /// Joins the threads; the run must have closed its scheduler.
   ~FetchPool();
@@ -30,8 +31,9 @@ class FetchPool {
 
   /// Starts `count` threads (never past the cap).
   void start(std::size_t count) EXCLUDES(mutex_);
-  /// Told by a posting worker about to wait for a page: starts one more
-  /// thread when no page is ready and a page task waits for a fetch.
+  /// Told by a posting worker about to wait for a page: widens the buffer by
+  /// a place and starts one more thread when no page is ready and a page task
+  /// waits for a fetch.
   void posting_waits() EXCLUDES(mutex_);
   /// Threads started so far.
   std::size_t size() const EXCLUDES(mutex_);
@@ -41,7 +43,7 @@ class FetchPool {
  private:
   void start_one() REQUIRES(mutex_);
 
-  const PageBuffer& buffer_;
+  PageBuffer& buffer_;
   const PageScheduler& scheduler_;
   const std::size_t cap_;
   const std::function<void()> fetch_;

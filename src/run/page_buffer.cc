@@ -5,13 +5,20 @@
 
 namespace run {
 
-PageBuffer::PageBuffer(std::size_t capacity, std::size_t most_ready)
-    : capacity_(capacity), most_ready_(most_ready) {
-  if (capacity_ == 0 || most_ready_ == 0) throw std::logic_error("页面缓冲区的容量必须大于 0");
+PageBuffer::PageBuffer(std::size_t places, std::size_t most_places)
+    : most_places_(most_places), places_(places) {
+  if (places == 0 || most_places < places) throw std::logic_error("页面缓冲区的容量必须大于 0");
 }
 
-bool PageBuffer::place_free() const {
-  return reserved_ + pages_.size() < capacity_ && pages_.size() < most_ready_;
+bool PageBuffer::place_free() const { return reserved_ + pages_.size() < places_; }
+
+void PageBuffer::widen() {
+  {
+    common::MutexLock lock(mutex_);
+    if (places_ >= most_places_) return;
+    ++places_;
+  }
+  place_freed_.notify_one();
 }
 
 bool PageBuffer::reserve(std::chrono::milliseconds timeout) {
@@ -67,6 +74,11 @@ void PageBuffer::close() {
   }
   place_freed_.notify_all();
   page_put_.notify_all();
+}
+
+std::size_t PageBuffer::places() const {
+  common::MutexLock lock(mutex_);
+  return places_;
 }
 
 std::size_t PageBuffer::held() const {

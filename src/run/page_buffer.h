@@ -14,25 +14,25 @@ namespace run {
 /// Decoded pages a run holds for each posting worker: with the pages being
 /// fetched, at most this many per worker exist at a time.
 inline constexpr std::size_t kPagesPerWorker = 4;
-/// Of those, pages decoded and waiting: one per worker and one more, so that
-/// a worker that ends its page finds the next one ready. The other places are
-/// for requests in flight, which hold no decoded page and matter only while
-/// pages take long to come; waiting pages beyond these would only cost memory.
-inline std::size_t ready_pages_for(std::size_t workers) { return workers + 1; }
+/// The places a run starts with: a page per worker and one more, so that a
+/// worker that ends its page finds the next one ready where pages come fast.
+/// Where pages take long, the run widens the buffer towards
+/// kPagesPerWorker places per worker for the requests in flight; against a
+/// fast site those places would only hold decoded pages that cost memory.
+inline std::size_t first_places_for(std::size_t workers) { return workers + 1; }
 
 /// The bounded hand-over between the fetch stage and the posting workers.
 /// A fetch reserves a place before it requests its page, so pages being
 /// fetched and pages waiting to be posted together never exceed the
-/// capacity; a page leaves the buffer, and frees its place, when a posting
-/// worker takes it. No place is reserved while `most_ready` pages wait, so
-/// waiting pages exceed that only by the fetches already in flight. Pages are
-/// taken in the order they were read.
+/// places; a page leaves the buffer, and frees its place, when a posting
+/// worker takes it. Pages are taken in the order they were read.
 ///
 /// Thread-safety: every operation is safe from any thread.
 class PageBuffer {
  public:
-  explicit PageBuffer(std::size_t capacity) : PageBuffer(capacity, capacity) {}
-  PageBuffer(std::size_t capacity, std::size_t most_ready);
+  explicit PageBuffer(std::size_t places) : PageBuffer(places, places) {}
+  /// Starts with `places`, which `widen` may take up to `most_places`.
+  PageBuffer(std::size_t places, std::size_t most_places);
 
   /// Waits at most `timeout` for a free place and holds it; false when none
   /// came or the buffer is closed.
@@ -44,23 +44,26 @@ class PageBuffer {
   /// The oldest page, waiting at most `timeout`; nullopt when none came or
   /// the buffer is closed.
   std::optional<FetchedPage> take(std::chrono::milliseconds timeout) EXCLUDES(mutex_);
+  /// Adds a place unless the buffer has its most places already.
+  void widen() EXCLUDES(mutex_);
   /// Wakes every waiting caller; from now on nothing is reserved or taken.
   void close() EXCLUDES(mutex_);
 
+  /// Places the buffer has now.
+  std::size_t places() const EXCLUDES(mutex_);
   /// Places held now: pages being fetched and pages waiting.
   std::size_t held() const EXCLUDES(mutex_);
   /// Pages ready for a posting worker now.
   std::size_t ready() const EXCLUDES(mutex_);
 
  private:
-  /// Whether a fetch may take a place now.
   bool place_free() const REQUIRES(mutex_);
 
-  const std::size_t capacity_;
-  const std::size_t most_ready_;
+  const std::size_t most_places_;
   mutable common::Mutex mutex_;
   std::condition_variable_any place_freed_;
   std::condition_variable_any page_put_;
+  std::size_t places_ GUARDED_BY(mutex_);
   std::deque<FetchedPage> pages_ GUARDED_BY(mutex_);
   std::size_t reserved_ GUARDED_BY(mutex_) = 0;  // places whose page is being fetched
   bool closed_ GUARDED_BY(mutex_) = false;

@@ -1,5 +1,6 @@
-// When a run adds a fetch thread: only while a posting worker would wait
-// for a page that a queued task could bring, and never past the cap.
+// When a run adds a fetch thread and a place in the buffer: only while a
+// posting worker would wait for a page that a queued task could bring, and
+// never past the cap.
 #include "run/fetch_pool.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ struct PoolCase {
   std::size_t tasks_waiting;   // page tasks no fetch has taken
   std::size_t threads_before;  // fetch threads already started
   std::size_t threads_after;
+  std::size_t places_after;  // of a buffer that starts with 2 and may have 3
 };
 
 class FetchPoolTest : public ::testing::TestWithParam<PoolCase> {
@@ -42,7 +44,7 @@ TEST_P(FetchPoolTest, AddsAFetchOnlyWhenAWorkerWouldWaitForAQueuedPage) {
   std::vector<source::SourceEntry> sources = sources_of(c.tasks_waiting);
   run::PageScheduler scheduler(sources, std::nullopt, 1);
   scheduler.queue_first_pages(false);
-  run::PageBuffer buffer(4);
+  run::PageBuffer buffer(2, 3);
   for (std::size_t i = 0; i < c.pages_ready; ++i) {
     ASSERT_TRUE(buffer.reserve(std::chrono::milliseconds(0)));
     buffer.put(run::FetchedPage{});
@@ -54,16 +56,17 @@ TEST_P(FetchPoolTest, AddsAFetchOnlyWhenAWorkerWouldWaitForAQueuedPage) {
   pool.posting_waits();
 
   EXPECT_EQ(pool.size(), c.threads_after);
+  EXPECT_EQ(buffer.places(), c.places_after);
   pool.join();
   EXPECT_EQ(runs, static_cast<int>(c.threads_after)) << "each thread started does the fetch work";
   EXPECT_EQ(scheduler.pages_waiting(), c.tasks_waiting) << "the pool itself takes no task";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FetchPoolTest,
-                         ::testing::Values(PoolCase{"PageReady", 1, 2, 1, 1},
-                                           PoolCase{"WorkerWaitsForAQueuedPage", 0, 2, 1, 2},
-                                           PoolCase{"NothingQueuedToFetch", 0, 0, 1, 1},
-                                           PoolCase{"AtTheCap", 0, 2, 3, 3}),
+                         ::testing::Values(PoolCase{"PageReady", 1, 2, 1, 1, 2},
+                                           PoolCase{"WorkerWaitsForAQueuedPage", 0, 2, 1, 2, 3},
+                                           PoolCase{"NothingQueuedToFetch", 0, 0, 1, 1, 2},
+                                           PoolCase{"AtTheCap", 0, 2, 3, 3, 3}),
                          [](const ::testing::TestParamInfo<PoolCase>& test_info) {
                            return std::string(test_info.param.name);
                          });

@@ -37,25 +37,16 @@ TEST(PageBufferTest, PagesInFlightAndWaitingNeverExceedTheCapacity) {
   EXPECT_TRUE(buffer.reserve(milliseconds(0))) << "a page taken frees its place";
 }
 
-TEST(PageBufferTest, NoPlaceIsReservedWhileEnoughPagesWait) {
-  run::PageBuffer buffer(4, 2);
+TEST(PageBufferTest, WideningAddsPlacesUpToTheMost) {
+  run::PageBuffer buffer(1, 2);
   ASSERT_TRUE(buffer.reserve(milliseconds(0)));
-  ASSERT_TRUE(buffer.reserve(milliseconds(0)));
-  ASSERT_TRUE(buffer.reserve(milliseconds(0)));
-  buffer.put(page("a"));
-  EXPECT_TRUE(buffer.reserve(milliseconds(0))) << "one page waiting leaves the places free";
-  buffer.put(page("b"));
-  EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "the full capacity is held";
-  buffer.release();
-  EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "two pages wait: no further fetch";
-  buffer.put(page("c"));
-  EXPECT_EQ(buffer.ready(), 3u) << "a fetch in flight still brings its page";
-
-  ASSERT_TRUE(buffer.take(milliseconds(0)));
-  EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "still two waiting";
-  ASSERT_TRUE(buffer.take(milliseconds(0)));
-  EXPECT_TRUE(buffer.reserve(milliseconds(0)));
-  EXPECT_THROW(run::PageBuffer(1, 0), std::logic_error);
+  EXPECT_FALSE(buffer.reserve(milliseconds(0)));
+  buffer.widen();
+  EXPECT_TRUE(buffer.reserve(milliseconds(0))) << "the added place is free at once";
+  buffer.widen();
+  EXPECT_EQ(buffer.places(), 2u);
+  EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "never past the most places";
+  EXPECT_THROW(run::PageBuffer(3, 2), std::logic_error);
 }
 
 TEST(PageBufferTest, ClosingWakesEveryCallerWithNothing) {
