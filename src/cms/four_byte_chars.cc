@@ -18,6 +18,15 @@ std::optional<FourByteChars> four_byte_chars_named(const common::Json& value) {
   return std::nullopt;
 }
 
+bool holds_four_byte_chars(const Form& form) {
+  for (const auto& [name, value] : form) {
+    for (char byte : value) {
+      if (four_byte_lead(static_cast<unsigned char>(byte))) return true;
+    }
+  }
+  return false;
+}
+
 StrippedChars strip_four_byte_chars(Form& form) {
   StrippedChars stripped;
   for (auto& [name, value] : form) {

@@ -31,6 +31,9 @@ struct StrippedChars {
   std::vector<std::string> fields;  // names of the fields that held them, in form order
 };
 
+/// Whether any of the form's values holds a 4-byte character.
+bool holds_four_byte_chars(const Form& form);
+
 /// Removes every 4-byte character from the form's values.
 StrippedChars strip_four_byte_chars(Form& form);
 

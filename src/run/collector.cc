@@ -234,8 +234,7 @@ std::string MacCmsCollector::source_name(std::size_t source) const {
 void MacCmsCollector::interrupted() {
   run_stop_.stop(StopReason::kInterrupted);
   if (state_tracker_) state_tracker_->finish(true);
-  double now = options_.clock->now();
-  send_notice(run_report(now), (now - start_time_) / 60.0);
+  send_notice_now();
 }
 
 ProgressFigures MacCmsCollector::progress_figures() {
@@ -309,6 +308,10 @@ void MacCmsCollector::send_notice(const RunReport& report, double elapsed_minute
 
 void MacCmsCollector::failed_to_start() {
   run_stop_.stop(StopReason::kInterrupted);
+  send_notice_now();
+}
+
+void MacCmsCollector::send_notice_now() {
   double now = options_.clock->now();
   send_notice(run_report(now), (now - start_time_) / 60.0);
 }

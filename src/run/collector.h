@@ -142,6 +142,8 @@ class MacCmsCollector {
   void write_report_file(const RunReport& report);
   /// The notice of the run's end, when one is configured.
   void send_notice(const RunReport& report, double elapsed_minutes);
+  /// The notice of a run that ends now, before its report.
+  void send_notice_now();
   /// The sources this run resumed, with where each went on.
   std::map<std::size_t, ResumePoint> resumed_sources() const EXCLUDES(resumed_mutex_);
   /// The report line of a run the site cut short; empty otherwise.

@@ -44,11 +44,6 @@ constexpr const char* kFourByteHint =
     "记录含 4 字节字符(表情等)，站点返回空内容多半是数据表不支持: 把站点的数据表转换为 "
     "utf8mb4，或设置 four_byte_chars";
 
-bool four_byte_hint_applies(const cms::Form& form) {
-  cms::Form copy = form;
-  return cms::strip_four_byte_chars(copy).removed > 0;
-}
-
 }  // namespace
 
 Importer::Importer(const Settings& settings, ImportParts parts)
@@ -248,7 +243,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
       break;
     case cms::ReplyOutcome::Kind::kFailure: {
       std::string reason = failure_reason(outcome);
-      if (empty_reply && four_byte_hint_applies(form)) {
+      if (empty_reply && cms::holds_four_byte_chars(form)) {
         reason += std::string("；") + kFourByteHint;
         common::log_warning("《" + title_text + "》" + kFourByteHint + page.source_naming);
       }

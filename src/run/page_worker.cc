@@ -15,10 +15,7 @@ namespace run {
 using common::Json;
 
 PageWorker::PageWorker(const Settings& settings, PageParts parts)
-    : settings_(settings),
-      parts_(parts),
-      fetcher_(settings, FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
-                                    parts.random, parts.stop}) {}
+    : settings_(settings), parts_(parts) {}
 
 namespace {
 
@@ -50,11 +47,6 @@ void PageWorker::work(PageBuffer& buffer, FetchPool& fetch_pool) {
       if (common::debug_enabled()) common::log_debug(common::stack_trace(failure));
     }
   }
-}
-
-void PageWorker::handle(const CollectTask& task) {
-  FetchedPage fetched = fetcher_.fetch(task);
-  post(fetched);
 }
 
 void PageWorker::post(FetchedPage& fetched) {

@@ -18,7 +18,6 @@
 #include "run/page_buffer.h"
 #include "run/page_context.h"
 #include "run/page_events.h"
-#include "run/page_fetcher.h"
 #include "run/page_scheduler.h"
 #include "run/record_sink.h"
 #include "run/run_stop.h"
@@ -66,10 +65,6 @@ class PageWorker {
   /// Posts one page read by the fetch stage and counts it for its source.
   void post(FetchedPage& fetched);
 
-  /// Reads and posts one task's page. Throws what ends the task (an hour
-  /// window that is no number).
-  void handle(const CollectTask& task);
-
  private:
   using Unprepared = std::map<std::size_t, std::string>;  // item index → why
 
@@ -91,7 +86,6 @@ class PageWorker {
 
   const Settings& settings_;
   PageParts parts_;
-  PageFetcher fetcher_;  // reads the page of a task handled on its own
 };
 
 }  // namespace run

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "run/page_fetcher.h"
 #include "source/browser_identity.h"
 #include "support/fake_clock.h"
 #include "support/feed_fixture.h"
@@ -49,10 +50,26 @@ class RecordingSink : public run::RecordSink {
   std::vector<Json> taken;
 };
 
+// One task's page read as the fetch stage reads it, then posted by the worker.
+struct OnePage {
+  OnePage(const run::Settings& settings, const run::PageParts& parts)
+      : fetcher(settings, run::FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
+                                          parts.random, parts.stop}),
+        worker(settings, parts) {}
+
+  run::PageFetcher fetcher;
+  run::PageWorker worker;
+
+  void handle(const run::CollectTask& task) {
+    run::FetchedPage fetched = fetcher.fetch(task);
+    worker.post(fetched);
+  }
+};
+
 class PageWorkerTest : public ::testing::Test {
  protected:
   // The worker's parts over `sources`; `changes` go into the configuration.
-  run::PageWorker& worker(Json sources, const Json& changes = Json::object()) {
+  OnePage& worker(Json sources, const Json& changes = Json::object()) {
     Json config = {{"maccms_url", "http://127.0.0.1:9/"},
                    {"api_key", "key"},
                    {"collect_urls", std::move(sources)},
@@ -117,7 +134,7 @@ class PageWorkerTest : public ::testing::Test {
   std::unique_ptr<net::HttpSession> session_;
   std::optional<run::PageScheduler> scheduler_;
   std::optional<run::FeedReader> feeds_;
-  std::optional<run::PageWorker> worker_;
+  std::optional<OnePage> worker_;
 };
 
 TEST_F(PageWorkerTest, CapturedPageReachesTheSinkAndQueuesTheNextPage) {
@@ -190,8 +207,8 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
       {"/both", Level::kWarning, "未从响应中提取到有效数据列表"},
       {"/page-text", Level::kError, "采集数据异常: 页面的 'page' 应为数字"},
   };
-  run::PageWorker& subject = worker(Json::array({{{"url", server.url("/")}, {"remark", "备注"}}}),
-                                    {{"enable_name_mapping", false}});
+  OnePage& subject = worker(Json::array({{{"url", server.url("/")}, {"remark", "备注"}}}),
+                            {{"enable_name_mapping", false}});
   for (const auto& c : cases) {
     std::size_t before = log.records().size();
     subject.handle(run::CollectTask{server.url(c.path), 0});
@@ -264,7 +281,7 @@ TEST_F(PageWorkerTest, SourcesThatUseTheProxyGoThroughThePool) {
   Json pool = {
       {"enabled", true},
       {"proxies", Json::array({"http://user:pw@127.0.0.1:" + std::to_string(proxy.port())})}};
-  run::PageWorker& subject = worker(sources, {{"proxy_pool", pool}});
+  OnePage& subject = worker(sources, {{"proxy_pool", pool}});
 
   subject.handle(run::CollectTask{proxied, 0});
   subject.handle(run::CollectTask{direct, 1});
