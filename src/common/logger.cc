@@ -1,5 +1,9 @@
 #include "common/logger.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -41,17 +45,22 @@ Logger& Logger::instance() {
 
 void Logger::set_sink(Sink sink) {
   MutexLock lock(mutex_);
+  std::unique_lock output(output_);
   sink_ = std::move(sink);
+  plain_ = !sink_ && !status_line_;
 }
 
 void Logger::set_status_line(StatusLine* line) {
   MutexLock lock(mutex_);
+  std::unique_lock output(output_);
   if (status_line_) status_line_->clear();
   status_line_ = line;
+  plain_ = !sink_ && !status_line_;
 }
 
 void Logger::beside_status(const std::function<void()>& output) {
   MutexLock lock(mutex_);
+  std::unique_lock alone(output_);
   if (status_line_) status_line_->clear();
   if (output) output();
   if (status_line_) status_line_->draw();
@@ -74,7 +83,25 @@ std::string_view time_stamp() {
   return {stamp, length};
 }
 
+// One write() call for the whole text where the stream takes it.
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to report it
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 }  // namespace
+
+bool Logger::write_plain(const std::string& line) {
+  if (line.size() > PIPE_BUF) return false;
+  std::shared_lock shared(output_);
+  if (!plain_) return false;
+  write_all(STDERR_FILENO, line);
+  return true;
+}
 
 void Logger::write(Level level, std::string_view message) {
   if (!enabled(level)) return;
@@ -86,14 +113,15 @@ void Logger::write(Level level, std::string_view message) {
   line.reserve(shown.size() + 40);
   line.append(stamp).append(" - ").append(level_name(level)).append(" - ").append(shown);
   line += '\n';
+  if (write_plain(line)) return;
 
   MutexLock lock(mutex_);
+  std::unique_lock alone(output_);
   if (status_line_) status_line_->clear();
   if (sink_) {
     sink_(level, shown, line);
   } else {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_all(STDERR_FILENO, line);
   }
   if (status_line_) status_line_->draw();
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -64,10 +65,20 @@ class Logger {
  private:
   Logger() = default;
 
+  // Writes a record that needs no status line and no sink straight to the
+  // standard error stream; false when the record must take the locked way.
+  bool write_plain(const std::string& line);
+
   std::atomic<Level> threshold_{Level::kInfo};
-  Mutex mutex_;  // also serialises whole records
+  Mutex mutex_;  // serialises records that go to a sink or around a status line
   Sink sink_ GUARDED_BY(mutex_);
   StatusLine* status_line_ GUARDED_BY(mutex_) = nullptr;
+  // Plain records share it: one write() of at most PIPE_BUF bytes is never
+  // split, so such records cannot interleave and need not wait for each
+  // other. Every other write, and a change of sink or status line, holds it
+  // alone.
+  std::shared_mutex output_;
+  bool plain_ = true;  // no sink and no status line; read under output_
 };
 
 inline void log_debug(std::string_view message) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "support/log_capture.h"
@@ -77,6 +81,64 @@ TEST(LoggerTest, RecordsFromManyThreadsNeverOverlap) {
   logger.set_threshold(saved);
   EXPECT_EQ(records.load(), 1600);
   EXPECT_EQ(overlaps.load(), 0);
+}
+
+// Without a sink, records go straight to the standard error stream. Through
+// a pipe that its reader drains slowly, short records from many threads and
+// records longer than the pipe writes atomically still arrive whole.
+TEST(LoggerTest, RecordsOnAPipeArriveWhole) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(pipe_ends[1], STDERR_FILENO);
+  ::close(pipe_ends[1]);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
+      received.append(buffer, static_cast<std::size_t>(got));
+      std::this_thread::yield();
+    }
+  });
+
+  common::Logger& logger = common::Logger::instance();
+  Level saved = logger.threshold();
+  logger.set_threshold(Level::kInfo);
+  const std::string long_text(3 * PIPE_BUF, 'x');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([t, &long_text] {
+      for (int i = 0; i < 150; ++i) {
+        common::log_info(t == 0 && i % 10 == 0 ? long_text : "thread " + std::to_string(t));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  logger.set_threshold(saved);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  reader.join();
+  ::close(pipe_ends[0]);
+
+  std::istringstream lines(received);
+  std::string line;
+  int short_records = 0;
+  int long_records = 0;
+  const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - INFO - )");
+  while (std::getline(lines, line)) {
+    ASSERT_GT(line.size(), 29u) << line;
+    ASSERT_TRUE(std::regex_match(line.substr(0, 29), stamp)) << line.substr(0, 120);
+    std::string message = line.substr(29);
+    if (message == long_text) {
+      ++long_records;
+    } else {
+      ASSERT_TRUE(std::regex_match(message, std::regex("thread [0-5]"))) << message.substr(0, 120);
+      ++short_records;
+    }
+  }
+  EXPECT_EQ(long_records, 15);
+  EXPECT_EQ(short_records, 6 * 150 - 15);
 }
 
 }  // namespace
