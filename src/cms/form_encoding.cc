@@ -1,6 +1,7 @@
 #include "cms/form_encoding.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace cms {
@@ -8,53 +9,72 @@ namespace cms {
 namespace {
 
 constexpr const char* kHex = "0123456789ABCDEF";
-constexpr std::size_t kLongestEscape = 5;  // "%2525"
+constexpr std::size_t kWidestEscape = 8;  // room written for every byte; "%2525" uses 5
 
-constexpr std::array<bool, 256> unreserved_bytes() {
-  std::array<bool, 256> table{};
+// Each byte's form-encoded text, for one of the two encodings.
+struct EscapeTable {
+  std::array<std::array<char, kWidestEscape>, 256> text{};
+  std::array<std::uint8_t, 256> size{};
+};
+
+constexpr bool is_unreserved(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '~';
+}
+
+// With `double_escaped`, "%" and "+" are escaped for the second decoding
+// first ("%25", "%2B"), then encoded like the rest.
+constexpr EscapeTable escape_table(bool double_escaped) {
+  EscapeTable table;
   for (int c = 0; c < 256; ++c) {
-    table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '_' || c == '.' || c == '~';
+    auto& text = table.text[c];
+    if (is_unreserved(c)) {
+      text[0] = static_cast<char>(c);
+      table.size[c] = 1;
+    } else if (c == ' ') {
+      text[0] = '+';
+      table.size[c] = 1;
+    } else if (double_escaped && (c == '%' || c == '+')) {
+      const char* escaped = c == '%' ? "%2525" : "%252B";
+      for (int i = 0; i < 5; ++i) text[i] = escaped[i];
+      table.size[c] = 5;
+    } else {
+      text[0] = '%';
+      text[1] = kHex[c >> 4];
+      text[2] = kHex[c & 15];
+      table.size[c] = 3;
+    }
   }
   return table;
 }
 
-constexpr std::array<bool, 256> kUnreserved = unreserved_bytes();
+constexpr EscapeTable kEscapes = escape_table(false);
+constexpr EscapeTable kDoubleEscapes = escape_table(true);
 
-// Appends `text` form-encoded to `out`, writing into room made once: a
-// record's values are posted with every post, and most of a Chinese title or
-// synopsis is escaped byte by byte. With `double_escaped`, "%" and "+" are
-// escaped for the second decoding first ("%25", "%2B"), then encoded like the
-// rest.
-void append_form_encoded(std::string& out, std::string_view text, bool double_escaped) {
-  const std::size_t start = out.size();
-  out.resize(start + text.size() * kLongestEscape);
-  char* next = out.data() + start;
+std::size_t encoded_size(std::string_view text, const EscapeTable& table) {
+  std::size_t size = 0;
+  for (char byte : text) size += table.size[static_cast<unsigned char>(byte)];
+  return size;
+}
+
+// Writes `text` encoded at `out` and returns the end. Every byte writes a
+// whole table entry, so `out` needs kWidestEscape bytes of room past the
+// end: a record's values are posted with every post, and most of a Chinese
+// title or synopsis is escaped byte by byte.
+char* write_encoded(char* out, std::string_view text, const EscapeTable& table) {
   for (char byte : text) {
     const auto c = static_cast<unsigned char>(byte);
-    if (kUnreserved[c]) {
-      *next++ = byte;
-    } else if (c == ' ') {
-      *next++ = '+';
-    } else if (double_escaped && (c == '%' || c == '+')) {
-      std::memcpy(next, c == '%' ? "%2525" : "%252B", kLongestEscape);
-      next += kLongestEscape;
-    } else {
-      next[0] = '%';
-      next[1] = kHex[c >> 4];
-      next[2] = kHex[c & 15];
-      next += 3;
-    }
+    std::memcpy(out, table.text[c].data(), kWidestEscape);
+    out += table.size[c];
   }
-  out.resize(static_cast<std::size_t>(next - out.data()));
+  return out;
 }
 
 }  // namespace
 
 std::string form_encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  append_form_encoded(out, text, false);
+  std::string out(encoded_size(text, kEscapes) + kWidestEscape, '\0');
+  out.resize(static_cast<std::size_t>(write_encoded(out.data(), text, kEscapes) - out.data()));
   return out;
 }
 
@@ -74,16 +94,20 @@ std::string escape_for_second_decoding(std::string_view value) {
 }
 
 std::string encode_form(const Form& form, bool double_encode) {
-  std::size_t plain_size = 0;
-  for (const auto& [name, value] : form) plain_size += name.size() + value.size() + 2;
-  std::string body;
-  body.reserve(plain_size * 3);
+  const EscapeTable& values = double_encode ? kDoubleEscapes : kEscapes;
+  std::size_t size = form.empty() ? 0 : form.size() - 1;  // the "&" between fields
   for (const auto& [name, value] : form) {
-    if (!body.empty()) body += '&';
-    append_form_encoded(body, name, false);
-    body += '=';
-    append_form_encoded(body, value, double_encode);
+    size += encoded_size(name, kEscapes) + 1 + encoded_size(value, values);
   }
+  std::string body(size + kWidestEscape, '\0');
+  char* out = body.data();
+  for (const auto& [name, value] : form) {
+    if (out != body.data()) *out++ = '&';
+    out = write_encoded(out, name, kEscapes);
+    *out++ = '=';
+    out = write_encoded(out, value, values);
+  }
+  body.resize(size);
   return body;
 }
 

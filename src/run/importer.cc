@@ -197,14 +197,19 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
     attempts = post_record(post, title_text, page);
   }
   if (attempts.sent == 0) return RecordEnd::kNotPosted;
+  auto reply_text = [](const net::Response& response) {
+    return response.failed() ? std::string() : response.text();
+  };
+  std::string reply = reply_text(attempts.response);
   bool empty_reply = !attempts.response.failed() && attempts.response.status == 200 &&
-                     common::trim_view(attempts.response.text()).empty();
+                     common::trim_view(reply).empty();
   if (empty_reply && settings_.four_byte_chars == cms::FourByteChars::kAuto) {
     std::optional<Attempts> again =
         post_without_four_byte_chars(post, form, cms::form_text(title), page);
     if (again && again->sent > 0) {
       if (again->first_unanswered.empty()) again->first_unanswered = attempts.first_unanswered;
       attempts = std::move(*again);
+      reply = reply_text(attempts.response);
     }
   }
   const net::Response& response = attempts.response;
@@ -214,7 +219,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   }
 
   cms::ReplyOutcome outcome =
-      cms::classify_reply(response.status, response.text(), title_text, position, page.kind);
+      cms::classify_reply(response.status, reply, title_text, position, page.kind);
   for (const auto& line : outcome.log) {
     if (common::Logger::instance().enabled(line.level)) {
       // The reply's lines name the title already; a failure names the source too.
