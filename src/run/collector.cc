@@ -98,12 +98,14 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
   page_buffer_ = std::make_unique<PageBuffer>(first_places_for(workers), most_pages);
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
                                                static_cast<std::int64_t>(most_pages));
-  // At most one fetch per place of the buffer.
-  fetch_pool_ = std::make_unique<FetchPool>(*page_buffer_, *scheduler_, most_pages, [this] {
-    PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_, *options_.clock,
-                                              *options_.random, run_stop_});
-    fetcher.work(*page_buffer_);
-  });
+  bool pauses =
+      settings_.min_request_delay.value_or(0) > 0 || settings_.max_request_delay.value_or(0) > 0;
+  fetch_pool_ = std::make_unique<FetchPool>(
+      *page_buffer_, *scheduler_, most_fetch_threads(workers, pauses), [this] {
+        PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_,
+                                                  *options_.clock, *options_.random, run_stop_});
+        fetcher.work(*page_buffer_);
+      });
   feeds_ = std::make_unique<FeedReader>(*session_, *proxy_pool_, settings_.proxy_pool_enabled,
                                         settings_.feed_timeout, *options_.random);
   importer_ = std::make_unique<Importer>(

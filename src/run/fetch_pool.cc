@@ -4,6 +4,10 @@
 
 namespace run {
 
+std::size_t most_fetch_threads(std::size_t workers, bool pauses_between_requests) {
+  return pauses_between_requests ? workers : kPagesPerWorker * workers;
+}
+
 FetchPool::FetchPool(PageBuffer& buffer, const PageScheduler& scheduler, std::size_t cap,
                      std::function<void()> fetch)
     : buffer_(buffer), scheduler_(scheduler), cap_(cap), fetch_(std::move(fetch)) {}

@@ -11,6 +11,13 @@
 
 namespace run {
 
+/// The most fetch threads a run with `workers` posting workers starts. With
+/// pauses between requests, as many as the workers: each fetch thread pauses
+/// between its own requests, so a source then sees no more requests per
+/// pause than when every worker fetched its own pages. Without pauses, one
+/// per place of the buffer at its widest, for sites whose pages take long.
+std::size_t most_fetch_threads(std::size_t workers, bool pauses_between_requests);
+
 /// The fetch threads of a run, started as the posting needs them: each
 /// thread costs memory, and against a fast site one or two keep every
 /// posting worker busy. Another thread, and another place in the buffer,

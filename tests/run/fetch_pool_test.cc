@@ -80,4 +80,12 @@ TEST(FetchPoolStartTest, StartsNoMoreThanTheCap) {
   EXPECT_EQ(pool.size(), 2u);
 }
 
+// Each fetch thread pauses between its own requests: with pauses on, more
+// threads than workers would multiply the requests a source sees per pause.
+TEST(FetchPoolStartTest, PausesKeepTheFetchesToTheWorkers) {
+  EXPECT_EQ(run::most_fetch_threads(10, true), 10u);
+  EXPECT_EQ(run::most_fetch_threads(1, true), 1u);
+  EXPECT_EQ(run::most_fetch_threads(10, false), 10 * run::kPagesPerWorker);
+}
+
 }  // namespace
