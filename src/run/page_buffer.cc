@@ -7,7 +7,8 @@ namespace run {
 
 PageBuffer::PageBuffer(std::size_t places, std::size_t most_places)
     : most_places_(most_places), places_(places) {
-  if (places == 0 || most_places < places) throw std::logic_error("页面缓冲区的容量必须大于 0");
+  if (places == 0) throw std::logic_error("页面缓冲区的容量必须大于 0");
+  if (most_places < places) throw std::logic_error("页面缓冲区的最大容量小于初始容量");
 }
 
 bool PageBuffer::place_free() const { return reserved_ + pages_.size() < places_; }
