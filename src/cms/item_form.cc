@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/failure.h"
+#include "common/json_members.h"
 #include "common/text.h"
 #include "common/values.h"
 
@@ -14,12 +15,6 @@ using common::Json;
 namespace {
 
 const Json& member(const Json& item, const char* key) { return common::member_or_null(item, key); }
-
-// The member when set, else the fallback.
-const Json& set_or(const Json& item, const char* key, const Json& fallback) {
-  const Json& value = member(item, key);
-  return common::is_set(value) ? value : fallback;
-}
 
 void append_pieces(const Json& item, const char* key, std::vector<std::string>& tags) {
   const Json& value = member(item, key);
@@ -126,6 +121,18 @@ std::string joined_tags(const Json& item) {
 
 Form build_form(const Json& item, const Json& title, const std::string& pass, std::int64_t type_id,
                 const std::vector<std::string>& extra_fields) {
+  // A record holds some fifty members and about as many are looked up here,
+  // each once: one hash index beats a search through the members each time.
+  common::MemberIndex members(item);
+  static const Json null_value;
+  auto member = [&members](std::string_view key) -> const Json& {
+    const Json* value = members.find(key);
+    return value ? *value : null_value;
+  };
+  auto set_or = [&member](std::string_view key, const Json& fallback) -> const Json& {
+    const Json& value = member(key);
+    return common::is_set(value) ? value : fallback;
+  };
   // Built in place, field by field: a list written out in braces would be
   // copied whole into the form, every value a second time.
   Form form;
@@ -133,9 +140,9 @@ Form build_form(const Json& item, const Json& title, const std::string& pass, st
   auto add = [&form](std::string_view name, std::string value) {
     form.emplace_back(std::string(name), std::move(value));
   };
-  auto field = [&](const char* key) { return form_text(member(item, key)); };
+  auto field = [&](std::string_view key) { return form_text(member(key)); };
   add("pass", pass);
-  add("vod_id", form_text(set_or(item, "vod_id", member(item, "id"))));
+  add("vod_id", form_text(set_or("vod_id", member("id"))));
   add("type_id", std::to_string(type_id));
   add("type_name", field("type_name"));
   add("vod_status", "1");
@@ -148,7 +155,7 @@ Form build_form(const Json& item, const Json& title, const std::string& pass, st
   add("vod_total", field("vod_total"));
   add("vod_class", joined_tags(item));
   add("vod_serial", field("vod_serial"));
-  add("vod_remarks", form_text(set_or(item, "vod_remarks", member(item, "vod_continu"))));
+  add("vod_remarks", form_text(set_or("vod_remarks", member("vod_continu"))));
   add("vod_actor", field("vod_actor"));
   add("vod_director", field("vod_director"));
   add("vod_year", field("vod_year"));
@@ -156,11 +163,10 @@ Form build_form(const Json& item, const Json& title, const std::string& pass, st
   add("vod_pic", field("vod_pic"));
   add("vod_play_from", field("vod_play_from"));
   add("vod_play_url", field("vod_play_url"));
-  add("vod_content", form_text(set_or(item, "vod_content", title)));
+  add("vod_content", form_text(set_or("vod_content", title)));
   for (const auto& name : extra_fields) {
-    if (is_base_field(name) || !item.is_object()) continue;
-    auto value = item.find(name);
-    if (value != item.end()) add(name, form_text(*value));
+    if (is_base_field(name)) continue;
+    if (const Json* value = members.find(name)) add(name, form_text(*value));
   }
   return form;
 }

@@ -56,4 +56,28 @@ void MemberPlacer::index_last(const Members& members) {
   index_[slot] = static_cast<std::uint32_t>(members.size());
 }
 
+MemberIndex::MemberIndex(const Json& object) {
+  if (!object.is_object()) return;
+  members_ = &object.get_ref<const Json::object_t&>();
+  std::size_t slots = 16;
+  while (slots < members_->size() * 4) slots *= 2;
+  slots_.assign(slots, 0);
+  for (std::size_t i = 0; i < members_->size(); ++i) {
+    std::size_t slot = slot_of((*members_)[i].first, slots);
+    while (slots_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+const Json* MemberIndex::find(std::string_view name) const {
+  if (!members_) return nullptr;
+  const std::size_t slots = slots_.size();
+  for (std::size_t slot = slot_of(name, slots);; slot = (slot + 1) & (slots - 1)) {
+    std::uint32_t entry = slots_[slot];
+    if (entry == 0) return nullptr;
+    const auto& member = (*members_)[entry - 1];
+    if (member.first == name) return &member.second;
+  }
+}
+
 }  // namespace common

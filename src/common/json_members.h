@@ -34,4 +34,23 @@ class MemberPlacer {
   std::vector<std::uint32_t> index_;
 };
 
+/// Finds the members of one object by name through a hash index made once:
+/// for code that reads many members of a wide object, where each search of
+/// an ordered object would compare the name with every member before it.
+/// The object must outlive the index and stay unchanged while it is used.
+class MemberIndex {
+ public:
+  /// An index of `object`'s members; of none when it is no object.
+  explicit MemberIndex(const Json& object);
+
+  /// The member `name`, or nullptr when there is none.
+  const Json* find(std::string_view name) const;
+
+ private:
+  const Json::object_t::Container* members_ = nullptr;
+  // Open addressing over a power-of-two table, at most a quarter full; a
+  // slot holds a member's position + 1 (0 is an empty slot).
+  std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace common

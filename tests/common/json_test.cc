@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/json_fast.h"
+#include "common/json_members.h"
 #include "support/files.h"
 #include "support/thrown_failure.h"
 
@@ -30,8 +31,11 @@ std::string wide_object(std::size_t count, const std::string& prefix = "k") {
 TEST(JsonTest, ReadsAsTheLibraryDoes) {
   std::string wide_with_repeats = wide_object(40, std::string(300, 'x'));
   wide_with_repeats.back() = ',';
-  wide_with_repeats += "\"" + std::string(300, 'x') + "3\": \"again\", \"" + std::string(300, 'x') +
-                       "39\": [1, {\"k0\": 5, \"k0\": 6}], \"new\": null}";
+  wide_with_repeats.append("\"")
+      .append(300, 'x')
+      .append("3\": \"again\", \"")
+      .append(300, 'x')
+      .append("39\": [1, {\"k0\": 5, \"k0\": 6}], \"new\": null}");
   std::string wider_with_repeats = wide_object(1000);
   wider_with_repeats.back() = ',';
   wider_with_repeats += R"("k0": "first again", "k517": [], "k999": {}, "k1000": 1})";
@@ -184,6 +188,29 @@ TEST(JsonTest, FastReaderBuildsExactlyWhatTheLibraryBuildsOrLeavesTheText) {
     Json fast;
     ASSERT_TRUE(common::read_json_fast(text, fast)) << page;
     EXPECT_TRUE(same_kinds_and_values(fast, Json::parse(text))) << page;
+  }
+}
+
+TEST(JsonTest, MemberIndexFindsEveryMemberAndNoOther) {
+  for (std::size_t count : {0u, 1u, 3u, 200u}) {
+    Json object = common::parse_json(wide_object(count));
+    object[""] = "empty name";
+    common::MemberIndex index(object);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Json* found = index.find(std::string("k").append(std::to_string(i)));
+      ASSERT_NE(found, nullptr) << count << " members, k" << i;
+      EXPECT_EQ(*found, i);
+    }
+    ASSERT_NE(index.find(""), nullptr);
+    EXPECT_EQ(*index.find(""), "empty name");
+    for (const std::string& absent :
+         {std::string("k"), std::string("k").append(std::to_string(count)), std::string("K0"),
+          std::string("k0 ")}) {
+      EXPECT_EQ(index.find(absent), nullptr) << count << " members, " << absent;
+    }
+  }
+  for (const char* not_object : {"[\"k0\"]", "\"k0\"", "null", "7"}) {
+    EXPECT_EQ(common::MemberIndex(Json::parse(not_object)).find("k0"), nullptr) << not_object;
   }
 }
 
