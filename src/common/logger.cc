@@ -108,10 +108,11 @@ void Logger::write(Level level, std::string_view message) {
   std::string_view stamp = time_stamp();
   // Messages carry titles and replies from other sites: escaping their
   // control characters keeps each record one line and the terminal untouched.
-  std::string shown = escape_controls(message);
   std::string line;
-  line.reserve(shown.size() + 40);
-  line.append(stamp).append(" - ").append(level_name(level)).append(" - ").append(shown);
+  line.reserve(message.size() + 40);
+  line.append(stamp).append(" - ").append(level_name(level)).append(" - ");
+  const std::size_t shown_at = line.size();
+  append_escaped_controls(line, message);
   line += '\n';
   if (write_plain(line)) return;
 
@@ -119,7 +120,7 @@ void Logger::write(Level level, std::string_view message) {
   std::unique_lock alone(output_);
   if (status_line_) status_line_->clear();
   if (sink_) {
-    sink_(level, shown, line);
+    sink_(level, line.substr(shown_at, line.size() - 1 - shown_at), line);
   } else {
     write_all(STDERR_FILENO, line);
   }

@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace common {
@@ -179,11 +181,29 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value) {
   out += kDigits[value & 0xF];
 }
 
+// Whether any byte of the eight in `word` is below 0x20, DEL or 0xC2 (the
+// lead byte of the C1 controls), eight bytes at a time (exact as a yes or
+// no, though not as to which byte).
+bool word_may_hold_control(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero(word ^ (kOnes * 0x7F)) | has_zero(word ^ (kOnes * 0xC2))) != 0;
+}
+
 // Most lines hold no control character and only valid UTF-8; they are kept
 // as they are without a look at each code point. A C1 control is 0xC2
-// followed by 0x80-0x9F in UTF-8.
+// followed by 0x80-0x9F in UTF-8. Words without a suspect byte are passed
+// over eight bytes at a time: every log line passes here.
 bool shown_unchanged(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word_may_hold_control(word)) break;
+  }
+  for (; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F) return false;
     if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
@@ -195,10 +215,11 @@ bool shown_unchanged(std::string_view text) {
 
 }  // namespace
 
-std::string escape_controls(std::string_view text) {
-  if (shown_unchanged(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+void append_escaped_controls(std::string& out, std::string_view text) {
+  if (shown_unchanged(text)) {
+    out.append(text);
+    return;
+  }
   each_code_point(text, [&out](UChar32 c, std::string_view bytes) {
     if (c == '\n') {
       out += "\\n";
@@ -216,6 +237,12 @@ std::string escape_controls(std::string_view text) {
       out.append(bytes);
     }
   });
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped_controls(out, text);
   return out;
 }
 

@@ -46,4 +46,7 @@ bool is_valid_utf8(std::string_view text);
 /// valid UTF-8 as \xHH. Everything else, the backslash included, is kept.
 std::string escape_controls(std::string_view text);
 
+/// escape_controls(text) appended to `out`.
+void append_escaped_controls(std::string& out, std::string_view text);
+
 }  // namespace common

@@ -136,6 +136,16 @@ TEST(TextTest, EscapeControlsMakesEveryControlVisible) {
       {"ends \xC2", R"(ends \xc2)"},
       {"电影 \\n\\ \" ' ~", "电影 \\n\\ \" ' ~"},
       {"", ""},
+      // Long texts are scanned eight bytes at a time: a control anywhere in
+      // a word or past the last whole word, a C1 control across two words.
+      {"0123456789abcde\x1f", R"(0123456789abcde\x1f)"},
+      {"01234\x7f"
+       "6789abcdefgh",
+       R"(01234\x7f6789abcdefgh)"},
+      {"0123456\u0085789", R"(0123456\u0085789)"},
+      {"0123456\u00b7\u00b7 \u00a9 ok", "0123456\u00b7\u00b7 \u00a9 ok"},
+      {"电影电影电影电影 \xff", R"(电影电影电影电影 \xff)"},
+      {"一二三四五六七八九十", "一二三四五六七八九十"},
   };
   for (const auto& c : cases) EXPECT_EQ(common::escape_controls(c.text), c.expected) << c.text;
 }
