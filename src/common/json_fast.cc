@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ bool convert(dom::element element, Json& out);
 bool convert_array(dom::array array, Json& out) {
   out = Json::array();
   auto& elements = out.get_ref<Json::array_t&>();
+  // Sized once: grown one by one, every member would be moved at each growth.
+  elements.reserve(array.size());
   for (dom::element element : array) {
     elements.emplace_back();
     if (!convert(element, elements.back())) return false;
@@ -33,6 +36,7 @@ bool convert_array(dom::array array, Json& out) {
 bool convert_object(dom::object object, Json& out) {
   out = Json::object();
   auto& members = out.get_ref<Json::object_t&>();
+  members.reserve(std::min(object.size(), kMaxJsonMembers));
   MemberPlacer placer;
   std::size_t keys = 0;  // repeats included, as the library's reader counts them
   for (dom::key_value_pair member : object) {
