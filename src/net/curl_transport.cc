@@ -57,6 +57,7 @@ struct Transfer {
   int requests_started = 0;    // times the request was about to go out
   bool reply_started = false;  // a status line has arrived for the last one
   std::size_t body_bytes = 0;  // decoded body bytes received, kept or streamed
+  bool sent = false;           // the request has gone out (seen by on_progress)
   curl_off_t moved = 0;        // bytes moved either way, for the read time-out
   SteadyClock::time_point last_activity = SteadyClock::now();
   bool read_timed_out = false;
@@ -70,7 +71,9 @@ struct Transfer {
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* transfer = static_cast<Transfer*>(user);
   auto now = SteadyClock::now();
-  if (!request_sent(transfer->curl) || dlnow + ulnow != transfer->moved) {
+  // Once sent, a request stays sent: libcurl is asked only until then.
+  if (!transfer->sent) transfer->sent = request_sent(transfer->curl);
+  if (!transfer->sent || dlnow + ulnow != transfer->moved) {
     transfer->moved = dlnow + ulnow;
     transfer->last_activity = now;
     return 0;
@@ -266,24 +269,23 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
 }
 
 curl_slist* header_list(const Request& request) {
-  Headers headers = request.headers;
   auto has = [&](std::string_view name) {
-    return std::any_of(headers.begin(), headers.end(),
+    return std::any_of(request.headers.begin(), request.headers.end(),
                        [&](const auto& header) { return same_header_name(header.first, name); });
   };
+  curl_slist* list = nullptr;
+  std::string line;
+  // An empty value removes a header curl would add by itself.
+  auto append = [&](std::string_view name, std::string_view value) {
+    line.assign(name).append(value.empty() ? ":" : ": ").append(value);
+    list = curl_slist_append(list, line.c_str());
+  };
+  for (const auto& [name, value] : request.headers) append(name, value);
   // No "Expect: 100-continue" wait before a POST body.
-  if (request.method == "POST" && !has("Expect")) headers.emplace_back("Expect", "");
+  if (request.method == "POST" && !has("Expect")) append("Expect", "");
   // Without the header the server should not compress; a reply compressed
   // anyway is still decoded (and limited) like any other.
-  if (!request.accept_compressed && !has("Accept-Encoding")) {
-    headers.emplace_back("Accept-Encoding", "");
-  }
-  curl_slist* list = nullptr;
-  for (const auto& [name, value] : headers) {
-    // An empty value removes a header curl would add by itself.
-    std::string line = value.empty() ? name + ":" : name + ": " + value;
-    list = curl_slist_append(list, line.c_str());
-  }
+  if (!request.accept_compressed && !has("Accept-Encoding")) append("Accept-Encoding", "");
   return list;
 }
 
