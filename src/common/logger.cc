@@ -95,12 +95,50 @@ void write_all(int fd, std::string_view text) {
 
 }  // namespace
 
+struct Logger::Batch {
+  int depth = 0;
+  std::string kept;  // whole lines, at most PIPE_BUF bytes
+};
+
+Logger::Batch& Logger::this_thread_batch() {
+  thread_local Batch batch;
+  return batch;
+}
+
 bool Logger::write_plain(const std::string& line) {
   if (line.size() > PIPE_BUF) return false;
   std::shared_lock shared(output_);
   if (!plain_) return false;
-  write_all(STDERR_FILENO, line);
+  Batch& batch = this_thread_batch();
+  if (batch.depth == 0) {
+    write_all(STDERR_FILENO, line);
+    return true;
+  }
+  if (batch.kept.size() + line.size() > PIPE_BUF) {
+    write_all(STDERR_FILENO, batch.kept);
+    batch.kept.clear();
+  }
+  batch.kept += line;
   return true;
+}
+
+void Logger::write_kept(Batch& batch) {
+  if (batch.kept.empty()) return;
+  {
+    std::shared_lock shared(output_);
+    if (plain_) {
+      write_all(STDERR_FILENO, batch.kept);
+      batch.kept.clear();
+      return;
+    }
+  }
+  // A status line came since the lines were kept: they go around it.
+  MutexLock lock(mutex_);
+  std::unique_lock alone(output_);
+  if (status_line_) status_line_->clear();
+  write_all(STDERR_FILENO, batch.kept);
+  batch.kept.clear();
+  if (status_line_) status_line_->draw();
 }
 
 void Logger::write(Level level, std::string_view message) {
@@ -116,6 +154,8 @@ void Logger::write(Level level, std::string_view message) {
   line += '\n';
   if (write_plain(line)) return;
 
+  // The lines this thread kept come first.
+  write_kept(this_thread_batch());
   MutexLock lock(mutex_);
   std::unique_lock alone(output_);
   if (status_line_) status_line_->clear();
@@ -125,6 +165,13 @@ void Logger::write(Level level, std::string_view message) {
     write_all(STDERR_FILENO, line);
   }
   if (status_line_) status_line_->draw();
+}
+
+LogBatch::LogBatch() { ++Logger::this_thread_batch().depth; }
+
+LogBatch::~LogBatch() {
+  Logger::Batch& batch = Logger::this_thread_batch();
+  if (--batch.depth == 0) Logger::instance().write_kept(batch);
 }
 
 }  // namespace common

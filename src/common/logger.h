@@ -65,9 +65,16 @@ class Logger {
  private:
   Logger() = default;
 
-  // Writes a record that needs no status line and no sink straight to the
-  // standard error stream; false when the record must take the locked way.
+  friend class LogBatch;
+  struct Batch;
+  static Batch& this_thread_batch();
+
+  // Writes (or keeps, in a batch) a record that needs no status line and no
+  // sink, straight to the standard error stream; false when the record must
+  // take the locked way.
   bool write_plain(const std::string& line);
+  // Writes the lines this thread's batch kept.
+  void write_kept(Batch& batch);
 
   std::atomic<Level> threshold_{Level::kInfo};
   Mutex mutex_;  // serialises records that go to a sink or around a status line
@@ -79,6 +86,21 @@ class Logger {
   // alone.
   std::shared_mutex output_;
   bool plain_ = true;  // no sink and no status line; read under output_
+};
+
+/// While one lives, the plain records this thread writes (standard error,
+/// no sink, no status line) are kept and leave together when it ends, in one
+/// write() where they fit: a stretch of work that logs several lines then
+/// costs one system call, not one a line. Records never split, and a thread's
+/// records keep their order; the batch leaves early rather than pass PIPE_BUF
+/// bytes. A batch inside another joins it. A batch must not span a wait (a
+/// request, a pause): its lines would show only after the wait.
+class LogBatch {
+ public:
+  LogBatch();
+  ~LogBatch();
+  LogBatch(const LogBatch&) = delete;
+  LogBatch& operator=(const LogBatch&) = delete;
 };
 
 inline void log_debug(std::string_view message) {

@@ -148,6 +148,9 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
                                             const std::string& title_text,
                                             const PageContext& page) {
   const cms::SecretMask& mask = parts_.mask;
+  // The lines up to the post, and those of the reply, leave together; the
+  // title gate, the post and the pause after it wait, so no batch spans them.
+  std::optional<common::LogBatch> batch(std::in_place);
   Json title = cms::posted_title(record, position, page.kind);
   if (!record.is_object()) {
     throw common::Failure(common::FailureKind::kForm,
@@ -192,6 +195,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   post.timeout = settings_.request_timeout.get();
   if (settings_.posts_through_proxy) post.proxy = parts_.proxies.get_proxy().value_or("");
   Attempts attempts;
+  batch.reset();
   {
     TitleGate::Pass pass(title_gate_, cms::form_text(title));
     attempts = post_record(post, title_text, page);
@@ -212,6 +216,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
       reply = reply_text(attempts.response);
     }
   }
+  batch.emplace();
   const net::Response& response = attempts.response;
   if (response.failed()) {
     count_unanswered(attempts, position, title_text, page);
@@ -256,6 +261,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
       break;
     }
   }
+  batch.reset();
   pause_after_reply(position, title_text, page);
   return outcome.kind == cms::ReplyOutcome::Kind::kSuccess ? RecordEnd::kSuccess
                                                            : RecordEnd::kFailure;

@@ -79,6 +79,9 @@ bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,
 }
 
 PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
+  // Checking and preparing the page waits for nothing: its lines leave
+  // together, before the sink, which may wait (posts, pauses).
+  std::optional<common::LogBatch> batch(std::in_place);
   const PageContext& page = fetched.page;
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   Unprepared unprepared;
@@ -136,6 +139,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
     valid.erase(static_cast<Json::size_type>(it->first));
   }
   if (valid.empty()) return PageEnd::kDone;
+  batch.reset();
   return parts_.sink.take(valid, page) ? PageEnd::kDone : PageEnd::kCut;
 }
 

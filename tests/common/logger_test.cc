@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -84,8 +85,9 @@ TEST(LoggerTest, RecordsFromManyThreadsNeverOverlap) {
 }
 
 // Without a sink, records go straight to the standard error stream. Through
-// a pipe that its reader drains slowly, short records from many threads and
-// records longer than the pipe writes atomically still arrive whole.
+// a pipe that its reader drains slowly, short records from many threads,
+// batched or not, and records longer than the pipe writes atomically still
+// arrive whole.
 TEST(LoggerTest, RecordsOnAPipeArriveWhole) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
@@ -109,8 +111,12 @@ TEST(LoggerTest, RecordsOnAPipeArriveWhole) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([t, &long_text] {
+      // Odd threads keep their records in batches of ten.
+      std::optional<common::LogBatch> batch;
       for (int i = 0; i < 150; ++i) {
+        if (t % 2 == 1 && i % 10 == 0) batch.emplace();
         common::log_info(t == 0 && i % 10 == 0 ? long_text : "thread " + std::to_string(t));
+        if (i % 10 == 9) batch.reset();
       }
     });
   }
@@ -139,6 +145,65 @@ TEST(LoggerTest, RecordsOnAPipeArriveWhole) {
   }
   EXPECT_EQ(long_records, 15);
   EXPECT_EQ(short_records, 6 * 150 - 15);
+}
+
+// A batch's records arrive only when the outermost batch ends, in the order
+// written; a record too long to keep makes the kept ones go first, and a
+// batch larger than the pipe writes atomically leaves in whole records.
+TEST(LoggerTest, BatchedRecordsLeaveTogetherInOrder) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ASSERT_EQ(::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK), 0);
+  int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(pipe_ends[1], STDERR_FILENO);
+  ::close(pipe_ends[1]);
+  // The messages of the records that have arrived so far.
+  auto arrived = [&, text = std::string()]() mutable {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::vector<std::string> messages;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) messages.push_back(line.substr(29));
+    return messages;
+  };
+
+  common::Logger& logger = common::Logger::instance();
+  Level saved = logger.threshold();
+  logger.set_threshold(Level::kInfo);
+  const std::string long_text(2 * PIPE_BUF, 'x');
+  std::vector<std::string> expected;
+  {
+    common::LogBatch batch;
+    for (const char* message : {"one", "two"}) {
+      common::log_info(message);
+      expected.push_back(message);
+    }
+    {
+      common::LogBatch inner;
+      common::log_info("three");
+      expected.push_back("three");
+    }
+    EXPECT_TRUE(arrived().empty());
+    common::log_info(long_text);
+    expected.push_back(long_text);
+    EXPECT_EQ(arrived(), expected);
+    // More than a pipe takes at once: it leaves before the batch ends.
+    for (int i = 0; i < 200; ++i) {
+      common::log_info("record " + std::to_string(i));
+      expected.push_back("record " + std::to_string(i));
+    }
+    std::vector<std::string> early = arrived();
+    EXPECT_GT(early.size(), 4u);
+    EXPECT_LT(early.size(), expected.size());
+  }
+  EXPECT_EQ(arrived(), expected);
+  logger.set_threshold(saved);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  ::close(pipe_ends[0]);
 }
 
 }  // namespace
