@@ -154,6 +154,9 @@ void each_code_point(std::string_view text, Visit visit) {
 }  // namespace
 
 std::string valid_utf8(std::string_view text) {
+  // Nearly every text is valid already, which the vectorised check tells
+  // many bytes an instruction.
+  if (is_valid_utf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   each_code_point(text, [&out](UChar32 c, std::string_view bytes) {
