@@ -114,6 +114,7 @@ TEST(TextTest, SplitKeepsEmptyPieces) {
   EXPECT_EQ(common::split("a,,b,", ","), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_EQ(common::first_chars("电影abc", 2), "电影");
   EXPECT_EQ(common::valid_utf8("a\xffz"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(common::valid_utf8("电影 \u00e9 ok"), "电影 \u00e9 ok");
   for (const char* valid : {"", "abc", "电影\u00e9", "\xF0\x9F\x8E\xAC"}) {
     EXPECT_TRUE(common::is_valid_utf8(valid)) << valid;
   }
