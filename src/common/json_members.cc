@@ -10,6 +10,27 @@ std::size_t slot_of(std::string_view name, std::size_t slots) {
   return std::hash<std::string_view>{}(name) & (slots - 1);
 }
 
+// The index tables below are open addressing over a power-of-two table whose
+// slots hold a member's position + 1 (0 is an empty slot).
+
+void enter(std::vector<std::uint32_t>& index, std::string_view name, std::size_t position) {
+  const std::size_t slots = index.size();
+  std::size_t slot = slot_of(name, slots);
+  while (index[slot] != 0) slot = (slot + 1) & (slots - 1);
+  index[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+// The position of `name` in `members`, or members.size() when absent.
+std::size_t look_up(const std::vector<std::uint32_t>& index, const MemberPlacer::Members& members,
+                    std::string_view name) {
+  const std::size_t slots = index.size();
+  for (std::size_t slot = slot_of(name, slots);; slot = (slot + 1) & (slots - 1)) {
+    std::uint32_t entry = index[slot];
+    if (entry == 0) return members.size();
+    if (members[entry - 1].first == name) return entry - 1;
+  }
+}
+
 }  // namespace
 
 Json& MemberPlacer::place(Members& members, std::string&& name) {
@@ -28,12 +49,7 @@ std::size_t MemberPlacer::position_of(const Members& members, std::string_view n
     }
     return members.size();
   }
-  const std::size_t slots = index_.size();
-  for (std::size_t slot = slot_of(name, slots);; slot = (slot + 1) & (slots - 1)) {
-    std::uint32_t entry = index_[slot];
-    if (entry == 0) return members.size();
-    if (members[entry - 1].first == name) return entry - 1;
-  }
+  return look_up(index_, members, name);
 }
 
 // Enters the last member into the index, which is made anew from all
@@ -43,17 +59,10 @@ void MemberPlacer::index_last(const Members& members) {
     std::size_t slots = 4 * kIndexFrom;
     while (slots < members.size() * 4) slots *= 2;
     index_.assign(slots, 0);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      std::size_t slot = slot_of(members[i].first, slots);
-      while (index_[slot] != 0) slot = (slot + 1) & (slots - 1);
-      index_[slot] = static_cast<std::uint32_t>(i + 1);
-    }
+    for (std::size_t i = 0; i < members.size(); ++i) enter(index_, members[i].first, i);
     return;
   }
-  const std::size_t slots = index_.size();
-  std::size_t slot = slot_of(members.back().first, slots);
-  while (index_[slot] != 0) slot = (slot + 1) & (slots - 1);
-  index_[slot] = static_cast<std::uint32_t>(members.size());
+  enter(index_, members.back().first, members.size() - 1);
 }
 
 MemberIndex::MemberIndex(const Json& object) {
@@ -62,22 +71,13 @@ MemberIndex::MemberIndex(const Json& object) {
   std::size_t slots = 16;
   while (slots < members_->size() * 4) slots *= 2;
   slots_.assign(slots, 0);
-  for (std::size_t i = 0; i < members_->size(); ++i) {
-    std::size_t slot = slot_of((*members_)[i].first, slots);
-    while (slots_[slot] != 0) slot = (slot + 1) & (slots - 1);
-    slots_[slot] = static_cast<std::uint32_t>(i + 1);
-  }
+  for (std::size_t i = 0; i < members_->size(); ++i) enter(slots_, (*members_)[i].first, i);
 }
 
 const Json* MemberIndex::find(std::string_view name) const {
   if (!members_) return nullptr;
-  const std::size_t slots = slots_.size();
-  for (std::size_t slot = slot_of(name, slots);; slot = (slot + 1) & (slots - 1)) {
-    std::uint32_t entry = slots_[slot];
-    if (entry == 0) return nullptr;
-    const auto& member = (*members_)[entry - 1];
-    if (member.first == name) return &member.second;
-  }
+  std::size_t position = look_up(slots_, *members_, name);
+  return position == members_->size() ? nullptr : &(*members_)[position].second;
 }
 
 }  // namespace common
