@@ -99,9 +99,10 @@ void PageScheduler::follow(const CollectTask& task, const std::string& requested
       common::log_info("已达到最大页数 " + std::to_string(*limit) + "，停止翻页: " + requested_url);
       return;
     }
-    if (queued_ahead(next_url)) {
+    common::TextDigest next_digest = common::digest_of(next_url);
+    if (queued_ahead(next_digest)) {
       // Already on its way: queued ahead while an earlier page was read.
-    } else if (!remember(next_url, false)) {
+    } else if (!remember(next_digest, false)) {
       // A feed that ignores `pg`, or a "pg=" without digits, would give the
       // same URL again and again.
       common::log_warning("下一页任务已在本次运行中添加过，不再重复添加: " + next_url);
@@ -133,11 +134,15 @@ std::int64_t PageScheduler::pages_known() const {
 }
 
 bool PageScheduler::remember(const std::string& url, bool ahead) {
+  return remember(common::digest_of(url), ahead);
+}
+
+bool PageScheduler::remember(const common::TextDigest& url, bool ahead) {
   common::MutexLock lock(mutex_);
   return queued_urls_.emplace(url, ahead).second;
 }
 
-bool PageScheduler::queued_ahead(const std::string& url) const {
+bool PageScheduler::queued_ahead(const common::TextDigest& url) const {
   common::MutexLock lock(mutex_);
   auto it = queued_urls_.find(url);
   return it != queued_urls_.end() && it->second;

@@ -11,6 +11,7 @@
 #include "common/json.h"
 #include "common/mutex.h"
 #include "common/task_queue.h"
+#include "common/text_digest.h"
 #include "run/collect_task.h"
 #include "run/resume_point.h"
 #include "source/source_entry.h"
@@ -71,8 +72,9 @@ class PageScheduler {
   /// Records a URL queued in this run; false when it was queued before.
   /// `ahead` marks a page queued before the page that precedes it was read.
   bool remember(const std::string& url, bool ahead) EXCLUDES(mutex_);
+  bool remember(const common::TextDigest& url, bool ahead) EXCLUDES(mutex_);
   /// Whether the URL was queued ahead of its turn (and so is no repeat).
-  bool queued_ahead(const std::string& url) const EXCLUDES(mutex_);
+  bool queued_ahead(const common::TextDigest& url) const EXCLUDES(mutex_);
   /// Queues a resumed source's pages; false when its page URLs cannot be made.
   bool queue_resumed(std::size_t source, const ResumePoint& point);
   std::optional<std::int64_t> page_limit(const source::SourceEntry& entry) const;
@@ -84,8 +86,11 @@ class PageScheduler {
   const std::int64_t pages_ahead_;
   common::TaskQueue<CollectTask> queue_;
   mutable common::Mutex mutex_;
-  // URL → whether it was queued ahead of its turn.
-  std::unordered_map<std::string, bool> queued_urls_ GUARDED_BY(mutex_);
+  // URL → whether it was queued ahead of its turn. A run may page through
+  // many thousands of pages, and a resumed one remembers every done page:
+  // each URL is kept as its digest, a fraction of the URL's memory.
+  std::unordered_map<common::TextDigest, bool, common::TextDigestHash> queued_urls_
+      GUARDED_BY(mutex_);
 };
 
 }  // namespace run
