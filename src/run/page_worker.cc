@@ -19,18 +19,22 @@ PageWorker::PageWorker(const Settings& settings, PageParts parts)
 
 namespace {
 
-// A worker left without a page asks for another fetch at least this often,
-// so that against slow pages the fetches grow to what the posting needs
-// within a fraction of a second.
+// A worker left without a page this long asks for another fetch, and again
+// after each such wait, so that against slow pages the fetches grow to what
+// the posting needs within a fraction of a second. A page that comes sooner
+// asks for none: against a fast site the fetches running keep up, and each
+// fetch thread costs memory.
 constexpr std::chrono::milliseconds kLongestWaitBeforeAnotherFetch{50};
 
 }  // namespace
 
 void PageWorker::work(PageBuffer& buffer, FetchPool& fetch_pool) {
   while (!parts_.scheduler.closed()) {
-    fetch_pool.posting_waits();
     std::optional<FetchedPage> fetched = buffer.take(kLongestWaitBeforeAnotherFetch);
-    if (!fetched) continue;
+    if (!fetched) {
+      fetch_pool.posting_waits();
+      continue;
+    }
     if (!parts_.stop.stopped()) {
       try {
         post(*fetched);
