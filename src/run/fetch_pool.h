@@ -21,9 +21,9 @@ std::size_t most_fetch_threads(std::size_t workers, bool pauses_between_requests
 /// The fetch threads of a run, started as the posting needs them: each
 /// thread costs memory, and against a fast site one or two keep every
 /// posting worker busy. Another thread, and another place in the buffer,
-/// come only when a posting worker finds no page ready while page tasks wait
-/// for a fetch (so never more pages of a source in flight than its paging has
-/// queued), up to a cap.
+/// come only when a posting worker has waited and finds no page ready while
+/// page tasks wait for a fetch (so never more pages of a source in flight
+/// than its paging has queued), up to a cap.
 ///
 /// Thread-safety: every operation is safe from any thread.
 class FetchPool {
@@ -38,9 +38,9 @@ class FetchPool {
 
   /// Starts `count` threads (never past the cap).
   void start(std::size_t count) EXCLUDES(mutex_);
-  /// Told by a posting worker about to wait for a page: widens the buffer by
-  /// a place and starts one more thread when no page is ready and a page task
-  /// waits for a fetch.
+  /// Told by a posting worker that waited for a page in vain: widens the
+  /// buffer by a place and starts one more thread when no page is ready and a
+  /// page task waits for a fetch.
   void posting_waits() EXCLUDES(mutex_);
   /// Threads started so far.
   std::size_t size() const EXCLUDES(mutex_);
