@@ -2,13 +2,12 @@
 
 #include <sodium.h>
 
-#include "common/failure.h"
+#include "common/sodium_library.h"
 
 namespace common {
 
 TextDigest digest_of(std::string_view text) {
-  static const int sodium_status = sodium_init();
-  if (sodium_status < 0) throw Failure(FailureKind::kSystem, "摘要库无法初始化");
+  ensure_sodium("摘要库无法初始化");
   TextDigest digest{};
   crypto_generichash(digest.data(), digest.size(),
                      reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);

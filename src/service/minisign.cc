@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/sodium_library.h"
 #include "common/text.h"
 #include "service/file_io.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-void ensure_sodium() {
-  static const int status = sodium_init();
-  if (status < 0) throw common::Failure(common::FailureKind::kSystem, "签名校验库无法初始化");
-}
+constexpr const char* kSodiumFailure = "签名校验库无法初始化";
 
 // Decodes padded standard base64 that must hold exactly `size` bytes.
 std::vector<unsigned char> decode_exact(std::string_view text, std::size_t size, const char* what) {
@@ -98,7 +95,7 @@ bool legacy_signature_valid(const std::string& path, const Signature& signature,
 }  // namespace
 
 PublicKey parse_public_key(std::string_view base64) {
-  ensure_sodium();
+  common::ensure_sodium(kSodiumFailure);
   std::string_view text = common::trim_view(base64);
   if (text.empty()) throw common::Failure(common::FailureKind::kUntrusted, "没有配置更新验证公钥");
   auto bytes = decode_exact(text, 2 + 8 + 32, "更新验证公钥");
@@ -112,7 +109,7 @@ PublicKey parse_public_key(std::string_view base64) {
 }
 
 Signature parse_signature(std::string_view text) {
-  ensure_sodium();
+  common::ensure_sodium(kSodiumFailure);
   auto lines = common::split(text, "\n");
   if (lines.size() < 4)
     throw common::Failure(common::FailureKind::kUntrusted, "签名文件格式错误: 行数不足");
@@ -147,7 +144,7 @@ Signature parse_signature(std::string_view text) {
 
 void verify_file_signature(const std::string& path, const Signature& signature,
                            const PublicKey& key) {
-  ensure_sodium();
+  common::ensure_sodium(kSodiumFailure);
   if (signature.key_id != key.key_id) {
     throw common::Failure(common::FailureKind::kUntrusted,
                           "更新包由密钥 " + key_id_text(signature.key_id) +
