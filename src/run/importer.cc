@@ -117,19 +117,20 @@ Importer::Attempts Importer::post_record(const cms::ReceivePost& post, const std
 }
 
 std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(cms::ReceivePost& post,
-                                                                         cms::Form& form,
-                                                                         const std::string& title,
+                                                                         ReadyRecord& ready,
                                                                          const PageContext& page) {
+  if (!ready.four_byte_form) return std::nullopt;
+  cms::Form& form = *ready.four_byte_form;
   cms::StrippedChars stripped = cms::strip_four_byte_chars(form);
   if (stripped.removed == 0) return std::nullopt;
   std::string fields;
   for (const std::string& field : stripped.fields) fields += (fields.empty() ? "" : ", ") + field;
-  common::log_warning(title + " 含 4 字节字符(表情等)，站点数据表不支持，已去除后重新提交 (" +
-                      std::to_string(stripped.removed) + " 个字符, 字段: " + fields + ")" +
-                      page.source_naming);
+  common::log_warning(
+      ready.posted_title + " 含 4 字节字符(表情等)，站点数据表不支持，已去除后重新提交 (" +
+      std::to_string(stripped.removed) + " 个字符, 字段: " + fields + ")" + page.source_naming);
   post.body = cms::encode_form(form, settings_.form_double_encode);
-  TitleGate::Pass pass(title_gate_, title);
-  return post_record(post, title, page);
+  TitleGate::Pass pass(title_gate_, ready.posted_title);
+  return post_record(post, ready.posted_title, page);
 }
 
 void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
@@ -144,60 +145,86 @@ void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
   parts_.counters.add_failed(page, title, parts_.mask(reason), unconfirmed);
 }
 
-Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, std::size_t count,
-                                            const std::string& title_text,
+Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, std::size_t count,
+                                           const std::string& title_text,
+                                           const PageContext& page) const {
+  ReadyRecord ready;
+  ready.title = title_text;
+  auto log = [&ready](common::Level level, std::string message) {
+    if (common::Logger::instance().enabled(level)) {
+      ready.lines.push_back({level, std::move(message)});
+    }
+  };
+  try {
+    Json title = cms::posted_title(record, position, page.kind);
+    ready.posted_title = cms::form_text(title);
+    if (!record.is_object()) {
+      throw common::Failure(common::FailureKind::kForm,
+                            "数据项不是对象，而是" + common::kind_words(record));
+    }
+    log(common::Level::kInfo, "导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
+                                  common::text_form(common::member_or(record, "type_id", Json(0))));
+    RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
+    if (auto remapped = cms::remap_type_id(record, rules.type_ids, rules.category_mapping)) {
+      log(common::Level::kInfo, std::move(*remapped));
+    }
+    auto type_id = cms::final_type_id(record);
+    if (!type_id) {
+      log(common::Level::kWarning,
+          "最终type_id无法转换为整数: " + common::text_form(record.at("type_id")) +
+              ", 使用默认值0" + record_naming(title_text, page));
+    }
+    Json type_name = common::member_or(record, "type_name", Json(""));
+    log(common::Level::kInfo, "最终使用的分类ID: 《" + title_text +
+                                  "》, ID: " + std::to_string(type_id.value_or(0)) +
+                                  ", 分类名称: " + common::text_form(type_name));
+
+    if (auto refusal = cms::refusal_before_post(page.kind, record, type_id.value_or(0))) {
+      log(common::Level::kError, "'" + title_text + "' 未导入: " + *refusal + page.source_naming);
+      ready.refusal = std::move(refusal);
+      return ready;
+    }
+    cms::Form form = cms::build_content_form(page.kind, record, title, settings_.api_key,
+                                             type_id.value_or(0), settings_.extra_fields);
+    if (settings_.four_byte_chars == cms::FourByteChars::kStrip) cms::strip_four_byte_chars(form);
+    if (common::debug_enabled()) {
+      log(common::Level::kDebug, "正在导入第 " + std::to_string(position) + "/" +
+                                     std::to_string(count) + " 条数据: 《" + title_text +
+                                     "》, 分类ID: " + std::to_string(type_id.value_or(0)) +
+                                     ", 分类名称: " + cms::form_text(type_name));
+    }
+    ready.body = cms::encode_form(form, settings_.form_double_encode);
+    if (cms::holds_four_byte_chars(form)) ready.four_byte_form = std::move(form);
+  } catch (...) {
+    ready.failure = std::current_exception();
+  }
+  return ready;
+}
+
+Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t position,
                                             const PageContext& page) {
   const cms::SecretMask& mask = parts_.mask;
+  const std::string& title_text = ready.title;
   // The lines up to the post, and those of the reply, leave together; the
   // title gate, the post and the pause after it wait, so no batch spans them.
   std::optional<common::LogBatch> batch(std::in_place);
-  Json title = cms::posted_title(record, position, page.kind);
-  if (!record.is_object()) {
-    throw common::Failure(common::FailureKind::kForm,
-                          "数据项不是对象，而是" + common::kind_words(record));
-  }
-
-  common::log_info("导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
-                   common::text_form(common::member_or(record, "type_id", Json(0))));
-  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
-  if (auto remapped = cms::remap_type_id(record, rules.type_ids, rules.category_mapping)) {
-    common::log_info(*remapped);
-  }
-  auto type_id = cms::final_type_id(record);
-  if (!type_id) {
-    common::log_warning("最终type_id无法转换为整数: " + common::text_form(record.at("type_id")) +
-                        ", 使用默认值0" + record_naming(title_text, page));
-  }
-  Json type_name = common::member_or(record, "type_name", Json(""));
-  common::log_info("最终使用的分类ID: 《" + title_text +
-                   "》, ID: " + std::to_string(type_id.value_or(0)) +
-                   ", 分类名称: " + common::text_form(type_name));
-
-  if (auto refusal = cms::refusal_before_post(page.kind, record, type_id.value_or(0))) {
-    common::log_error("'" + title_text + "' 未导入: " + *refusal + page.source_naming);
-    parts_.counters.add_failed(page, title_text, *refusal);
+  for (auto& line : ready.lines) common::Logger::instance().write(line.level, line.message);
+  if (ready.failure) std::rethrow_exception(ready.failure);
+  if (ready.refusal) {
+    parts_.counters.add_failed(page, title_text, *ready.refusal);
     return RecordEnd::kFailure;
-  }
-  cms::Form form = cms::build_content_form(page.kind, record, title, settings_.api_key,
-                                           type_id.value_or(0), settings_.extra_fields);
-  if (settings_.four_byte_chars == cms::FourByteChars::kStrip) cms::strip_four_byte_chars(form);
-  if (common::debug_enabled()) {
-    common::log_debug("正在导入第 " + std::to_string(position) + "/" + std::to_string(count) +
-                      " 条数据: 《" + title_text +
-                      "》, 分类ID: " + std::to_string(type_id.value_or(0)) +
-                      ", 分类名称: " + cms::form_text(type_name));
   }
 
   cms::ReceivePost post;
   post.endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);
-  post.body = cms::encode_form(form, settings_.form_double_encode);
+  post.body = std::move(ready.body);
   post.user_agent = source::random_user_agent(parts_.random);
   post.timeout = settings_.request_timeout.get();
   if (settings_.posts_through_proxy) post.proxy = parts_.proxies.get_proxy().value_or("");
   Attempts attempts;
   batch.reset();
   {
-    TitleGate::Pass pass(title_gate_, cms::form_text(title));
+    TitleGate::Pass pass(title_gate_, ready.posted_title);
     attempts = post_record(post, title_text, page);
   }
   if (attempts.sent == 0) return RecordEnd::kNotPosted;
@@ -208,8 +235,7 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
   bool empty_reply = !attempts.response.failed() && attempts.response.status == 200 &&
                      common::trim_view(reply).empty();
   if (empty_reply && settings_.four_byte_chars == cms::FourByteChars::kAuto) {
-    std::optional<Attempts> again =
-        post_without_four_byte_chars(post, form, cms::form_text(title), page);
+    std::optional<Attempts> again = post_without_four_byte_chars(post, ready, page);
     if (again && again->sent > 0) {
       if (again->first_unanswered.empty()) again->first_unanswered = attempts.first_unanswered;
       attempts = std::move(*again);
@@ -253,7 +279,8 @@ Importer::RecordEnd Importer::import_record(Json& record, std::size_t position, 
       break;
     case cms::ReplyOutcome::Kind::kFailure: {
       std::string reason = failure_reason(outcome);
-      if (empty_reply && cms::holds_four_byte_chars(form)) {
+      if (empty_reply && ready.four_byte_form &&
+          cms::holds_four_byte_chars(*ready.four_byte_form)) {
         reason += std::string("；") + kFourByteHint;
         common::log_warning("《" + title_text + "》" + kFourByteHint + page.source_naming);
       }
@@ -286,6 +313,15 @@ bool Importer::import_page(Json& records, const PageContext& page) {
     return true;
   }
 
+  std::vector<ReadyRecord> ready;
+  ready.reserve(count);
+  for (std::size_t index = 0; index < count; ++index) {
+    std::size_t position = index + 1;
+    std::string title = common::text_form(cms::posted_title(records[index], position, page.kind));
+    ready.push_back(make_ready(records[index], position, count, title, page));
+  }
+  records = Json::array();
+
   std::int64_t success_count = 0;
   std::int64_t fail_count = 0;
   bool whole = true;  // every record has its outcome
@@ -299,10 +335,10 @@ bool Importer::import_page(Json& records, const PageContext& page) {
       break;
     }
     std::size_t position = index + 1;
-    std::string title = common::text_form(cms::posted_title(records[index], position, page.kind));
+    const std::string& title = ready[index].title;
     RecordEnd end = RecordEnd::kFailure;
     try {
-      end = import_record(records[index], position, count, title, page);
+      end = import_record(ready[index], position, page);
     } catch (const std::exception& failure) {
       const cms::SecretMask& mask = parts_.mask;
       common::log_error(mask(item_words(position) + "导入异常: " + common::describe(failure) +

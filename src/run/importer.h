@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cms/item_form.h"
 #include "cms/receive_client.h"
+#include "cms/reply.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -52,7 +55,8 @@ class Importer {
   Importer(const Settings& settings, ImportParts parts);
 
   /// Posts every record of one page, in order, and logs the page's tally.
-  /// False when the run stopped before every record was posted.
+  /// The records are used up: `records` is left an empty list. False when
+  /// the run stopped before every record was posted.
   bool import_page(common::Json& records, const PageContext& page);
 
   /// Whether the receive API answers at all: a post without the password,
@@ -69,10 +73,30 @@ class Importer {
     /// when every attempt sent was answered.
     std::string first_unanswered;
   };
-  /// Posts one record and counts the reply; a failure it throws is the
-  /// record's general failure, counted by the caller.
-  RecordEnd import_record(common::Json& record, std::size_t position, std::size_t count,
-                          const std::string& title, const PageContext& page);
+  /// A record made ready for its post: what its turn logs before the post,
+  /// then its refusal, what it threw, or its form's body. Its page's records
+  /// are made ready together before the first post, so that the decoded
+  /// records need not stay in memory (or in a waiting thread's cache) while
+  /// the page is posted.
+  struct ReadyRecord {
+    std::string title;         // as lines name the record
+    std::string posted_title;  // as the site names it: one post per name in flight
+    std::vector<cms::LogLine> lines;
+    std::optional<std::string> refusal;  // the site would refuse it: never posted
+    std::exception_ptr failure;          // the record's general failure
+    std::string body;
+    /// Kept only when its values hold 4-byte characters, for the post
+    /// without them and for the hint when the site answers nothing.
+    std::optional<cms::Form> four_byte_form;
+  };
+  /// Builds the post of the record at `position` (from 1) of `count`; never
+  /// throws: what it throws waits in `failure` for the record's turn.
+  ReadyRecord make_ready(common::Json& record, std::size_t position, std::size_t count,
+                         const std::string& title, const PageContext& page) const;
+  /// Logs what the record's readying logged, posts it and counts the reply;
+  /// a failure it throws is the record's general failure, counted by the
+  /// caller.
+  RecordEnd import_record(ReadyRecord& ready, std::size_t position, const PageContext& page);
   /// Sends a post, again while the site cannot have stored it or a repeat
   /// is harmless, and waits while the site is down. When the site is given
   /// up the run stops: a post already sent gets one last attempt, one not
@@ -81,8 +105,7 @@ class Importer {
                        const PageContext& page);
   /// `post` once more without its 4-byte characters, when the site's empty
   /// answer says its table refused them; nullopt when there were none.
-  std::optional<Attempts> post_without_four_byte_chars(cms::ReceivePost& post, cms::Form& form,
-                                                       const std::string& title,
+  std::optional<Attempts> post_without_four_byte_chars(cms::ReceivePost& post, ReadyRecord& ready,
                                                        const PageContext& page);
   /// Counts one record whose posts got no reply at all.
   void count_unanswered(const Attempts& attempts, std::size_t position, const std::string& title,

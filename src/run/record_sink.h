@@ -26,8 +26,8 @@ class RecordSink {
   /// A record that could not be prepared, with why.
   virtual void unprepared(const std::string& title, const std::string& failure,
                           const PageContext& page) = 0;
-  /// The prepared records of one page; each is counted once, a success or a
-  /// failure. False when the run stopped before some of them were posted:
+  /// The prepared records of one page, which it may use up; each is counted
+  /// once, a success or a failure. False when the run stopped before some of them were posted:
   /// those have no outcome and are not counted collected.
   virtual bool take(common::Json& records, const PageContext& page) = 0;
   /// After the report has been printed.

@@ -1,5 +1,6 @@
 // The receive-API import against a receive API served on
 // 127.0.0.1; pauses go through a fake clock.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,6 +251,32 @@ TEST_F(ImportTest, EachBadReplyEndsItsItemAsOneFailureOrSuccess) {
   }
 }
 
+// A page's forms are built before its first post; each record's lines still
+// come at its own turn, between the reply lines of the records around it.
+TEST_F(ImportTest, EachRecordLogsItsLinesAtItsTurn) {
+  server.script(kEndpoint, {fixture_reply("receive_insert"), fixture_reply("receive_insert")});
+  auto& c = make(config());
+  Json unreadable = movie("乙");
+  unreadable["vod_tag"] = 5;
+  Json items = {movie("甲"), unreadable, movie("丙")};
+  c.import_page(items);
+
+  std::vector<std::string> order;
+  for (const auto& record : capture.records()) {
+    for (const char* kind : {"导入数据前检查分类ID", "苹果CMS响应", "第 2 条数据导入异常"}) {
+      if (record.message.starts_with(kind)) order.push_back(record.message);
+    }
+  }
+  using testing::StartsWith;
+  EXPECT_THAT(order,
+              testing::ElementsAre(
+                  StartsWith("导入数据前检查分类ID: 《甲》"), StartsWith("苹果CMS响应"),
+                  StartsWith("导入数据前检查分类ID: 《乙》"), StartsWith("第 2 条数据导入异常"),
+                  StartsWith("导入数据前检查分类ID: 《丙》"), StartsWith("苹果CMS响应")));
+  EXPECT_EQ(totals(), (Totals{2, 2, 0, 0, 1}));
+  EXPECT_TRUE(items.empty());
+}
+
 TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
   server.script(kEndpoint, {reply(500, "oops"), reply(200, R"([{"code":1}])")});
   auto& c = make(config());
@@ -465,6 +492,7 @@ TEST_F(ImportTest, ProxyOfThePoolOnlyWhenTheTopLevelSwitchIsSet) {
   EXPECT_EQ(proxy.requests_to(target).size(), 1u);
   EXPECT_EQ(collector->totals().inserted, 1);
 
+  items = Json::array({movie("甲")});
   make(config({{"proxy_pool", pool}})).import_page(items);
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(proxy.requests().size(), 1u);
