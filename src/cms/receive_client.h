@@ -32,4 +32,9 @@ struct ReceivePost {
 /// a reply longer than net::kReplyBodyLimit fails the request.
 net::Response send_post(net::Transport& transport, const ReceivePost& post);
 
+/// The request send_post sends for `post`; made once, it can be sent again
+/// as it is (a retry) through the overload below.
+net::Request receive_request(ReceivePost post);
+net::Response send_post(net::Transport& transport, const net::Request& request);
+
 }  // namespace cms

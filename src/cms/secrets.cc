@@ -28,7 +28,10 @@ SecretMask::SecretMask(const std::string& pass, bool double_encode) {
 
 std::string SecretMask::operator()(std::string_view text) const {
   std::string out(text);
-  for (const auto& form : forms_) out = common::replace_all(out, form, kHidden);
+  // Most lines hold no secret: only a line that does is copied again.
+  for (const auto& form : forms_) {
+    if (out.find(form) != std::string::npos) out = common::replace_all(out, form, kHidden);
+  }
   return out;
 }
 

@@ -146,8 +146,10 @@ void Logger::write(Level level, std::string_view message) {
   std::string_view stamp = time_stamp();
   // Messages carry titles and replies from other sites: escaping their
   // control characters keeps each record one line and the terminal untouched.
-  std::string line;
-  line.reserve(message.size() + 40);
+  // The line is formatted in this thread's buffer, which keeps its room from
+  // line to line; nothing written from here logs again.
+  thread_local std::string line;
+  line.clear();
   line.append(stamp).append(" - ").append(level_name(level)).append(" - ");
   const std::size_t shown_at = line.size();
   append_escaped_controls(line, message);

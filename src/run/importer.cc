@@ -76,7 +76,7 @@ void Importer::pause_after_reply(std::size_t position, const std::string& title,
   }
 }
 
-Importer::Attempts Importer::post_record(const cms::ReceivePost& post, const std::string& title,
+Importer::Attempts Importer::post_record(const net::Request& post, const std::string& title,
                                          const PageContext& page) {
   Attempts attempts;
   net::Response& response = attempts.response;
@@ -116,7 +116,7 @@ Importer::Attempts Importer::post_record(const cms::ReceivePost& post, const std
   }
 }
 
-std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(cms::ReceivePost& post,
+std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(net::Request& post,
                                                                          ReadyRecord& ready,
                                                                          const PageContext& page) {
   if (!ready.four_byte_form) return std::nullopt;
@@ -202,7 +202,7 @@ Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, s
 }
 
 Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t position,
-                                            const PageContext& page) {
+                                            const std::string& endpoint, const PageContext& page) {
   const cms::SecretMask& mask = parts_.mask;
   const std::string& title_text = ready.title;
   // The lines up to the post, and those of the reply, leave together; the
@@ -215,12 +215,13 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
     return RecordEnd::kFailure;
   }
 
-  cms::ReceivePost post;
-  post.endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);
-  post.body = std::move(ready.body);
-  post.user_agent = source::random_user_agent(parts_.random);
-  post.timeout = settings_.request_timeout.get();
-  if (settings_.posts_through_proxy) post.proxy = parts_.proxies.get_proxy().value_or("");
+  cms::ReceivePost given;
+  given.endpoint = endpoint;
+  given.body = std::move(ready.body);
+  given.user_agent = source::random_user_agent(parts_.random);
+  given.timeout = settings_.request_timeout.get();
+  if (settings_.posts_through_proxy) given.proxy = parts_.proxies.get_proxy().value_or("");
+  net::Request post = cms::receive_request(std::move(given));
   Attempts attempts;
   batch.reset();
   {
@@ -321,6 +322,7 @@ bool Importer::import_page(Json& records, const PageContext& page) {
     ready.push_back(make_ready(records[index], position, count, title, page));
   }
   records = Json::array();
+  const std::string endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);
 
   std::int64_t success_count = 0;
   std::int64_t fail_count = 0;
@@ -338,7 +340,7 @@ bool Importer::import_page(Json& records, const PageContext& page) {
     const std::string& title = ready[index].title;
     RecordEnd end = RecordEnd::kFailure;
     try {
-      end = import_record(ready[index], position, page);
+      end = import_record(ready[index], position, endpoint, page);
     } catch (const std::exception& failure) {
       const cms::SecretMask& mask = parts_.mask;
       common::log_error(mask(item_words(position) + "导入异常: " + common::describe(failure) +

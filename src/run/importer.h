@@ -96,16 +96,16 @@ class Importer {
   /// Logs what the record's readying logged, posts it and counts the reply;
   /// a failure it throws is the record's general failure, counted by the
   /// caller.
-  RecordEnd import_record(ReadyRecord& ready, std::size_t position, const PageContext& page);
+  RecordEnd import_record(ReadyRecord& ready, std::size_t position, const std::string& endpoint,
+                          const PageContext& page);
   /// Sends a post, again while the site cannot have stored it or a repeat
   /// is harmless, and waits while the site is down. When the site is given
   /// up the run stops: a post already sent gets one last attempt, one not
   /// yet sent is not sent.
-  Attempts post_record(const cms::ReceivePost& post, const std::string& title,
-                       const PageContext& page);
+  Attempts post_record(const net::Request& post, const std::string& title, const PageContext& page);
   /// `post` once more without its 4-byte characters, when the site's empty
   /// answer says its table refused them; nullopt when there were none.
-  std::optional<Attempts> post_without_four_byte_chars(cms::ReceivePost& post, ReadyRecord& ready,
+  std::optional<Attempts> post_without_four_byte_chars(net::Request& post, ReadyRecord& ready,
                                                        const PageContext& page);
   /// Counts one record whose posts got no reply at all.
   void count_unanswered(const Attempts& attempts, std::size_t position, const std::string& title,

@@ -33,4 +33,20 @@ TEST(FourByteCharsTest, RemovesOnlyCharactersOutsideTheBasicPlaneAndNamesTheirFi
   }
 }
 
+// The check looks at eight bytes at a time: a 4-byte character is found at
+// every offset, and bytes near it (3-byte text, 0xF5 and above) are not one.
+TEST(FourByteCharsTest, FindsAFourByteCharacterAtAnyOffset) {
+  const std::string emoji = "😀";
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    std::string value = std::string(offset, 'a') + emoji + "简介";
+    EXPECT_TRUE(cms::holds_four_byte_chars({{"vod_name", "标题"}, {"vod_content", value}}))
+        << offset;
+  }
+  for (const std::string value : {"", "普通标题€ and a longer plain tail",
+                                  "ab\xF5\xFF\xEF\xBF\xBF"
+                                  "cdefgh"}) {
+    EXPECT_FALSE(cms::holds_four_byte_chars({{"vod_content", value}})) << value;
+  }
+}
+
 }  // namespace
