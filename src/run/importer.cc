@@ -201,13 +201,19 @@ Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, s
   return ready;
 }
 
+bool Importer::pauses_after_reply() const {
+  return settings_.min_request_delay.value_or(-1) != 0 ||
+         settings_.max_request_delay.value_or(-1) != 0;
+}
+
 Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t position,
-                                            const std::string& endpoint, const PageContext& page) {
+                                            const std::string& endpoint, const PageContext& page,
+                                            std::optional<common::LogBatch>& batch) {
   const cms::SecretMask& mask = parts_.mask;
   const std::string& title_text = ready.title;
   // The lines up to the post, and those of the reply, leave together; the
   // title gate, the post and the pause after it wait, so no batch spans them.
-  std::optional<common::LogBatch> batch(std::in_place);
+  if (!batch) batch.emplace();
   for (auto& line : ready.lines) common::Logger::instance().write(line.level, line.message);
   if (ready.failure) std::rethrow_exception(ready.failure);
   if (ready.refusal) {
@@ -289,7 +295,9 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
       break;
     }
   }
-  batch.reset();
+  // Without a pause the next record's first lines follow at once: the
+  // reply's lines wait for them, and both leave in one write.
+  if (pauses_after_reply()) batch.reset();
   pause_after_reply(position, title_text, page);
   return outcome.kind == cms::ReplyOutcome::Kind::kSuccess ? RecordEnd::kSuccess
                                                            : RecordEnd::kFailure;
@@ -326,7 +334,8 @@ bool Importer::import_page(Json& records, const PageContext& page) {
 
   std::int64_t success_count = 0;
   std::int64_t fail_count = 0;
-  bool whole = true;  // every record has its outcome
+  bool whole = true;                      // every record has its outcome
+  std::optional<common::LogBatch> batch;  // lines not written yet, ended before every wait
   for (std::size_t index = 0; index < count; ++index) {
     if (parts_.stop.stopped()) {
       whole = false;
@@ -340,7 +349,7 @@ bool Importer::import_page(Json& records, const PageContext& page) {
     const std::string& title = ready[index].title;
     RecordEnd end = RecordEnd::kFailure;
     try {
-      end = import_record(ready[index], position, endpoint, page);
+      end = import_record(ready[index], position, endpoint, page, batch);
     } catch (const std::exception& failure) {
       const cms::SecretMask& mask = parts_.mask;
       common::log_error(mask(item_words(position) + "导入异常: " + common::describe(failure) +

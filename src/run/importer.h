@@ -12,6 +12,7 @@
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
+#include "common/logger.h"
 #include "common/random.h"
 #include "net/transport.h"
 #include "process/category_mapping.h"
@@ -96,8 +97,12 @@ class Importer {
   /// Logs what the record's readying logged, posts it and counts the reply;
   /// a failure it throws is the record's general failure, counted by the
   /// caller.
+  /// `batch` keeps the record's lines until a wait and may stay open after
+  /// it when no pause follows, for the next record's lines to join.
   RecordEnd import_record(ReadyRecord& ready, std::size_t position, const std::string& endpoint,
-                          const PageContext& page);
+                          const PageContext& page, std::optional<common::LogBatch>& batch);
+  /// False when the pause after a reply is always none (both bounds 0).
+  bool pauses_after_reply() const;
   /// Sends a post, again while the site cannot have stored it or a repeat
   /// is harmless, and waits while the site is down. When the site is given
   /// up the run stops: a post already sent gets one last attempt, one not

@@ -1,7 +1,9 @@
 // The receive-API import against a receive API served on
 // 127.0.0.1; pauses go through a fake clock.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,8 @@
 
 #include "cms/form_encoding.h"
 #include "common/json.h"
+#include "common/logger.h"
+#include "common/text.h"
 #include "net/http.h"
 #include "run/importer_rig.h"
 #include "support/demo_site.h"
@@ -275,6 +279,64 @@ TEST_F(ImportTest, EachRecordLogsItsLinesAtItsTurn) {
                   StartsWith("导入数据前检查分类ID: 《丙》"), StartsWith("苹果CMS响应")));
   EXPECT_EQ(totals(), (Totals{2, 2, 0, 0, 1}));
   EXPECT_TRUE(items.empty());
+}
+
+// What the logger has written to the standard error stream while one lives.
+class WrittenLines {
+ public:
+  WrittenLines() {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    read_end_ = ends[0];
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[1]);
+  }
+  ~WrittenLines() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    ::close(read_end_);
+  }
+  std::string so_far() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(read_end_, buffer, sizeof buffer)) > 0;) {
+      text_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+  int read_end_ = -1;
+  int saved_ = -1;
+};
+
+// Lines are kept to be written together, but never across a wait: when a
+// post goes out, its record's first lines and the reply lines before it
+// have been written, with a pause after each reply and with none.
+TEST_F(ImportTest, LinesAreWrittenBeforeEachPostWaits) {
+  for (double pause : {1.5, 0.0}) {
+    WrittenLines written;
+    common::Logger::instance().set_sink({});
+    std::vector<std::string> before_post;
+    server.on(kEndpoint, [&](const RecordedRequest&) {
+      before_post.push_back(written.so_far());
+      return fixture_reply("receive_insert");
+    });
+    auto& c = make(config({{"min_request_delay", pause}, {"max_request_delay", pause}}));
+    Json items = {movie("甲"), movie("乙")};
+    c.import_page(items);
+
+    ASSERT_EQ(before_post.size(), 2u) << pause;
+    EXPECT_TRUE(common::contains(before_post[0], "导入数据前检查分类ID: 《甲》")) << pause;
+    EXPECT_TRUE(common::contains(before_post[1], "'甲' 接口返回消息")) << pause;
+    EXPECT_TRUE(common::contains(before_post[1], "导入数据前检查分类ID: 《乙》")) << pause;
+    EXPECT_TRUE(common::contains(written.so_far(), "导入完成")) << pause;
+    EXPECT_EQ(totals(), (Totals{2, 2, 0, 0, 0})) << pause;
+  }
 }
 
 TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
