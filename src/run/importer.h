@@ -96,9 +96,8 @@ class Importer {
                          const std::string& title, const PageContext& page) const;
   /// Logs what the record's readying logged, posts it and counts the reply;
   /// a failure it throws is the record's general failure, counted by the
-  /// caller.
-  /// `batch` keeps the record's lines until a wait and may stay open after
-  /// it when no pause follows, for the next record's lines to join.
+  /// caller. `batch` keeps the lines until the next wait; when no pause
+  /// follows the reply it stays open for the next record's lines to join.
   RecordEnd import_record(ReadyRecord& ready, std::size_t position, const std::string& endpoint,
                           const PageContext& page, std::optional<common::LogBatch>& batch);
   /// False when the pause after a reply is always none (both bounds 0).
