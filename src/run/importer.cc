@@ -146,17 +146,17 @@ void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
 }
 
 Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, std::size_t count,
-                                           const std::string& title_text,
                                            const PageContext& page) const {
+  Json title = cms::posted_title(record, position, page.kind);
   ReadyRecord ready;
-  ready.title = title_text;
+  ready.title = common::text_form(title);
+  const std::string& title_text = ready.title;
   auto log = [&ready](common::Level level, std::string message) {
     if (common::Logger::instance().enabled(level)) {
       ready.lines.push_back({level, std::move(message)});
     }
   };
   try {
-    Json title = cms::posted_title(record, position, page.kind);
     ready.posted_title = cms::form_text(title);
     if (!record.is_object()) {
       throw common::Failure(common::FailureKind::kForm,
@@ -325,9 +325,7 @@ bool Importer::import_page(Json& records, const PageContext& page) {
   std::vector<ReadyRecord> ready;
   ready.reserve(count);
   for (std::size_t index = 0; index < count; ++index) {
-    std::size_t position = index + 1;
-    std::string title = common::text_form(cms::posted_title(records[index], position, page.kind));
-    ready.push_back(make_ready(records[index], position, count, title, page));
+    ready.push_back(make_ready(records[index], index + 1, count, page));
   }
   records = Json::array();
   const std::string endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);

@@ -90,10 +90,10 @@ class Importer {
     /// without them and for the hint when the site answers nothing.
     std::optional<cms::Form> four_byte_form;
   };
-  /// Builds the post of the record at `position` (from 1) of `count`; never
-  /// throws: what it throws waits in `failure` for the record's turn.
+  /// Names the record at `position` (from 1) of `count` and builds its post;
+  /// what building throws waits in `failure` for the record's turn.
   ReadyRecord make_ready(common::Json& record, std::size_t position, std::size_t count,
-                         const std::string& title, const PageContext& page) const;
+                         const PageContext& page) const;
   /// Logs what the record's readying logged, posts it and counts the reply;
   /// a failure it throws is the record's general failure, counted by the
   /// caller. `batch` keeps the lines until the next wait; when no pause
