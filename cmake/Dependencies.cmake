@@ -13,4 +13,10 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 # it on first use. Its headers sit beside icu-uc's.
 pkg_check_modules(ICU_I18N REQUIRED icu-i18n)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+if(COLLECTOR_JEMALLOC)
+  pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+  set(CMAKE_LINK_LIBRARY_USING_collector_always_linked
+    "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+  set(CMAKE_LINK_LIBRARY_USING_collector_always_linked_SUPPORTED TRUE)
+endif()
 find_package(GTest)
