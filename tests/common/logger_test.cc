@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "support/log_capture.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -151,21 +151,11 @@ TEST(LoggerTest, RecordsOnAPipeArriveWhole) {
 // written; a record too long to keep makes the kept ones go first, and a
 // batch larger than the pipe writes atomically leaves in whole records.
 TEST(LoggerTest, BatchedRecordsLeaveTogetherInOrder) {
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  ASSERT_EQ(::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK), 0);
-  int saved_stderr = ::dup(STDERR_FILENO);
-  ::dup2(pipe_ends[1], STDERR_FILENO);
-  ::close(pipe_ends[1]);
+  testing_support::StderrCapture written;
   // The messages of the records that have arrived so far.
-  auto arrived = [&, text = std::string()]() mutable {
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
+  auto arrived = [&written] {
     std::vector<std::string> messages;
-    std::istringstream lines(text);
+    std::istringstream lines(written.so_far());
     for (std::string line; std::getline(lines, line);) messages.push_back(line.substr(29));
     return messages;
   };
@@ -201,9 +191,6 @@ TEST(LoggerTest, BatchedRecordsLeaveTogetherInOrder) {
   }
   EXPECT_EQ(arrived(), expected);
   logger.set_threshold(saved);
-  ::dup2(saved_stderr, STDERR_FILENO);
-  ::close(saved_stderr);
-  ::close(pipe_ends[0]);
 }
 
 }  // namespace

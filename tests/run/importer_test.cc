@@ -1,9 +1,7 @@
 // The receive-API import against a receive API served on
 // 127.0.0.1; pauses go through a fake clock.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/maccms_fixtures.h"
+#include "support/stderr_capture.h"
 #include "support/test_server.h"
 
 namespace {
@@ -281,45 +280,12 @@ TEST_F(ImportTest, EachRecordLogsItsLinesAtItsTurn) {
   EXPECT_TRUE(items.empty());
 }
 
-// What the logger has written to the standard error stream while one lives.
-class WrittenLines {
- public:
-  WrittenLines() {
-    int ends[2];
-    EXPECT_EQ(::pipe(ends), 0);
-    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    read_end_ = ends[0];
-    saved_ = ::dup(STDERR_FILENO);
-    ::dup2(ends[1], STDERR_FILENO);
-    ::close(ends[1]);
-  }
-  ~WrittenLines() {
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    ::close(read_end_);
-  }
-  std::string so_far() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(read_end_, buffer, sizeof buffer)) > 0;) {
-      text_.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-  int read_end_ = -1;
-  int saved_ = -1;
-};
-
 // Lines are kept to be written together, but never across a wait: when a
 // post goes out, its record's first lines and the reply lines before it
 // have been written, with a pause after each reply and with none.
 TEST_F(ImportTest, LinesAreWrittenBeforeEachPostWaits) {
   for (double pause : {1.5, 0.0}) {
-    WrittenLines written;
+    testing_support::StderrCapture written;
     common::Logger::instance().set_sink({});
     std::vector<std::string> before_post;
     server.on(kEndpoint, [&](const RecordedRequest&) {
