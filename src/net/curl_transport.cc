@@ -97,9 +97,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    std::string name(common::trim(line.substr(0, colon)));
-    std::string value(common::trim(line.substr(colon + 1)));
-    transfer->response.headers.emplace_back(std::move(name), std::move(value));
+    transfer->response.headers.emplace_back(common::trim_view(line.substr(0, colon)),
+                                            common::trim_view(line.substr(colon + 1)));
   }
   return size * count;
 }
@@ -297,7 +296,24 @@ struct CurlTransport::Handle {
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
 
-  Handle() = default;
+  // The options every exchange shares are set once: resetting the handle and
+  // setting them again cost about a tenth of a kept-connection post.
+  // exchange() sets every other option for each request.
+  Handle() {
+    if (!easy) return;
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Always set so that compressed replies are decoded; header_list drops
+    // the header itself when the request does not announce compression.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   ~Handle() {
@@ -353,7 +369,6 @@ Response CurlTransport::exchange(const Request& request) {
     return failure({ErrorKind::kOther, "无法创建HTTP请求句柄", false});
   }
   CURL* curl = handle->easy;
-  curl_easy_reset(curl);  // keeps the connection cache of the multi handle
 
   Response response;
   Transfer transfer{request, curl, response};
@@ -364,26 +379,16 @@ Response CurlTransport::exchange(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // Always set so that compressed replies are decoded; header_list drops
-  // the header itself when the request does not announce compression.
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::max(1.0, request.connect_timeout * 1000)));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, deadline * 1000)));
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
+  // The method's options, each set or cleared: the handle keeps the last
+  // request's otherwise.
   if (request.method == "POST") {
     // Handed over whole, a small body leaves in the same packet as the
     // headers; on_prerequest keeps libcurl from sending it twice.
@@ -392,14 +397,20 @@ Response CurlTransport::exchange(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, on_prerequest);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
-  } else if (request.method != "GET") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, nullptr);
   }
+  curl_easy_setopt(
+      curl, CURLOPT_CUSTOMREQUEST,
+      request.method == "POST" || request.method == "GET" ? nullptr : request.method.c_str());
 
   // Wake often enough to notice the read time-out within a quarter of it.
   int poll_ms = static_cast<int>(std::clamp(request.read_timeout * 250, 10.0, 1000.0));
   auto started = SteadyClock::now();
   CURLcode code = handle->perform(poll_ms);
+  // The pooled handle keeps no pointer to what ends with this exchange.
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
 
   if (code != CURLE_OK) {
@@ -418,6 +429,7 @@ Response CurlTransport::exchange(const Request& request) {
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
     if (final_url) response.url = final_url;
   }
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   release(std::move(handle));
   return response;
 }

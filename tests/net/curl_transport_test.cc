@@ -175,6 +175,36 @@ TEST_F(CurlTransportTest, KeptConnectionIsReusedAndAPostIsNeverSentTwice) {
   EXPECT_EQ(transport.exchange(post("/ok")).status, 200);
 }
 
+// The transport keeps its handles from one exchange to the next: nothing of
+// a request (method, body, headers, redirects) may carry over to the next.
+TEST_F(CurlTransportTest, EachRequestIsSentAsItselfOnAKeptHandle) {
+  server.serve("/post", text("ok"));
+  server.serve("/get", text("ok"));
+  server.serve("/moved", redirect("/get"));
+
+  net::Request first = post("/post", "a=1");
+  first.headers = {{"X-First", "yes"}};
+  ASSERT_EQ(transport.exchange(first).status, 200);
+  net::Request followed = get("/moved");
+  ASSERT_EQ(transport.exchange(followed).status, 200);
+  net::Request unfollowed = get("/moved");
+  unfollowed.follow_redirects = false;
+  ASSERT_EQ(transport.exchange(unfollowed).status, 302);
+  ASSERT_EQ(transport.exchange(post("/post", "b=2")).status, 200);
+
+  auto posts = server.requests_to("/post");
+  auto gets = server.requests_to("/get");
+  ASSERT_EQ(posts.size(), 2u);
+  ASSERT_EQ(gets.size(), 1u) << "the redirect of the third request was followed";
+  EXPECT_EQ(gets[0].method, "GET");
+  EXPECT_EQ(gets[0].body, "");
+  EXPECT_EQ(gets[0].header("X-First"), "");
+  EXPECT_EQ(server.requests_to("/moved")[0].method, "GET");
+  EXPECT_EQ(posts[1].method, "POST");
+  EXPECT_EQ(posts[1].body, "b=2");
+  EXPECT_EQ(posts[1].header("X-First"), "");
+}
+
 TEST_F(CurlTransportTest, RedirectThatKeepsTheMethodSendsTheBodyAgain) {
   server.serve("/moved", redirect("/here", 307));
   server.serve("/here", text("ok"));
