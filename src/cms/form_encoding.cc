@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace cms {
 
@@ -51,11 +52,8 @@ constexpr EscapeTable escape_table(bool double_escaped) {
 constexpr EscapeTable kEscapes = escape_table(false);
 constexpr EscapeTable kDoubleEscapes = escape_table(true);
 
-std::size_t encoded_size(std::string_view text, const EscapeTable& table) {
-  std::size_t size = 0;
-  for (char byte : text) size += table.size[static_cast<unsigned char>(byte)];
-  return size;
-}
+// Room for `text` however it encodes: every byte may take the widest escape.
+std::size_t room_for(std::string_view text, std::size_t widest) { return text.size() * widest; }
 
 // Writes `text` encoded at `out` and returns the end. Every byte writes a
 // whole table entry, so `out` needs kWidestEscape bytes of room past the
@@ -73,7 +71,7 @@ char* write_encoded(char* out, std::string_view text, const EscapeTable& table) 
 }  // namespace
 
 std::string form_encode(std::string_view text) {
-  std::string out(encoded_size(text, kEscapes) + kWidestEscape, '\0');
+  std::string out(room_for(text, 3) + kWidestEscape, '\0');
   out.resize(static_cast<std::size_t>(write_encoded(out.data(), text, kEscapes) - out.data()));
   return out;
 }
@@ -95,20 +93,25 @@ std::string escape_for_second_decoding(std::string_view value) {
 
 std::string encode_form(const Form& form, bool double_encode) {
   const EscapeTable& values = double_encode ? kDoubleEscapes : kEscapes;
-  std::size_t size = form.empty() ? 0 : form.size() - 1;  // the "&" between fields
+  const std::size_t widest_value = double_encode ? 5 : 3;
+  // One pass into a buffer with room for the widest encoding, then the body
+  // is copied out at its size: counting each byte's escape first cost as
+  // much again. The buffer stays with the thread for its next form.
+  std::size_t room = kWidestEscape + form.size();  // the "=" and "&" of each field
   for (const auto& [name, value] : form) {
-    size += encoded_size(name, kEscapes) + 1 + encoded_size(value, values);
+    room += room_for(name, 3) + room_for(value, widest_value);
   }
-  std::string body(size + kWidestEscape, '\0');
-  char* out = body.data();
+  thread_local std::vector<char> buffer;
+  if (buffer.size() < room) buffer.resize(room);
+  char* start = buffer.data();
+  char* out = start;
   for (const auto& [name, value] : form) {
-    if (out != body.data()) *out++ = '&';
+    if (out != start) *out++ = '&';
     out = write_encoded(out, name, kEscapes);
     *out++ = '=';
     out = write_encoded(out, value, values);
   }
-  body.resize(size);
-  return body;
+  return std::string(start, out);
 }
 
 }  // namespace cms
