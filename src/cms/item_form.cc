@@ -16,7 +16,9 @@ namespace {
 
 const Json& member(const Json& item, const char* key) { return common::member_or_null(item, key); }
 
-void append_pieces(const Json& item, const char* key, std::vector<std::string>& tags) {
+// Appends the trimmed pieces between the commas of the text `key` to
+// `tags`, each after a "、" once any piece came before it.
+void append_pieces(const Json& item, const char* key, std::string& tags, bool& any) {
   const Json& value = member(item, key);
   if (!common::is_set(value)) return;
   if (!value.is_string()) {
@@ -24,8 +26,14 @@ void append_pieces(const Json& item, const char* key, std::vector<std::string>& 
         common::FailureKind::kForm,
         std::string("'") + key + "' 应为文本，而不是" + common::kind_words(value));
   }
-  for (const auto& piece : common::split(value.get_ref<const std::string&>(), ",")) {
-    tags.push_back(common::trim(piece));
+  std::string_view text = value.get_ref<const std::string&>();
+  while (true) {
+    std::size_t comma = text.find(',');
+    if (any) tags += "、";
+    any = true;
+    tags += common::trim_view(text.substr(0, comma));
+    if (comma == std::string_view::npos) return;
+    text.remove_prefix(comma + 1);
   }
 }
 
@@ -113,10 +121,11 @@ std::string form_text(const Json& value) {
 }
 
 std::string joined_tags(const Json& item) {
-  std::vector<std::string> tags;
-  append_pieces(item, "vod_tag", tags);
-  append_pieces(item, "vod_class", tags);
-  return common::join(tags, "、");
+  std::string tags;
+  bool any = false;
+  append_pieces(item, "vod_tag", tags, any);
+  append_pieces(item, "vod_class", tags, any);
+  return tags;
 }
 
 Form build_form(const Json& item, const Json& title, const std::string& pass, std::int64_t type_id,
