@@ -1,13 +1,34 @@
 #include "common/json_members.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace common {
 
 namespace {
 
+std::uint64_t load8(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Member names are mostly up to 16 bytes that share prefixes ("vod_"): for
+// those their bytes (the first and the last 8 of a longer one), mixed by one
+// multiplication, spread them about as well as a byte-wise hash at a fraction
+// of its cost (a record's form spent more on hashing names than on comparing).
 std::size_t slot_of(std::string_view name, std::size_t slots) {
-  return std::hash<std::string_view>{}(name) & (slots - 1);
+  if (name.size() > 16) return std::hash<std::string_view>{}(name) & (slots - 1);
+  std::uint64_t word = 0;
+  if (name.size() >= 8) {
+    word = load8(name.data()) ^ std::rotl(load8(name.data() + name.size() - 8), 29);
+  } else {
+    std::memcpy(&word, name.data(), name.size());
+  }
+  std::uint64_t hash = (word ^ name.size()) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 32)) & (slots - 1);
 }
 
 // The index tables below are open addressing over a power-of-two table whose

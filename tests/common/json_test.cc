@@ -214,4 +214,33 @@ TEST(JsonTest, MemberIndexFindsEveryMemberAndNoOther) {
   }
 }
 
+TEST(JsonTest, MemberIndexTellsApartNamesThatDifferInOneByteAtAnyLength) {
+  // Every length up to well past 16 bytes, each name beside ones that differ
+  // from it in a single byte (first, middle, last), as field names sharing a
+  // prefix do.
+  Json object = Json::object();
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 24; ++length) {
+    std::string name =
+        std::string("vod_play_server_note_x").substr(0, std::min<std::size_t>(length, 22));
+    name.resize(length, 'y');
+    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string other = name;
+      other[at] = static_cast<char>(other[at] ^ 1);
+      names.push_back(other);
+    }
+    names.push_back(name);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) object[names[i]] = i;
+  common::MemberIndex index(object);
+  for (const std::string& name : names) {
+    const Json* found = index.find(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(names[found->get<std::size_t>()], name);
+  }
+  EXPECT_EQ(index.find("vod_play_server_note_xyz"), nullptr);
+  // The readers place members by the same names.
+  EXPECT_EQ(common::parse_json(object.dump()), object);
+}
+
 }  // namespace
