@@ -6,15 +6,22 @@ namespace run {
 
 TitleGate::Pass::Pass(TitleGate& gate, std::string title) : gate_(gate), title_(std::move(title)) {
   common::MutexLock lock(gate_.mutex_);
-  while (!gate_.in_flight_.insert(title_).second) gate_.released_.wait(gate_.mutex_);
+  while (!gate_.in_flight_.insert(title_).second) {
+    ++gate_.waiting_;
+    gate_.released_.wait(gate_.mutex_);
+    --gate_.waiting_;
+  }
 }
 
 TitleGate::Pass::~Pass() {
+  bool anyone_waits = false;
   {
     common::MutexLock lock(gate_.mutex_);
     gate_.in_flight_.erase(title_);
+    anyone_waits = gate_.waiting_ > 0;
   }
-  gate_.released_.notify_all();
+  // Posts of one title rarely overlap: most passes wake nobody.
+  if (anyone_waits) gate_.released_.notify_all();
 }
 
 }  // namespace run

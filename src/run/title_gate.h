@@ -31,6 +31,7 @@ class TitleGate {
   common::Mutex mutex_;
   std::condition_variable_any released_;
   std::unordered_set<std::string> in_flight_ GUARDED_BY(mutex_);
+  int waiting_ GUARDED_BY(mutex_) = 0;  // passes waiting for a title
 };
 
 }  // namespace run
