@@ -97,7 +97,7 @@ std::string encode_form(const Form& form, bool double_encode) {
   // One pass into a buffer with room for the widest encoding, then the body
   // is copied out at its size: counting each byte's escape first cost as
   // much again. The buffer stays with the thread for its next form.
-  std::size_t room = kWidestEscape + form.size();  // the "=" and "&" of each field
+  std::size_t room = kWidestEscape + 2 * form.size();  // each field's "=", and the "&"s
   for (const auto& [name, value] : form) {
     room += room_for(name, 3) + room_for(value, widest_value);
   }

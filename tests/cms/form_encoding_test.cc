@@ -58,6 +58,21 @@ TEST(FormEncodingTest, BodyValueIsTheEscapedValueEncoded) {
   }
 }
 
+// Every byte of many fields at its widest escape, names too: the body's
+// room must hold each field's "=" and the "&" between them besides.
+TEST(FormEncodingTest, ManyFieldsEscapedAtTheirWidestFitTheBody) {
+  const std::string field =
+      cms::form_encode("%") + "=" + cms::form_encode(cms::escape_for_second_decoding("%%"));
+  cms::Form form;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    form.emplace_back("%", "%%");
+    if (i > 0) expected += '&';
+    expected += field;
+  }
+  EXPECT_EQ(cms::encode_form(form, true), expected);
+}
+
 TEST(FormEncodingTest, SecondDecodingEscapeTouchesOnlyPercentAndPlus) {
   EXPECT_EQ(cms::escape_for_second_decoding("%2B+ 中&="), "%252B%2B 中&=");
   EXPECT_EQ(cms::escape_for_second_decoding(""), "");
