@@ -94,24 +94,34 @@ std::string escape_for_second_decoding(std::string_view value) {
 std::string encode_form(const Form& form, bool double_encode) {
   const EscapeTable& values = double_encode ? kDoubleEscapes : kEscapes;
   const std::size_t widest_value = double_encode ? 5 : 3;
-  // One pass into a buffer with room for the widest encoding, then the body
-  // is copied out at its size: counting each byte's escape first cost as
-  // much again. The buffer stays with the thread for its next form.
+  // One pass into room for the widest encoding, then the body is cut to its
+  // size: counting each byte's escape first cost as much again.
   std::size_t room = kWidestEscape + 2 * form.size();  // each field's "=", and the "&"s
   for (const auto& [name, value] : form) {
     room += room_for(name, 3) + room_for(value, widest_value);
   }
-  thread_local std::vector<char> buffer;
-  if (buffer.size() < room) buffer.resize(room);
-  char* start = buffer.data();
-  char* out = start;
-  for (const auto& [name, value] : form) {
-    if (out != start) *out++ = '&';
-    out = write_encoded(out, name, kEscapes);
-    *out++ = '=';
-    out = write_encoded(out, value, values);
+  auto write_fields = [&](char* start) {
+    char* out = start;
+    for (const auto& [name, value] : form) {
+      if (out != start) *out++ = '&';
+      out = write_encoded(out, name, kEscapes);
+      *out++ = '=';
+      out = write_encoded(out, value, values);
+    }
+    return out;
+  };
+  // A form of the usual size is written in a buffer the thread keeps for its
+  // next form and copied out; a larger one gets room of its own, so that no
+  // thread holds the room of the largest record it ever posted.
+  constexpr std::size_t kKeptRoom = 64 * 1024;
+  if (room <= kKeptRoom) {
+    thread_local std::vector<char> buffer(kKeptRoom);
+    return std::string(buffer.data(), write_fields(buffer.data()));
   }
-  return std::string(start, out);
+  std::string body(room, '\0');
+  body.resize(static_cast<std::size_t>(write_fields(body.data()) - body.data()));
+  body.shrink_to_fit();
+  return body;
 }
 
 }  // namespace cms

@@ -65,7 +65,8 @@ TEST(FormEncodingTest, ManyFieldsEscapedAtTheirWidestFitTheBody) {
       cms::form_encode("%") + "=" + cms::form_encode(cms::escape_for_second_decoding("%%"));
   cms::Form form;
   std::string expected;
-  for (int i = 0; i < 2000; ++i) {
+  // More than a thread keeps room for: the body gets room of its own.
+  for (int i = 0; i < 6000; ++i) {
     form.emplace_back("%", "%%");
     if (i > 0) expected += '&';
     expected += field;
