@@ -24,7 +24,7 @@ std::size_t slot_of(std::string_view name, std::size_t slots) {
   std::uint64_t word = 0;
   if (name.size() >= 8) {
     word = load8(name.data()) ^ std::rotl(load8(name.data() + name.size() - 8), 29);
-  } else {
+  } else if (!name.empty()) {  // an empty view may have no data at all
     std::memcpy(&word, name.data(), name.size());
   }
   std::uint64_t hash = (word ^ name.size()) * 0x9E3779B97F4A7C15ull;
