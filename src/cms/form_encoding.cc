@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace cms {
 
@@ -115,8 +115,9 @@ std::string encode_form(const Form& form, bool double_encode) {
   // thread holds the room of the largest record it ever posted.
   constexpr std::size_t kKeptRoom = 64 * 1024;
   if (room <= kKeptRoom) {
-    thread_local std::vector<char> buffer(kKeptRoom);
-    return std::string(buffer.data(), write_fields(buffer.data()));
+    // Left unfilled: only the pages a form is written in become resident.
+    thread_local auto buffer = std::make_unique_for_overwrite<char[]>(kKeptRoom);
+    return std::string(buffer.get(), write_fields(buffer.get()));
   }
   std::string body(room, '\0');
   body.resize(static_cast<std::size_t>(write_fields(body.data()) - body.data()));
