@@ -1,5 +1,6 @@
 #include "cms/form_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@ constexpr std::size_t kWidestEscape = 8;  // room written for every byte; "%2525
 struct EscapeTable {
   std::array<std::array<char, kWidestEscape>, 256> text{};
   std::array<std::uint8_t, 256> size{};
+  std::size_t widest = 0;  // the longest of the texts
 };
 
 constexpr bool is_unreserved(int c) {
@@ -45,6 +47,7 @@ constexpr EscapeTable escape_table(bool double_escaped) {
       text[2] = kHex[c & 15];
       table.size[c] = 3;
     }
+    table.widest = std::max<std::size_t>(table.widest, table.size[c]);
   }
   return table;
 }
@@ -53,7 +56,9 @@ constexpr EscapeTable kEscapes = escape_table(false);
 constexpr EscapeTable kDoubleEscapes = escape_table(true);
 
 // Room for `text` however it encodes: every byte may take the widest escape.
-std::size_t room_for(std::string_view text, std::size_t widest) { return text.size() * widest; }
+std::size_t room_for(std::string_view text, const EscapeTable& table) {
+  return text.size() * table.widest;
+}
 
 // Writes `text` encoded at `out` and returns the end. Every byte writes a
 // whole table entry, so `out` needs kWidestEscape bytes of room past the
@@ -71,7 +76,7 @@ char* write_encoded(char* out, std::string_view text, const EscapeTable& table) 
 }  // namespace
 
 std::string form_encode(std::string_view text) {
-  std::string out(room_for(text, 3) + kWidestEscape, '\0');
+  std::string out(room_for(text, kEscapes) + kWidestEscape, '\0');
   out.resize(static_cast<std::size_t>(write_encoded(out.data(), text, kEscapes) - out.data()));
   return out;
 }
@@ -93,36 +98,27 @@ std::string escape_for_second_decoding(std::string_view value) {
 
 std::string encode_form(const Form& form, bool double_encode) {
   const EscapeTable& values = double_encode ? kDoubleEscapes : kEscapes;
-  const std::size_t widest_value = double_encode ? 5 : 3;
-  // One pass into room for the widest encoding, then the body is cut to its
-  // size: counting each byte's escape first cost as much again.
+  // One pass into room for the widest encoding, then the body is copied out
+  // at its size: counting each byte's escape first cost as much again.
   std::size_t room = kWidestEscape + 2 * form.size();  // each field's "=", and the "&"s
-  for (const auto& [name, value] : form) {
-    room += room_for(name, 3) + room_for(value, widest_value);
-  }
-  auto write_fields = [&](char* start) {
-    char* out = start;
-    for (const auto& [name, value] : form) {
-      if (out != start) *out++ = '&';
-      out = write_encoded(out, name, kEscapes);
-      *out++ = '=';
-      out = write_encoded(out, value, values);
-    }
-    return out;
-  };
+  for (const auto& [name, value] : form) room += room_for(name, kEscapes) + room_for(value, values);
   // A form of the usual size is written in a buffer the thread keeps for its
-  // next form and copied out; a larger one gets room of its own, so that no
-  // thread holds the room of the largest record it ever posted.
+  // next form, left unfilled so that only the pages written in become
+  // resident; a larger one gets room of its own, so that no thread holds the
+  // room of the largest record it ever posted.
   constexpr std::size_t kKeptRoom = 64 * 1024;
-  if (room <= kKeptRoom) {
-    // Left unfilled: only the pages a form is written in become resident.
-    thread_local auto buffer = std::make_unique_for_overwrite<char[]>(kKeptRoom);
-    return std::string(buffer.get(), write_fields(buffer.get()));
+  thread_local auto kept = std::make_unique_for_overwrite<char[]>(kKeptRoom);
+  std::unique_ptr<char[]> own;
+  if (room > kKeptRoom) own = std::make_unique_for_overwrite<char[]>(room);
+  char* start = own ? own.get() : kept.get();
+  char* out = start;
+  for (const auto& [name, value] : form) {
+    if (out != start) *out++ = '&';
+    out = write_encoded(out, name, kEscapes);
+    *out++ = '=';
+    out = write_encoded(out, value, values);
   }
-  std::string body(room, '\0');
-  body.resize(static_cast<std::size_t>(write_fields(body.data()) - body.data()));
-  body.shrink_to_fit();
-  return body;
+  return std::string(start, out);
 }
 
 }  // namespace cms
