@@ -54,9 +54,10 @@ std::string counts_text(std::int64_t total, const ReplyOutcome& outcome) {
 
 // One of the numbers of `data`: 0 when missing, nullopt when not a number.
 std::optional<std::int64_t> data_count(const Json& data, const char* key) {
-  Json value = common::member_or(data, key, Json(0));
-  if (!common::is_number_like(value)) return std::nullopt;
-  return common::to_integer(value);
+  const Json* value = common::find_member(data, key);
+  if (!value) return 0;
+  if (!common::is_number_like(*value)) return std::nullopt;
+  return common::to_integer(*value);
 }
 
 struct Counts {
@@ -89,14 +90,18 @@ void classify_json(const Json& reply, const std::string& title, process::Content
   if (!reply.is_object()) {
     return malformed(outcome, "接口回复不是JSON对象，而是" + common::kind_words(reply));
   }
-  Json code = common::member_or(reply, "code", Json(-1));
-  Json msg = common::member_or(reply, "msg", Json(""));
-  std::string msg_text = common::text_form(msg);
+  static const Json kNoMessage = "";
+  const Json* code = common::find_member(reply, "code");
+  const Json* found_msg = common::find_member(reply, "msg");
+  const Json& msg = found_msg ? *found_msg : kNoMessage;
+  std::string msg_other;  // the text form of a `msg` that is no text
+  std::string_view msg_text =
+      msg.is_string() ? msg.get_ref<const std::string&>() : (msg_other = common::text_form(msg));
   std::string msg_shown = common::first_chars(msg_text, kEchoChars);
   outcome.log.push_back({Level::kInfo, "'" + title + "' 接口返回消息: " + msg_shown});
-  outcome.echo = msg_shown;
+  outcome.echo = std::move(msg_shown);
 
-  if (code_is_one(code)) {
+  if (code && code_is_one(*code)) {
     Counts counts;
     auto data = reply.find("data");
     if (data == reply.end()) {
@@ -161,19 +166,24 @@ ReplyOutcome classify_reply(long status, std::string_view content, const std::st
 }
 
 ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
-                            std::size_t position, process::ContentKind kind) {
+                            std::size_t position, process::ContentKind kind, bool debug_lines) {
   ReplyOutcome outcome;
   if (status != 200) {
-    outcome.log = {
-        {Level::kError, "'" + title + "' 导入失败，HTTP状态码: " + std::to_string(status)},
-        {Level::kDebug, "响应内容: " + common::first_chars(content, kEchoChars)},
-        {Level::kInfo, "第 " + std::to_string(position) + " 条数据接口返回消息(HTTP错误): " +
-                           common::first_chars(content, kShownChars)},
-    };
+    outcome.log.push_back(
+        {Level::kError, "'" + title + "' 导入失败，HTTP状态码: " + std::to_string(status)});
+    if (debug_lines) {
+      outcome.log.push_back(
+          {Level::kDebug, "响应内容: " + common::first_chars(content, kEchoChars)});
+    }
+    outcome.log.push_back({Level::kInfo, "第 " + std::to_string(position) +
+                                             " 条数据接口返回消息(HTTP错误): " +
+                                             common::first_chars(content, kShownChars)});
     return outcome;
   }
-  outcome.log.push_back(
-      {Level::kDebug, "苹果CMS响应: " + common::first_chars(content, kEchoChars)});
+  if (debug_lines) {
+    outcome.log.push_back(
+        {Level::kDebug, "苹果CMS响应: " + common::first_chars(content, kEchoChars)});
+  }
   if (common::trim_view(content).empty()) {
     outcome.log.push_back({Level::kError, "'" + title + "' 导入失败: 站点返回空内容，HTTP状态码: " +
                                               std::to_string(status)});

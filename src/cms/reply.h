@@ -51,9 +51,11 @@ ReplyOutcome classify_reply(long status, std::string_view content, const std::st
 /// The same for the reply to a record of `kind`. The other kinds' sites
 /// answer an update with code 1 and a `msg` of the name and a space (an
 /// added manga chapter group: an empty `msg`), so for them a code-1 reply
-/// whose `msg` names none of the phrases above counts as updated.
+/// whose `msg` names none of the phrases above counts as updated. The DEBUG
+/// lines, which quote the reply, are left out unless `debug_lines`.
 ReplyOutcome classify_reply(long status, std::string_view content, const std::string& title,
-                            std::size_t position, process::ContentKind kind);
+                            std::size_t position, process::ContentKind kind,
+                            bool debug_lines = true);
 
 /// Whether `content` is a whole receive-API answer (a JSON object with
 /// `code`), as may arrive before a connection that breaks.

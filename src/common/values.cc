@@ -31,15 +31,11 @@ bool is_set(const Json& value) {
   }
 }
 
-namespace {
-
 const Json* find_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
-
-}  // namespace
 
 Json member_or(const Json& object, std::string_view key, Json fallback) {
   const Json* member = find_member(object, key);

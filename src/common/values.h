@@ -24,6 +24,8 @@ Json member_or(const Json& object, std::string_view key, Json fallback);
 /// The member `key`, or a null value when `object` is not an object or
 /// lacks it; the reference lives as long as `object`.
 const Json& member_or_null(const Json& object, std::string_view key);
+/// The member `key` of `object`; nullptr when it has none or is no object.
+const Json* find_member(const Json& object, std::string_view key);
 
 /// "`first` or `second`": the first member when it is set, else the second
 /// (null when missing).

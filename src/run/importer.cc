@@ -256,8 +256,8 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
     return RecordEnd::kFailure;
   }
 
-  cms::ReplyOutcome outcome =
-      cms::classify_reply(response.status, reply, title_text, position, page.kind);
+  cms::ReplyOutcome outcome = cms::classify_reply(response.status, reply, title_text, position,
+                                                  page.kind, common::debug_enabled());
   for (const auto& line : outcome.log) {
     if (common::Logger::instance().enabled(line.level)) {
       // The reply's lines name the title already; a failure names the source too.

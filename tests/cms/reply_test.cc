@@ -128,6 +128,23 @@ TEST(ReplyTest, RepliesOfEveryShape) {
     expect_counts(outcome, c.expected, label);
     EXPECT_EQ(outcome.echo, c.echo) << label;
     EXPECT_EQ(outcome.problem.empty(), c.expected.kind != Kind::kMalformed) << label;
+
+    // Without the DEBUG lines the outcome and every other line stay.
+    cms::ReplyOutcome quiet =
+        cms::classify_reply(c.status, c.body, "片名", 2, process::ContentKind::kVod, false);
+    expect_counts(quiet, c.expected, label);
+    EXPECT_EQ(quiet.echo, outcome.echo) << label;
+    EXPECT_EQ(quiet.problem, outcome.problem) << label;
+    std::vector<std::string> shown;
+    for (const auto& line : outcome.log) {
+      if (line.level != Level::kDebug) shown.push_back(line.message);
+    }
+    std::vector<std::string> quiet_lines;
+    for (const auto& line : quiet.log) {
+      EXPECT_NE(line.level, Level::kDebug) << label;
+      quiet_lines.push_back(line.message);
+    }
+    EXPECT_EQ(quiet_lines, shown) << label;
   }
 }
 
