@@ -6,7 +6,6 @@
 #include <chrono>
 #include <sstream>
 
-#include "common/text.h"
 #include "common/url_password.h"
 
 namespace net {
@@ -86,6 +85,15 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
   return 0;
 }
 
+// A header field's optional white space (RFC 9110: spaces and tabs) and the
+// line's CR LF.
+std::string_view trim_header_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  std::size_t begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   transfer->last_activity = SteadyClock::now();
@@ -97,8 +105,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    transfer->response.headers.emplace_back(common::trim_view(line.substr(0, colon)),
-                                            common::trim_view(line.substr(colon + 1)));
+    transfer->response.headers.emplace_back(trim_header_space(line.substr(0, colon)),
+                                            trim_header_space(line.substr(colon + 1)));
   }
   return size * count;
 }

@@ -175,6 +175,21 @@ TEST_F(CurlTransportTest, KeptConnectionIsReusedAndAPostIsNeverSentTwice) {
   EXPECT_EQ(transport.exchange(post("/ok")).status, 200);
 }
 
+// Only a field's optional white space (spaces, tabs) and the line end are
+// trimmed: what a value holds inside, or a non-ASCII space at its end, stays.
+TEST_F(CurlTransportTest, ReplyHeaderValuesLoseOnlyTheirOptionalWhiteSpace) {
+  Reply reply = text("ok");
+  reply.headers = {
+      {"X-Padded", "\t value with  spaces \t"}, {"X-Ideographic", "名字\u3000"}, {"X-Empty", " "}};
+  server.serve("/headers", reply);
+
+  net::Response response = transport.exchange(get("/headers"));
+  ASSERT_EQ(response.status, 200) << error_text(response);
+  EXPECT_EQ(response.header("X-Padded"), "value with  spaces");
+  EXPECT_EQ(response.header("X-Ideographic"), "名字\u3000");
+  EXPECT_EQ(response.header("X-Empty"), "");
+}
+
 // The transport keeps its handles from one exchange to the next: nothing of
 // a request (method, body, headers, redirects) may carry over to the next.
 TEST_F(CurlTransportTest, EachRequestIsSentAsItselfOnAKeptHandle) {
