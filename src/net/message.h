@@ -62,6 +62,8 @@ struct Response {
   bool failed() const { return error.has_value(); }
   /// Value of the first header of that name (case-insensitive), or empty.
   std::string header(std::string_view name) const;
+  /// The same as a view into `headers`, valid while they are unchanged.
+  std::string_view header_view(std::string_view name) const;
   /// The charset the reply declares in Content-Type, lower-cased, or empty.
   std::string charset() const;
   /// The body as UTF-8 text, decoded by the declared charset (UTF-8 when

@@ -378,4 +378,25 @@ TEST(CharsetTest, DecodesCommonFeedCharsets) {
   }
 }
 
+TEST(CharsetTest, ReadFromTheContentTypeInAnyCase) {
+  struct Case {
+    const char* content_type;  // nullptr: no such header
+    const char* charset;
+  } cases[] = {
+      {"application/json; charset=GBK", "gbk"},
+      {"text/html;Charset=\"UTF-8\"", "utf-8"},
+      {"text/html; CHARSET='gb2312', x", "gb2312"},
+      {"text/plain; charset=utf-8;format=flowed", "utf-8"},
+      {"text/html", ""},
+      {"text/html; charset=", ""},
+      {nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    net::Response response;
+    response.headers = {{"Server", "x"}};
+    if (c.content_type) response.headers.emplace_back("content-type", c.content_type);
+    EXPECT_EQ(response.charset(), c.charset) << (c.content_type ? c.content_type : "none");
+  }
+}
+
 }  // namespace
