@@ -1,10 +1,8 @@
 #include "run/title_gate.h"
 
-#include <utility>
-
 namespace run {
 
-TitleGate::Pass::Pass(TitleGate& gate, std::string title) : gate_(gate), title_(std::move(title)) {
+TitleGate::Pass::Pass(TitleGate& gate, std::string_view title) : gate_(gate), title_(title) {
   common::MutexLock lock(gate_.mutex_);
   while (!gate_.in_flight_.insert(title_).second) {
     ++gate_.waiting_;

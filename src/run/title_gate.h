@@ -1,7 +1,7 @@
 #pragma once
 
 #include <condition_variable>
-#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "common/mutex.h"
@@ -14,23 +14,24 @@ namespace run {
 /// wait for each other. Safe for several threads.
 class TitleGate {
  public:
-  /// Holds its title until it goes out of scope.
+  /// Holds its title until it goes out of scope; the title's text must
+  /// outlive the pass.
   class Pass {
    public:
-    Pass(TitleGate& gate, std::string title);
+    Pass(TitleGate& gate, std::string_view title);
     ~Pass();
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
 
    private:
     TitleGate& gate_;
-    std::string title_;
+    std::string_view title_;
   };
 
  private:
   common::Mutex mutex_;
   std::condition_variable_any released_;
-  std::unordered_set<std::string> in_flight_ GUARDED_BY(mutex_);
+  std::unordered_set<std::string_view> in_flight_ GUARDED_BY(mutex_);
   int waiting_ GUARDED_BY(mutex_) = 0;  // passes waiting for a title
 };
 
