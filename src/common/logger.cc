@@ -47,7 +47,7 @@ void Logger::set_sink(Sink sink) {
   MutexLock lock(mutex_);
   std::unique_lock output(output_);
   sink_ = std::move(sink);
-  plain_ = !sink_ && !status_line_;
+  plain_.store(!sink_ && !status_line_, std::memory_order_relaxed);
 }
 
 void Logger::set_status_line(StatusLine* line) {
@@ -55,7 +55,7 @@ void Logger::set_status_line(StatusLine* line) {
   std::unique_lock output(output_);
   if (status_line_) status_line_->clear();
   status_line_ = line;
-  plain_ = !sink_ && !status_line_;
+  plain_.store(!sink_ && !status_line_, std::memory_order_relaxed);
 }
 
 void Logger::beside_status(const std::function<void()>& output) {
@@ -107,18 +107,18 @@ Logger::Batch& Logger::this_thread_batch() {
 
 bool Logger::write_plain(const std::string& line) {
   if (line.size() > PIPE_BUF) return false;
-  std::shared_lock shared(output_);
-  if (!plain_) return false;
   Batch& batch = this_thread_batch();
-  if (batch.depth == 0) {
-    write_all(STDERR_FILENO, line);
+  if (batch.depth > 0) {
+    // Kept lines take no lock: write_kept writes them the way the output is
+    // then, so every worker does not touch the lock's count for each line.
+    if (!plain_.load(std::memory_order_relaxed)) return false;
+    if (batch.kept.size() + line.size() > PIPE_BUF) write_kept(batch);
+    batch.kept += line;
     return true;
   }
-  if (batch.kept.size() + line.size() > PIPE_BUF) {
-    write_all(STDERR_FILENO, batch.kept);
-    batch.kept.clear();
-  }
-  batch.kept += line;
+  std::shared_lock shared(output_);
+  if (!plain_.load(std::memory_order_relaxed)) return false;
+  write_all(STDERR_FILENO, line);
   return true;
 }
 
@@ -126,7 +126,7 @@ void Logger::write_kept(Batch& batch) {
   if (batch.kept.empty()) return;
   {
     std::shared_lock shared(output_);
-    if (plain_) {
+    if (plain_.load(std::memory_order_relaxed)) {
       write_all(STDERR_FILENO, batch.kept);
       batch.kept.clear();
       return;

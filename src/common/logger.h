@@ -85,7 +85,10 @@ class Logger {
   // other. Every other write, and a change of sink or status line, holds it
   // alone.
   std::shared_mutex output_;
-  bool plain_ = true;  // no sink and no status line; read under output_
+  // No sink and no status line. Changed under output_ held alone; a batch
+  // reads it without the lock to keep a line, and its lines are written
+  // under the lock as the output then is.
+  std::atomic<bool> plain_{true};
 };
 
 /// While one lives, the plain records this thread writes (standard error,
