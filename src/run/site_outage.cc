@@ -26,10 +26,17 @@ SiteOutage::SiteOutage(double longest_wait, common::Clock& clock, std::function<
       failures_to_pause_(failures_to_pause),
       probe_interval_(probe_interval) {}
 
+void SiteOutage::settle() {
+  clear_.store(failures_in_a_row_ == 0 && !failing_ && !down_ && !gave_up_,
+               std::memory_order_release);
+}
+
 void SiteOutage::record_reachable() {
+  if (clear_.load(std::memory_order_acquire)) return;
   common::MutexLock lock(state_mutex_);
   failures_in_a_row_ = 0;
   failing_ = false;
+  settle();
 }
 
 void SiteOutage::record_unreachable(double sent_at) {
@@ -44,6 +51,7 @@ void SiteOutage::record_unreachable(double sent_at) {
   // Failures slow enough (time-outs, a reply that drips) may outlast the
   // wait before there are enough of them to pause.
   if (clock_.now() - failing_since_ >= longest_wait_) give_up();
+  settle();
 }
 
 void SiteOutage::give_up() {
@@ -56,6 +64,7 @@ void SiteOutage::give_up() {
 }
 
 bool SiteOutage::wait_until_reachable() {
+  if (clear_.load(std::memory_order_acquire)) return true;
   {
     common::MutexLock lock(state_mutex_);
     if (gave_up_) return false;
@@ -86,10 +95,12 @@ bool SiteOutage::wait_until_reachable() {
   if (answered) {
     down_ = false;
     failures_in_a_row_ = 0;
+    settle();
     common::log_info("目标站点已恢复，继续导入");
     return true;
   }
   give_up();
+  settle();
   return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "common/clock.h"
@@ -42,6 +43,8 @@ class SiteOutage {
   const double probe_interval_;
 
   void give_up() REQUIRES(state_mutex_);
+  // Sets `clear_` from the state just changed.
+  void settle() REQUIRES(state_mutex_);
 
   common::Mutex state_mutex_;
   int failures_in_a_row_ GUARDED_BY(state_mutex_) = 0;
@@ -53,6 +56,10 @@ class SiteOutage {
   double failing_since_ GUARDED_BY(state_mutex_) = 0;
   // One post probes at a time; the others block here until it knows.
   common::Mutex probe_mutex_;
+  // No post failing, the site neither down nor given up: then a post's
+  // usable reply changes nothing and no post waits, and every post of every
+  // worker asks, so those two questions are answered without the lock.
+  std::atomic<bool> clear_{true};
 };
 
 }  // namespace run
