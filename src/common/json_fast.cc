@@ -160,10 +160,20 @@ ReaderPool& reader_pool(std::size_t text_size) {
   return text_size <= kSmallText ? *small : *large;
 }
 
+// Texts up to this size (a receive API's answer) are read by a reader of
+// the thread's own: every posting worker reads one such text a record, and
+// a shared reader would pass its buffers from core to core and its pool's
+// lock from worker to worker. Its buffers never outgrow this size.
+constexpr std::size_t kThreadsOwnText = 2 * 1024;
+
 }  // namespace
 
 bool read_json_fast(std::string_view text, Json& out) {
   if (text.size() > kFastJsonLimit || may_hold_negative_zero(text)) return false;
+  if (text.size() <= kThreadsOwnText) {
+    thread_local dom::parser reader;
+    return read_with(reader, text, out);
+  }
   ReaderPool& readers = reader_pool(text.size());
   std::unique_ptr<dom::parser> reader = readers.take();
   bool read = read_with(*reader, text, out);
