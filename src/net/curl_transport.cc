@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <vector>
 
 #include "common/url_password.h"
 
@@ -275,17 +276,20 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
   return error;
 }
 
-curl_slist* header_list(const Request& request) {
+// The request's header lines as libcurl takes them, each ended by a NUL.
+std::string header_lines(const Request& request) {
   auto has = [&](std::string_view name) {
     return std::any_of(request.headers.begin(), request.headers.end(),
                        [&](const auto& header) { return same_header_name(header.first, name); });
   };
-  curl_slist* list = nullptr;
-  std::string line;
+  std::string lines;
   // An empty value removes a header curl would add by itself.
   auto append = [&](std::string_view name, std::string_view value) {
-    line.assign(name).append(value.empty() ? ":" : ": ").append(value);
-    list = curl_slist_append(list, line.c_str());
+    std::size_t start = lines.size();
+    lines.append(name).append(value.empty() ? ":" : ": ").append(value);
+    // libcurl reads each line as a C string, which ends at its first NUL.
+    lines.resize(std::min(lines.size(), lines.find('\0', start)));
+    lines.push_back('\0');
   };
   for (const auto& [name, value] : request.headers) append(name, value);
   // No "Expect: 100-continue" wait before a POST body.
@@ -293,8 +297,46 @@ curl_slist* header_list(const Request& request) {
   // Without the header the server should not compress; a reply compressed
   // anyway is still decoded (and limited) like any other.
   if (!request.accept_compressed && !has("Accept-Encoding")) append("Accept-Encoding", "");
-  return list;
+  return lines;
 }
+
+// The header lists a handle made, kept by the lines they hold: a run sends
+// the same few sets of headers again and again (its posts differ only by
+// the browser named), and each list costs libcurl a copy of every line.
+class HeaderLists {
+ public:
+  HeaderLists() = default;
+  HeaderLists(const HeaderLists&) = delete;
+  HeaderLists& operator=(const HeaderLists&) = delete;
+  ~HeaderLists() {
+    for (auto& kept : kept_) curl_slist_free_all(kept.list);
+  }
+
+  // The list of `lines` (header_lines), valid until the next call.
+  curl_slist* list_of(std::string lines) {
+    for (const auto& kept : kept_) {
+      if (kept.lines == lines) return kept.list;
+    }
+    if (kept_.size() == kMostKept) {
+      curl_slist_free_all(kept_.front().list);
+      kept_.erase(kept_.begin());
+    }
+    curl_slist* list = nullptr;
+    for (std::size_t at = 0; at < lines.size(); at = lines.find('\0', at) + 1) {
+      list = curl_slist_append(list, lines.c_str() + at);
+    }
+    kept_.push_back({std::move(lines), list});
+    return list;
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 8;
+  struct Kept {
+    std::string lines;
+    curl_slist* list;
+  };
+  std::vector<Kept> kept_;
+};
 
 }  // namespace
 
@@ -303,6 +345,7 @@ curl_slist* header_list(const Request& request) {
 struct CurlTransport::Handle {
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
+  HeaderLists header_lists;
 
   // The options every exchange shares are set once: resetting the handle and
   // setting them again cost about a tenth of a kept-connection post.
@@ -310,7 +353,7 @@ struct CurlTransport::Handle {
   Handle() {
     if (!easy) return;
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // Always set so that compressed replies are decoded; header_list drops
+    // Always set so that compressed replies are decoded; header_lines drops
     // the header itself when the request does not announce compression.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -381,7 +424,7 @@ Response CurlTransport::exchange(const Request& request) {
   Response response;
   Transfer transfer{request, curl, response};
   char error_buffer[CURL_ERROR_SIZE] = {0};
-  curl_slist* headers = header_list(request);
+  curl_slist* headers = handle->header_lists.list_of(header_lines(request));
   double deadline = request.deadline > 0 ? request.deadline : default_deadline(request);
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -419,7 +462,6 @@ Response CurlTransport::exchange(const Request& request) {
   CURLcode code = handle->perform(poll_ms);
   // The pooled handle keeps no pointer to what ends with this exchange.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headers);
 
   if (code != CURLE_OK) {
     std::string library_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);

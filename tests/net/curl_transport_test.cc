@@ -220,6 +220,30 @@ TEST_F(CurlTransportTest, EachRequestIsSentAsItselfOnAKeptHandle) {
   EXPECT_EQ(posts[1].header("X-First"), "");
 }
 
+// A handle keeps the header lists it made: more sets than it keeps, each
+// sent twice, every request with its own headers and none of another's.
+TEST_F(CurlTransportTest, EveryHeaderSetIsSentAsGivenWhenHandlesKeepTheirLists) {
+  server.serve("/post", text("ok"));
+  constexpr int kSets = 12;
+  for (int round = 0; round < 2; ++round) {
+    for (int set = 0; set < kSets; ++set) {
+      net::Request request = post("/post", "set=" + std::to_string(set));
+      request.headers = {{"User-Agent", "browser " + std::to_string(set)}};
+      if (set % 3 == 0) request.headers.emplace_back("X-Third", std::to_string(set));
+      ASSERT_EQ(transport.exchange(request).status, 200);
+    }
+  }
+  auto posts = server.requests_to("/post");
+  ASSERT_EQ(posts.size(), 2u * kSets);
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    int set = static_cast<int>(i % kSets);
+    EXPECT_EQ(posts[i].body, "set=" + std::to_string(set));
+    EXPECT_EQ(posts[i].header("User-Agent"), "browser " + std::to_string(set)) << i;
+    EXPECT_EQ(posts[i].header("X-Third"), set % 3 == 0 ? std::to_string(set) : "") << i;
+    EXPECT_EQ(posts[i].header("Expect"), "") << i;
+  }
+}
+
 TEST_F(CurlTransportTest, RedirectThatKeepsTheMethodSendsTheBodyAgain) {
   server.serve("/moved", redirect("/here", 307));
   server.serve("/here", text("ok"));
