@@ -110,7 +110,8 @@ bool Logger::write_plain(const std::string& line) {
   Batch& batch = this_thread_batch();
   if (batch.depth > 0) {
     // Kept lines take no lock: write_kept writes them the way the output is
-    // then, so every worker does not touch the lock's count for each line.
+    // then, and the workers need not pass the lock's reader count from core
+    // to core for every line.
     if (!plain_.load(std::memory_order_relaxed)) return false;
     if (batch.kept.size() + line.size() > PIPE_BUF) write_kept(batch);
     batch.kept += line;
