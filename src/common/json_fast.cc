@@ -147,10 +147,9 @@ class ReaderPool {
   std::vector<std::unique_ptr<dom::parser>> idle_ GUARDED_BY(mutex_);
 };
 
-// Texts up to this size (a site's reply) have readers of their own: in one
-// shared pool every reader would in time grow to a feed page's buffers,
-// although only the few fetches decode pages at once while every posting
-// worker reads replies.
+// Texts up to this size (a long reply, a short page) have readers of their
+// own: in one shared pool every reader would in time grow to a feed page's
+// buffers, although only the few fetches decode pages at once.
 constexpr std::size_t kSmallText = 16 * 1024;
 
 ReaderPool& reader_pool(std::size_t text_size) {

@@ -13,13 +13,12 @@ namespace {
 constexpr double kDeadlineFactor = 4;
 constexpr double kShortestDeadline = 60;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Where `lower` (lower-case ASCII) first occurs in `text`, letters of
-// either case matching.
+// either case matching as in same_header_name.
 std::size_t find_lower_ascii(std::string_view text, std::string_view lower) {
-  auto found = std::search(text.begin(), text.end(), lower.begin(), lower.end(),
-                           [](char a, char b) { return ascii_lower(a) == b; });
+  auto found =
+      std::search(text.begin(), text.end(), lower.begin(), lower.end(),
+                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
   return found == text.end() ? std::string_view::npos
                              : static_cast<std::size_t>(found - text.begin());
 }
