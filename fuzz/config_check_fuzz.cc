@@ -5,9 +5,9 @@
 
 #include "common/failure.h"
 #include "common/json.h"
+#include "config/config_check.h"
+#include "config/settings.h"
 #include "fuzz_support.h"
-#include "run/config_check.h"
-#include "run/settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::silence_logger();
@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!document.is_object()) return 0;
   try {
     process::CategoryMapping mapping;
-    run::validate_config(document, mapping);
+    config::validate_config(document, mapping);
     mapping.text();
-    run::read_settings(document);
+    config::read_settings(document);
   } catch (const common::Fatal&) {
   }
   return 0;

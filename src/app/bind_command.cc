@@ -11,8 +11,8 @@
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
+#include "report/report.h"
 #include "run/category_binding_plan.h"
-#include "run/report.h"
 #include "service/config_mapping_write.h"
 
 namespace app {
@@ -53,7 +53,7 @@ std::string record_count(const run::SourceBindings& source, const std::string& n
 
 // Prints one source's table and adds its proposals to the tally.
 void take_source(const run::SourceBindings& source, bool replace, Tally& tally, std::ostream& out) {
-  out << "【来源 " << source.index + 1 << "】 " << run::masked_url(source.feed_url) << "\n";
+  out << "【来源 " << source.index + 1 << "】 " << report::masked_url(source.feed_url) << "\n";
   if (!source.error.empty()) {
     out << "  无法读取分类列表: " << source.error << "，跳过此来源\n";
     ++tally.skipped_sources;
@@ -141,13 +141,13 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
     return kBindBadUse;
   }
   if (!plan.target_error.empty()) {
-    out << "无法取得目标站的分类列表 (" << run::masked_url(plan.target_origin)
+    out << "无法取得目标站的分类列表 (" << report::masked_url(plan.target_origin)
         << "): " << plan.target_error << "\n"
         << "请在苹果CMS后台暂时开启视频采集接口 (开放API) 再运行 bind，或在配置中把 "
            "target_categories 设为一个分类列表JSON文件 (ac=list 回复或其中的 class 列表)\n";
     return kBindIncomplete;
   }
-  out << "目标站分类 (" << run::masked_url(plan.target_origin) << "): " << plan.target.size()
+  out << "目标站分类 (" << report::masked_url(plan.target_origin) << "): " << plan.target.size()
       << " 个\n";
 
   Tally tally;

@@ -22,13 +22,13 @@
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
+#include "config/source_selection.h"
 #include "net/transport.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
-#include "run/run_lock.h"
-#include "run/source_selection.h"
 #include "service/build_settings.h"
 #include "service/run_notice.h"
+#include "state/run_lock.h"
 
 namespace app {
 
@@ -42,7 +42,7 @@ constexpr double kLastWordsSeconds = 15;
 void startup_mapping_check(const Json& document) {
   const Json& mapping = common::member_or(document, "category_mapping", Json::object());
   bool name_mapping = common::is_set(
-      common::member_or(document, "enable_name_mapping", Json(run::kNameMappingWhenMissing)));
+      common::member_or(document, "enable_name_mapping", Json(config::kNameMappingWhenMissing)));
   if (!name_mapping) {
     common::log_info("【启动检查】分类名称映射功能已禁用");
   } else if (mapping.is_object() && !mapping.empty()) {
@@ -67,8 +67,8 @@ void report_fatal(const std::string& config_path, const common::Fatal& failure) 
 }
 
 // `--source` keeps only the sources it names; false when one names none.
-bool select_chosen_sources(const RunChoices& choices, run::Settings& settings) {
-  std::vector<std::string> unknown = run::select_sources(settings.sources, choices.sources);
+bool select_chosen_sources(const RunChoices& choices, config::Settings& settings) {
+  std::vector<std::string> unknown = config::select_sources(settings.sources, choices.sources);
   for (const std::string& choice : unknown) {
     common::log_error("配置问题: --source 没有找到这个采集源: " + choice);
   }
@@ -79,10 +79,10 @@ bool select_chosen_sources(const RunChoices& choices, run::Settings& settings) {
 // when another run holds it. A lock file that cannot be made is no reason
 // not to run.
 bool lock_state_file(const std::string& state_path, double wait_seconds,
-                     std::optional<run::RunLock>& lock) {
+                     std::optional<state::RunLock>& lock) {
   std::string holder;
   try {
-    lock = run::RunLock::take(state_path, wait_seconds, common::system_clock(), holder);
+    lock = state::RunLock::take(state_path, wait_seconds, common::system_clock(), holder);
   } catch (const common::Failure& failure) {
     common::log_warning("无法锁定状态文件，不加锁运行: " + common::describe(failure));
     return true;
@@ -177,7 +177,7 @@ int main_program(int argc, char** argv) {
     apply_run_choices(choices, options);
     // The check reads the document as it stands for bind's proposals.
     Json check_document = choices.check ? document : Json();
-    run::Configuration configuration = run::read_configuration(std::move(document));
+    config::Configuration configuration = config::read_configuration(std::move(document));
     common::Logger::instance().set_threshold(configuration.settings.log_level);
     if (!select_chosen_sources(choices, configuration.settings)) return kUnknownSourceStatus;
     options.config_path = config_path;
@@ -187,7 +187,7 @@ int main_program(int argc, char** argv) {
       status = collector.check(check_document);
     } else {
       // Held until the process ends; the kernel lets go of it then.
-      std::optional<run::RunLock> lock;
+      std::optional<state::RunLock> lock;
       if (!choices.dry_run && !collector.state_path().empty()) {
         if (!lock_state_file(collector.state_path(), choices.wait_lock, lock)) {
           return kRunLockedStatus;

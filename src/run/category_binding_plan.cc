@@ -5,7 +5,7 @@
 #include "cms/receive_client.h"
 #include "common/text.h"
 #include "common/values.h"
-#include "run/report.h"
+#include "report/report.h"
 #include "source/class_list_fetch.h"
 
 namespace run {
@@ -134,8 +134,8 @@ std::vector<std::string> binding_hints(const Json& document, net::Transport& tra
     return {"bind 无法给出建议: " + std::string(failure.what())};
   }
   if (!plan.target_error.empty()) {
-    return {"bind 无法给出建议: 无法取得目标站的分类列表 (" + masked_url(plan.target_origin) +
-            "): " + plan.target_error};
+    return {"bind 无法给出建议: 无法取得目标站的分类列表 (" +
+            report::masked_url(plan.target_origin) + "): " + plan.target_error};
   }
   std::vector<std::string> lines = {
       "按 bind 的规则，这些分类会这样映射 (maccms-collector bind "

@@ -10,17 +10,17 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
-#include "run/config_check.h"
+#include "config/config_check.h"
+#include "report/report.h"
+#include "report/report_json.h"
 #include "run/dry_run_sink.h"
 #include "run/import_sink.h"
 #include "run/page_fetcher.h"
 #include "run/page_worker.h"
-#include "run/report.h"
-#include "run/report_json.h"
-#include "run/run_start_plan.h"
-#include "run/state_file.h"
 #include "service/build_settings.h"
 #include "service/disk_files.h"
+#include "state/run_start_plan.h"
+#include "state/state_file.h"
 
 namespace run {
 
@@ -65,13 +65,14 @@ CollectorOptions with_defaults(CollectorOptions options) {
   if (!options.stderr_is_terminal) {
     options.stderr_is_terminal = [] { return ::isatty(STDERR_FILENO) == 1; };
   }
-  if (!options.progress_write) options.progress_write = write_stderr;
+  if (!options.progress_write) options.progress_write = report::write_stderr;
   return options;
 }
 
 }  // namespace
 
-MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions collector_options)
+MacCmsCollector::MacCmsCollector(config::Configuration configuration,
+                                 CollectorOptions collector_options)
     : category_mapping_(std::move(configuration.category_mapping)),
       settings_(std::move(configuration.settings)),
       options_(with_defaults(std::move(collector_options))),
@@ -85,7 +86,8 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
     common::log_info("分类名称映射功能已禁用");
   }
 
-  console_ = std::make_unique<Console>(*options_.out, options_.exit_process, options_.echo_replies);
+  console_ = std::make_unique<report::Console>(*options_.out, options_.exit_process,
+                                               options_.echo_replies);
   proxy_pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool.get(), *options_.clock,
                                                     *options_.transport);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, shared_session_headers(),
@@ -119,12 +121,12 @@ MacCmsCollector::MacCmsCollector(Configuration configuration, CollectorOptions c
   if (settings_.state_file) {
     state_path_ = *settings_.state_file;
   } else if (!options_.config_path.empty()) {
-    state_path_ = default_state_path(options_.config_path);
+    state_path_ = state::default_state_path(options_.config_path);
   }
   // A dry run only reads the state: it posts nothing that could be done.
   if (!state_path_.empty() && sink_->posts()) {
-    state_tracker_ = std::make_unique<StateTracker>(state_path_, settings_.sources, *options_.files,
-                                                    *options_.clock);
+    state_tracker_ = std::make_unique<state::StateTracker>(state_path_, settings_.sources,
+                                                           *options_.files, *options_.clock);
     page_events_ = state_tracker_.get();
   }
   common::log_debug("采集器初始化完成");
@@ -162,7 +164,7 @@ void MacCmsCollector::run() {
     return;
   }
   sink_->begin_run();
-  std::map<std::size_t, ResumePoint> resumed = begin_state();
+  std::map<std::size_t, state::ResumePoint> resumed = begin_state();
   {
     common::MutexLock lock(resumed_mutex_);
     resumed_ = resumed;
@@ -201,7 +203,7 @@ void MacCmsCollector::run() {
 
   double end_time = options_.clock->now();
   double elapsed_mins = (end_time - start_time_) / 60.0;
-  RunReport report = run_report(end_time);
+  report::RunReport report = run_report(end_time);
   console_->print_report(report.totals, elapsed_mins, report.sources, early_end_line());
   if (state_tracker_) {
     common::log_info("运行记录已保存: " + state_path_ +
@@ -210,16 +212,17 @@ void MacCmsCollector::run() {
   write_report_file(report);
   send_notice(report, elapsed_mins);
   sink_->end_run();
-  common::log_info(summary_line(report.totals, elapsed_mins));
+  common::log_info(report::summary_line(report.totals, elapsed_mins));
 }
 
-std::map<std::size_t, ResumePoint> MacCmsCollector::begin_state() {
-  RunState last = state_path_.empty() ? RunState{} : load_state_file(state_path_);
+std::map<std::size_t, state::ResumePoint> MacCmsCollector::begin_state() {
+  state::RunState last =
+      state_path_.empty() ? state::RunState{} : state::load_state_file(state_path_);
   double started = start_time_ > 0 ? start_time_.load() : options_.clock->now();
   auto naming = [this](std::size_t source) { return source_name(source); };
-  apply_auto_windows(last, settings_.sources, started, naming);
-  std::map<std::size_t, ResumePoint> resumed =
-      plan_resume(last, settings_.sources, options_.resume, naming);
+  state::apply_auto_windows(last, settings_.sources, started, naming);
+  std::map<std::size_t, state::ResumePoint> resumed =
+      state::plan_resume(last, settings_.sources, options_.resume, naming);
   if (state_tracker_) {
     std::set<std::size_t> kept;
     for (const auto& [source, point] : resumed) kept.insert(source);
@@ -230,7 +233,7 @@ std::map<std::size_t, ResumePoint> MacCmsCollector::begin_state() {
 
 std::string MacCmsCollector::source_name(std::size_t source) const {
   const source::SourceEntry& entry = settings_.sources.at(source);
-  return entry.name.empty() ? secret_mask_(masked_url(entry.url)) : entry.name;
+  return entry.name.empty() ? secret_mask_(report::masked_url(entry.url)) : entry.name;
 }
 
 void MacCmsCollector::interrupted() {
@@ -239,8 +242,8 @@ void MacCmsCollector::interrupted() {
   send_notice_now();
 }
 
-ProgressFigures MacCmsCollector::progress_figures() {
-  ProgressFigures figures;
+report::ProgressFigures MacCmsCollector::progress_figures() {
+  report::ProgressFigures figures;
   for (const auto& [index, source] : counters_.sources()) figures.pages_done += source.pages;
   // Tasks put on the queue from outside the run are known once done.
   figures.pages_known = std::max(scheduler_->pages_known(), figures.pages_done);
@@ -249,16 +252,16 @@ ProgressFigures MacCmsCollector::progress_figures() {
   return figures;
 }
 
-std::vector<SourceReport> MacCmsCollector::source_reports() const {
-  std::map<std::size_t, SourceFigures> figures = counters_.sources();
-  std::map<std::size_t, ResumePoint> resumed = resumed_sources();
-  std::vector<SourceReport> reports;
+std::vector<report::SourceReport> MacCmsCollector::source_reports() const {
+  std::map<std::size_t, report::SourceFigures> figures = counters_.sources();
+  std::map<std::size_t, state::ResumePoint> resumed = resumed_sources();
+  std::vector<report::SourceReport> reports;
   for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
     const std::string& url = settings_.sources[index].url;
     if (url.empty()) continue;
-    SourceReport report;
+    report::SourceReport report;
     report.index = index;
-    report.url = secret_mask_(masked_url(url));
+    report.url = secret_mask_(report::masked_url(url));
     report.name = settings_.sources[index].name;
     report.window = settings_.sources[index].hour_window.value_or("");
     if (auto point = resumed.find(index); point != resumed.end()) {
@@ -272,23 +275,23 @@ std::vector<SourceReport> MacCmsCollector::source_reports() const {
   return reports;
 }
 
-RunReport MacCmsCollector::run_report(double end_time) const {
-  return RunReport{.started = start_time_,
-                   .finished = end_time,
-                   .totals = counters_.snapshot(),
-                   .sources = source_reports(),
-                   .failed = counters_.failed_records(),
-                   .dry_run = !sink_->posts(),
-                   .state_file = state_path_,
-                   .resumed = !resumed_sources().empty(),
-                   .stopped = run_stop_.stopped()};
+report::RunReport MacCmsCollector::run_report(double end_time) const {
+  return report::RunReport{.started = start_time_,
+                           .finished = end_time,
+                           .totals = counters_.snapshot(),
+                           .sources = source_reports(),
+                           .failed = counters_.failed_records(),
+                           .dry_run = !sink_->posts(),
+                           .state_file = state_path_,
+                           .resumed = !resumed_sources().empty(),
+                           .stopped = run_stop_.stopped()};
 }
 
-void MacCmsCollector::write_report_file(const RunReport& report) {
+void MacCmsCollector::write_report_file(const report::RunReport& report) {
   if (options_.report_json_path.empty()) return;
   try {
     options_.files->replace_file(options_.report_json_path,
-                                 common::dump_json_indented(report_json(report)));
+                                 common::dump_json_indented(report::report_json(report)));
     common::log_info("JSON报告已写入: " + options_.report_json_path);
   } catch (const std::exception& failure) {
     report_unwritten_ = true;
@@ -297,14 +300,15 @@ void MacCmsCollector::write_report_file(const RunReport& report) {
   }
 }
 
-void MacCmsCollector::send_notice(const RunReport& report, double elapsed_minutes) {
+void MacCmsCollector::send_notice(const report::RunReport& report, double elapsed_minutes) {
   if (!settings_.notify) return;
   bool problems = report.stopped || report.totals.failed > 0;
-  for (const SourceReport& source : report.sources) problems |= gave_no_page(source.figures);
-  std::string lines = statistics_report(report.totals, elapsed_minutes, early_end_line());
-  if (!report.sources.empty()) lines += source_report(report.sources);
+  for (const report::SourceReport& source : report.sources)
+    problems |= report::gave_no_page(source.figures);
+  std::string lines = report::statistics_report(report.totals, elapsed_minutes, early_end_line());
+  if (!report.sources.empty()) lines += report::source_report(report.sources);
   if (report.stopped) lines = "运行未完成\n" + lines;
-  service::send_run_notice(*settings_.notify, {report_json(report), lines, problems},
+  service::send_run_notice(*settings_.notify, {report::report_json(report), lines, problems},
                            *options_.transport, *options_.clock);
 }
 
@@ -320,10 +324,10 @@ void MacCmsCollector::send_notice_now() {
 
 std::string MacCmsCollector::early_end_line() const {
   if (run_stop_.reason() != StopReason::kSiteDown) return "";
-  return site_down_line(settings_.site_outage_wait);
+  return report::site_down_line(settings_.site_outage_wait);
 }
 
-std::map<std::size_t, ResumePoint> MacCmsCollector::resumed_sources() const {
+std::map<std::size_t, state::ResumePoint> MacCmsCollector::resumed_sources() const {
   common::MutexLock lock(resumed_mutex_);
   return resumed_;
 }
@@ -331,8 +335,8 @@ std::map<std::size_t, ResumePoint> MacCmsCollector::resumed_sources() const {
 bool MacCmsCollector::run_had_errors() const {
   if (report_unwritten_ || counters_.snapshot().failed > 0) return true;
   if (run_stop_.reason() == StopReason::kSiteDown) return true;
-  for (const SourceReport& source : source_reports()) {
-    if (gave_no_page(source.figures)) return true;
+  for (const report::SourceReport& source : source_reports()) {
+    if (report::gave_no_page(source.figures)) return true;
   }
   return false;
 }

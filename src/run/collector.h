@@ -15,26 +15,26 @@
 #include "common/json.h"
 #include "common/mutex.h"
 #include "common/random.h"
+#include "config/configuration.h"
+#include "config/settings.h"
 #include "net/http_session.h"
 #include "net/transport.h"
-#include "run/configuration.h"
-#include "run/console.h"
-#include "run/counters.h"
+#include "report/console.h"
+#include "report/counters.h"
+#include "report/progress_line.h"
+#include "report/report_json.h"
 #include "run/feed_reader.h"
 #include "run/fetch_pool.h"
 #include "run/importer.h"
 #include "run/page_buffer.h"
-#include "run/page_events.h"
 #include "run/page_scheduler.h"
-#include "run/progress_line.h"
 #include "run/record_sink.h"
-#include "run/report_json.h"
 #include "run/run_stop.h"
-#include "run/settings.h"
 #include "run/start_services.h"
-#include "run/state_tracker.h"
 #include "service/package_install.h"
 #include "source/proxy_pool.h"
+#include "state/page_events.h"
+#include "state/state_tracker.h"
 
 namespace run {
 
@@ -80,7 +80,7 @@ struct CollectorOptions {
   /// is kept below the log records; empty: isatty.
   std::function<bool()> stderr_is_terminal;
   /// Where the progress line is written; empty: the standard error stream.
-  ProgressLine::Write progress_write;
+  report::ProgressLine::Write progress_write;
   /// Where the run also writes its report as JSON; empty: nowhere.
   std::string report_json_path;
   /// The configuration file of the run: the state file lies beside it by
@@ -101,7 +101,7 @@ class MacCmsCollector {
  public:
   /// A run of a configuration read before (the program sets the log
   /// threshold from it first).
-  MacCmsCollector(Configuration configuration, CollectorOptions options);
+  MacCmsCollector(config::Configuration configuration, CollectorOptions options);
   ~MacCmsCollector();
 
   /// The start-up services as switched on, then the run; a failure that
@@ -130,39 +130,39 @@ class MacCmsCollector {
   void failed_to_start();
 
   /// The statistics counters as they stand now.
-  Totals totals() const { return counters_.snapshot(); }
+  report::Totals totals() const { return counters_.snapshot(); }
   /// After `run`: a record failed, a source gave no page, or the JSON
   /// report could not be written.
   bool run_had_errors() const;
 
  private:
   /// The run's report as it stands at `end_time`.
-  RunReport run_report(double end_time) const;
+  report::RunReport run_report(double end_time) const;
   /// The report as a JSON file, when one is asked for.
-  void write_report_file(const RunReport& report);
+  void write_report_file(const report::RunReport& report);
   /// The notice of the run's end, when one is configured.
-  void send_notice(const RunReport& report, double elapsed_minutes);
+  void send_notice(const report::RunReport& report, double elapsed_minutes);
   /// The notice of a run that ends now, before its report.
   void send_notice_now();
   /// The sources this run resumed, with where each went on.
-  std::map<std::size_t, ResumePoint> resumed_sources() const EXCLUDES(resumed_mutex_);
+  std::map<std::size_t, state::ResumePoint> resumed_sources() const EXCLUDES(resumed_mutex_);
   /// The report line of a run the site cut short; empty otherwise.
   std::string early_end_line() const;
   /// Every configured source with what it gave so far.
-  std::vector<SourceReport> source_reports() const;
+  std::vector<report::SourceReport> source_reports() const;
   /// Loads the state, sets the automatic windows, plans the resumed sources
   /// and starts tracking pages (not in a dry run).
-  std::map<std::size_t, ResumePoint> begin_state();
+  std::map<std::size_t, state::ResumePoint> begin_state();
   /// A source in log lines: its name, else its masked URL.
   std::string source_name(std::size_t source) const;
-  ProgressFigures progress_figures();
+  report::ProgressFigures progress_figures();
 
   process::CategoryMapping category_mapping_;  // converted by the configuration check
-  Settings settings_;
+  config::Settings settings_;
   CollectorOptions options_;
   cms::SecretMask secret_mask_;  // hides the receive password in every line
-  Counters counters_;
-  std::unique_ptr<Console> console_;
+  report::Counters counters_;
+  std::unique_ptr<report::Console> console_;
   std::unique_ptr<source::ProxyPool> proxy_pool_;
   std::unique_ptr<net::HttpSession> session_;
   std::unique_ptr<PageScheduler> scheduler_;
@@ -175,12 +175,12 @@ class MacCmsCollector {
   /// Empty: no state.
   std::string state_path_;
   /// With a state file, when the run posts.
-  std::unique_ptr<StateTracker> state_tracker_;
+  std::unique_ptr<state::StateTracker> state_tracker_;
   /// Set by `run`, before any worker exists; an interrupt may read it at
   /// any moment.
   mutable common::Mutex resumed_mutex_;
-  std::map<std::size_t, ResumePoint> resumed_ GUARDED_BY(resumed_mutex_);
-  PageEvents* page_events_ = nullptr;  // told of every page that ends
+  std::map<std::size_t, state::ResumePoint> resumed_ GUARDED_BY(resumed_mutex_);
+  state::PageEvents* page_events_ = nullptr;  // told of every page that ends
   /// Set by `start`, before any worker exists; an interrupt may read it at
   /// any moment.
   std::atomic<double> start_time_ = 0;

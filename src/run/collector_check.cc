@@ -5,9 +5,9 @@
 #include "cms/receive_client.h"
 #include "common/failure.h"
 #include "common/values.h"
+#include "report/report.h"
 #include "run/category_binding_plan.h"
 #include "run/collector.h"
-#include "run/report.h"
 #include "run/setup_check.h"
 #include "source/browser_identity.h"
 #include "source/url_rules.h"
@@ -48,8 +48,8 @@ int MacCmsCollector::check(const Json& document) {
     std::string kind_note = entry.kind == process::ContentKind::kVod
                                 ? ""
                                 : " (" + std::string(process::kind_name(entry.kind)) + ")";
-    console_->print_line("【来源 " + std::to_string(index + 1) + "】 " + mask(masked_url(url)) +
-                         kind_note);
+    console_->print_line("【来源 " + std::to_string(index + 1) + "】 " +
+                         mask(report::masked_url(url)) + kind_note);
     PageProbe probe;
     try {
       std::string page_url = source::apply_hour_window(url, entry.hour_window);
@@ -85,7 +85,7 @@ int MacCmsCollector::check(const Json& document) {
       probe.timeout = settings_.request_timeout.get();
       if (settings_.posts_through_proxy) probe.proxy = proxy_pool_->get_proxy().value_or("");
       ReceiveVerdict verdict = judge_receive_probe(cms::send_post(*options_.transport, probe));
-      console_->print_line(mask("【接收接口】 " + masked_url(probe.endpoint)));
+      console_->print_line(mask("【接收接口】 " + report::masked_url(probe.endpoint)));
       console_->print_line(mask("  回复: " + verdict.line));
       all_answered = all_answered && verdict.ready;
     }

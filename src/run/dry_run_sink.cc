@@ -10,8 +10,9 @@ namespace run {
 
 using common::Json;
 
-DryRunSink::DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping,
-                       Counters& counters, Console& console)
+DryRunSink::DryRunSink(const config::Settings& settings,
+                       const process::CategoryMapping& category_mapping, report::Counters& counters,
+                       report::Console& console)
     : settings_(settings),
       category_mapping_(category_mapping),
       counters_(counters),
@@ -19,21 +20,21 @@ DryRunSink::DryRunSink(const Settings& settings, const process::CategoryMapping&
 
 void DryRunSink::begin_run() { common::log_info("试运行: 不会向站点提交任何数据"); }
 
-void DryRunSink::refused(const process::Verdict& verdict, const PageContext& page) {
+void DryRunSink::refused(const process::Verdict& verdict, const source::PageContext& page) {
   console_.echo(refusal_line(verdict) + page.source_naming);
 }
 
 void DryRunSink::unprepared(const std::string& title, const std::string& failure,
-                            const PageContext& page) {
+                            const source::PageContext& page) {
   console_.echo(dry_run_failure_line(title, failure) + page.source_naming);
 }
 
-bool DryRunSink::take(Json& records, const PageContext& page) {
+bool DryRunSink::take(Json& records, const source::PageContext& page) {
   for (std::size_t index = 0; index < records.size(); ++index) {
     const Json& record = records[index];
     std::string title = common::text_form(cms::posted_title(record, index + 1, page.kind));
     try {
-      RecordRules rules = record_rules(settings_, category_mapping_, page.source);
+      config::RecordRules rules = config::record_rules(settings_, category_mapping_, page.source);
       DryRunRecord shown = describe_record(record, rules.type_ids, rules.category_mapping,
                                            rules.preparation.name_mapping, page.kind);
       counters_.add_success(page, 0, 0, 0);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/json.h"
+#include "config/settings.h"
 #include "process/category_mapping.h"
-#include "run/console.h"
-#include "run/counters.h"
+#include "report/console.h"
+#include "report/counters.h"
 #include "run/record_sink.h"
-#include "run/settings.h"
 
 namespace run {
 
@@ -15,22 +15,22 @@ namespace run {
 /// unchanged staying 0.
 class DryRunSink : public RecordSink {
  public:
-  DryRunSink(const Settings& settings, const process::CategoryMapping& category_mapping,
-             Counters& counters, Console& console);
+  DryRunSink(const config::Settings& settings, const process::CategoryMapping& category_mapping,
+             report::Counters& counters, report::Console& console);
 
   void begin_run() override;
-  void refused(const process::Verdict& verdict, const PageContext& page) override;
+  void refused(const process::Verdict& verdict, const source::PageContext& page) override;
   void unprepared(const std::string& title, const std::string& failure,
-                  const PageContext& page) override;
-  bool take(common::Json& records, const PageContext& page) override;
+                  const source::PageContext& page) override;
+  bool take(common::Json& records, const source::PageContext& page) override;
   void end_run() override;
   bool posts() const override { return false; }
 
  private:
-  const Settings& settings_;
+  const config::Settings& settings_;
   const process::CategoryMapping& category_mapping_;
-  Counters& counters_;
-  Console& console_;
+  report::Counters& counters_;
+  report::Console& console_;
 };
 
 }  // namespace run

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "common/json.h"
-#include "run/collect_task.h"
-#include "run/page_context.h"
+#include "source/collect_task.h"
+#include "source/page_context.h"
 
 namespace run {
 
 /// A feed page read and decoded, on its way from the fetch stage to a
 /// posting worker.
 struct FetchedPage {
-  CollectTask task;
-  PageContext page;
+  source::CollectTask task;
+  source::PageContext page;
   /// The page's items; an empty list when the page gave none.
   common::Json items = common::Json::array();
   double requested = 0;  // clock time its request began

@@ -12,9 +12,9 @@ class ImportSink : public RecordSink {
   explicit ImportSink(Importer& importer) : importer_(importer) {}
 
   void begin_run() override {}
-  void refused(const process::Verdict&, const PageContext&) override {}
-  void unprepared(const std::string&, const std::string&, const PageContext&) override {}
-  bool take(common::Json& records, const PageContext& page) override {
+  void refused(const process::Verdict&, const source::PageContext&) override {}
+  void unprepared(const std::string&, const std::string&, const source::PageContext&) override {}
+  bool take(common::Json& records, const source::PageContext& page) override {
     return importer_.import_page(records, page);
   }
   void end_run() override {}

@@ -13,7 +13,7 @@
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
-#include "run/report.h"
+#include "report/report.h"
 #include "source/browser_identity.h"
 
 namespace run {
@@ -34,7 +34,7 @@ std::string failure_reason(const cms::ReplyOutcome& outcome) {
   return outcome.echo.value_or("");
 }
 
-std::string record_naming(const std::string& title, const PageContext& page) {
+std::string record_naming(const std::string& title, const source::PageContext& page) {
   return " - 《" + title + "》" + page.source_naming;
 }
 
@@ -46,7 +46,7 @@ constexpr const char* kFourByteHint =
 
 }  // namespace
 
-Importer::Importer(const Settings& settings, ImportParts parts)
+Importer::Importer(const config::Settings& settings, ImportParts parts)
     : settings_(settings),
       parts_(parts),
       retry_policy_{.retries = settings.post_retries},
@@ -66,7 +66,7 @@ bool Importer::receive_api_answers() {
 // The pause after a replied record. The reply is already counted, so a pause
 // that cannot be taken is reported and skipped rather than failing the record.
 void Importer::pause_after_reply(std::size_t position, const std::string& title,
-                                 const PageContext& page) {
+                                 const source::PageContext& page) {
   try {
     common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay.get(),
                          settings_.max_request_delay.get());
@@ -77,7 +77,7 @@ void Importer::pause_after_reply(std::size_t position, const std::string& title,
 }
 
 Importer::Attempts Importer::post_record(const net::Request& post, const std::string& title,
-                                         const PageContext& page) {
+                                         const source::PageContext& page) {
   Attempts attempts;
   net::Response& response = attempts.response;
   for (int retry = 0;; ++retry) {
@@ -110,15 +110,14 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
     if (!cause || retry >= retry_policy_.retries || !site_may_answer) return attempts;
     double wait = retry_wait(retry_policy_, retry + 1, response, parts_.clock.now(), parts_.random);
     common::log_warning(parts_.mask("《" + title + "》导入请求第 " + std::to_string(retry + 1) +
-                                    " 次失败: " + *cause + "，" + one_decimal(wait) + " 秒后重试" +
-                                    page.source_naming));
+                                    " 次失败: " + *cause + "，" + report::one_decimal(wait) +
+                                    " 秒后重试" + page.source_naming));
     parts_.clock.sleep(wait);
   }
 }
 
-std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(net::Request& post,
-                                                                         ReadyRecord& ready,
-                                                                         const PageContext& page) {
+std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(
+    net::Request& post, ReadyRecord& ready, const source::PageContext& page) {
   if (!ready.four_byte_form) return std::nullopt;
   cms::Form& form = *ready.four_byte_form;
   cms::StrippedChars stripped = cms::strip_four_byte_chars(form);
@@ -134,7 +133,7 @@ std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(net::Re
 }
 
 void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
-                                const std::string& title, const PageContext& page) {
+                                const std::string& title, const source::PageContext& page) {
   const std::string& last = attempts.response.error->message;
   bool unconfirmed = !attempts.first_unanswered.empty();
   std::string reason =
@@ -146,7 +145,7 @@ void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
 }
 
 Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, std::size_t count,
-                                           const PageContext& page) const {
+                                           const source::PageContext& page) const {
   Json title = cms::posted_title(record, position, page.kind);
   ReadyRecord ready;
   ready.title = common::text_form(title);
@@ -164,7 +163,8 @@ Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, s
     }
     log(common::Level::kInfo, "导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
                                   common::text_form(common::member_or(record, "type_id", Json(0))));
-    RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
+    config::RecordRules rules =
+        config::record_rules(settings_, parts_.category_mapping, page.source);
     if (auto remapped = cms::remap_type_id(record, rules.type_ids, rules.category_mapping)) {
       log(common::Level::kInfo, std::move(*remapped));
     }
@@ -207,7 +207,8 @@ bool Importer::pauses_after_reply() const {
 }
 
 Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t position,
-                                            const std::string& endpoint, const PageContext& page,
+                                            const std::string& endpoint,
+                                            const source::PageContext& page,
                                             std::optional<common::LogBatch>& batch) {
   const cms::SecretMask& mask = parts_.mask;
   const std::string& title_text = ready.title;
@@ -303,7 +304,7 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
                                                            : RecordEnd::kFailure;
 }
 
-bool Importer::import_page(Json& records, const PageContext& page) {
+bool Importer::import_page(Json& records, const source::PageContext& page) {
   if (!records.is_array() || records.empty()) {
     common::log_warning("没有可导入的数据");
     return true;
@@ -364,7 +365,7 @@ bool Importer::import_page(Json& records, const PageContext& page) {
     parts_.console.tick_progress();
   }
 
-  Totals totals = parts_.counters.snapshot();
+  report::Totals totals = parts_.counters.snapshot();
   common::log_info("导入完成: 总计 " + std::to_string(count) + " 条数据，成功 " +
                    std::to_string(success_count) + " 条，失败 " + std::to_string(fail_count) +
                    " 条(全局失败: " + std::to_string(totals.failed) + " 条)，过滤 " +

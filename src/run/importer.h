@@ -14,16 +14,16 @@
 #include "common/json.h"
 #include "common/logger.h"
 #include "common/random.h"
+#include "config/settings.h"
 #include "net/transport.h"
 #include "process/category_mapping.h"
-#include "run/console.h"
-#include "run/counters.h"
-#include "run/page_context.h"
+#include "report/console.h"
+#include "report/counters.h"
 #include "run/post_retry.h"
 #include "run/run_stop.h"
-#include "run/settings.h"
 #include "run/site_outage.h"
 #include "run/title_gate.h"
+#include "source/page_context.h"
 #include "source/proxy_pool.h"
 
 namespace run {
@@ -32,8 +32,8 @@ namespace run {
 struct ImportParts {
   const process::CategoryMapping& category_mapping;
   const cms::SecretMask& mask;  // hides the receive password in every line
-  Counters& counters;
-  Console& console;
+  report::Counters& counters;
+  report::Console& console;
   source::ProxyPool& proxies;
   net::Transport& transport;
   common::Clock& clock;
@@ -53,12 +53,12 @@ struct ImportParts {
 /// console guard themselves; the settings are read only).
 class Importer {
  public:
-  Importer(const Settings& settings, ImportParts parts);
+  Importer(const config::Settings& settings, ImportParts parts);
 
   /// Posts every record of one page, in order, and logs the page's tally.
   /// The records are used up: `records` is left an empty list. False when
   /// the run stopped before every record was posted.
-  bool import_page(common::Json& records, const PageContext& page);
+  bool import_page(common::Json& records, const source::PageContext& page);
 
   /// Whether the receive API answers at all: a post without the password,
   /// which the site refuses without touching any record.
@@ -93,30 +93,32 @@ class Importer {
   /// Names the record at `position` (from 1) of `count` and builds its post;
   /// what building throws waits in `failure` for the record's turn.
   ReadyRecord make_ready(common::Json& record, std::size_t position, std::size_t count,
-                         const PageContext& page) const;
+                         const source::PageContext& page) const;
   /// Logs what the record's readying logged, posts it and counts the reply;
   /// a failure it throws is the record's general failure, counted by the
   /// caller. `batch` keeps the lines until the next wait; when no pause
   /// follows the reply it stays open for the next record's lines to join.
   RecordEnd import_record(ReadyRecord& ready, std::size_t position, const std::string& endpoint,
-                          const PageContext& page, std::optional<common::LogBatch>& batch);
+                          const source::PageContext& page, std::optional<common::LogBatch>& batch);
   /// False when the pause after a reply is always none (both bounds 0).
   bool pauses_after_reply() const;
   /// Sends a post, again while the site cannot have stored it or a repeat
   /// is harmless, and waits while the site is down. When the site is given
   /// up the run stops: a post already sent gets one last attempt, one not
   /// yet sent is not sent.
-  Attempts post_record(const net::Request& post, const std::string& title, const PageContext& page);
+  Attempts post_record(const net::Request& post, const std::string& title,
+                       const source::PageContext& page);
   /// `post` once more without its 4-byte characters, when the site's empty
   /// answer says its table refused them; nullopt when there were none.
   std::optional<Attempts> post_without_four_byte_chars(net::Request& post, ReadyRecord& ready,
-                                                       const PageContext& page);
+                                                       const source::PageContext& page);
   /// Counts one record whose posts got no reply at all.
   void count_unanswered(const Attempts& attempts, std::size_t position, const std::string& title,
-                        const PageContext& page);
-  void pause_after_reply(std::size_t position, const std::string& title, const PageContext& page);
+                        const source::PageContext& page);
+  void pause_after_reply(std::size_t position, const std::string& title,
+                         const source::PageContext& page);
 
-  const Settings& settings_;
+  const config::Settings& settings_;
   ImportParts parts_;
   PostRetryPolicy retry_policy_;
   TitleGate title_gate_;

@@ -5,7 +5,7 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
-#include "run/report.h"
+#include "report/report.h"
 #include "source/feed_fetch.h"
 #include "source/pagination.h"
 
@@ -22,14 +22,14 @@ void log_failure(const char* what, const std::exception& failure) {
 
 }  // namespace
 
-PageFetcher::PageFetcher(const Settings& settings, FetchParts parts)
+PageFetcher::PageFetcher(const config::Settings& settings, FetchParts parts)
     : settings_(settings), parts_(parts) {}
 
 void PageFetcher::work(PageBuffer& buffer) {
   bool requested_before = false;
   while (!parts_.scheduler.closed()) {
     if (!buffer.reserve(std::chrono::seconds(1))) continue;
-    std::optional<CollectTask> task = parts_.scheduler.take(std::chrono::seconds(1));
+    std::optional<source::CollectTask> task = parts_.scheduler.take(std::chrono::seconds(1));
     if (!task) {
       buffer.release();
       continue;
@@ -59,7 +59,7 @@ void PageFetcher::work(PageBuffer& buffer) {
   }
 }
 
-FetchedPage PageFetcher::fetch(const CollectTask& task) {
+FetchedPage PageFetcher::fetch(const source::CollectTask& task) {
   if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
   FetchedPage fetched{task, page_of(task)};
   fetched.requested = parts_.clock.now();
@@ -71,16 +71,16 @@ std::string PageFetcher::source_name(std::size_t source) const {
   const source::SourceEntry& entry = parts_.scheduler.source(source);
   return entry.remark          ? *entry.remark
          : !entry.name.empty() ? entry.name
-                               : parts_.mask(masked_url(entry.url));
+                               : parts_.mask(report::masked_url(entry.url));
 }
 
-PageContext PageFetcher::page_of(const CollectTask& task) const {
-  return PageContext{task.source, parts_.scheduler.request_url(task),
-                     " [来源: " + source_name(task.source) + "]",
-                     parts_.scheduler.source(task.source).kind};
+source::PageContext PageFetcher::page_of(const source::CollectTask& task) const {
+  return source::PageContext{task.source, parts_.scheduler.request_url(task),
+                             " [来源: " + source_name(task.source) + "]",
+                             parts_.scheduler.source(task.source).kind};
 }
 
-Json PageFetcher::read_items(const CollectTask& task, const PageContext& page) {
+Json PageFetcher::read_items(const source::CollectTask& task, const source::PageContext& page) {
   common::log_info("开始采集: " + page.url);
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
   try {

@@ -4,14 +4,14 @@
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/random.h"
-#include "run/collect_task.h"
+#include "config/settings.h"
 #include "run/feed_reader.h"
 #include "run/fetched_page.h"
 #include "run/page_buffer.h"
-#include "run/page_context.h"
 #include "run/page_scheduler.h"
 #include "run/run_stop.h"
-#include "run/settings.h"
+#include "source/collect_task.h"
+#include "source/page_context.h"
 
 namespace run {
 
@@ -36,7 +36,7 @@ struct FetchParts {
 /// guard themselves.
 class PageFetcher {
  public:
-  PageFetcher(const Settings& settings, FetchParts parts);
+  PageFetcher(const config::Settings& settings, FetchParts parts);
 
   /// Fetches pages into `buffer` until the scheduler closes. Once the run is
   /// stopped (the pause before a request included) no page is requested:
@@ -45,20 +45,20 @@ class PageFetcher {
 
   /// Reads one task's page and queues the pages after it. Throws what ends
   /// the task before any request (an hour window that is no number).
-  FetchedPage fetch(const CollectTask& task);
+  FetchedPage fetch(const source::CollectTask& task);
 
   /// The page a task asks for, with its source named for the lines about it.
-  PageContext page_of(const CollectTask& task) const;
+  source::PageContext page_of(const source::CollectTask& task) const;
   /// The source as lines name it: its remark, else its name, else its
   /// masked URL.
   std::string source_name(std::size_t source) const;
 
  private:
   /// The page's items, an empty list when it gave none; never throws.
-  common::Json read_items(const CollectTask& task, const PageContext& page);
+  common::Json read_items(const source::CollectTask& task, const source::PageContext& page);
   void pause_between_requests();
 
-  const Settings& settings_;
+  const config::Settings& settings_;
   FetchParts parts_;
 };
 

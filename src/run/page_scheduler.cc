@@ -25,7 +25,7 @@ constexpr std::int64_t kMostSkippedPages = 1000000;
 }  // namespace
 
 bool PageScheduler::queue_first_pages(bool roles,
-                                      const std::map<std::size_t, ResumePoint>& resumed) {
+                                      const std::map<std::size_t, state::ResumePoint>& resumed) {
   bool queued = false;
   for (std::size_t index = 0; index < sources_.size(); ++index) {
     const source::SourceEntry& entry = sources_[index];
@@ -36,18 +36,18 @@ bool PageScheduler::queue_first_pages(bool roles,
       continue;
     }
     if (entry.url_is_text) remember(entry.url, false);
-    queue_.put(CollectTask{entry.url, index});
+    queue_.put(source::CollectTask{entry.url, index});
     common::log_info("添加采集任务: " + entry.url);
   }
   return queued;
 }
 
-bool PageScheduler::queue_resumed(std::size_t source, const ResumePoint& point) {
+bool PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& point) {
   // Page URLs are made as paging makes them, from the first page's request;
   // a source whose window fails starts at its first page, which reports it.
   std::string first_url;
   try {
-    first_url = request_url(CollectTask{sources_[source].url, source});
+    first_url = request_url(source::CollectTask{sources_[source].url, source});
   } catch (const common::Failure&) {
     return false;
   }
@@ -64,13 +64,13 @@ bool PageScheduler::queue_resumed(std::size_t source, const ResumePoint& point) 
   for (std::int64_t page : pages) {
     std::string url = page_url(page);
     if (!remember(url, false)) continue;
-    queue_.put(CollectTask{url, source, page});
+    queue_.put(source::CollectTask{url, source, page});
     common::log_info("添加采集任务: " + url);
   }
   return true;
 }
 
-std::optional<CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {
+std::optional<source::CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {
   return queue_.take(timeout);
 }
 
@@ -82,11 +82,11 @@ void PageScheduler::close() { queue_.close(); }
 
 bool PageScheduler::closed() const { return queue_.closed(); }
 
-std::string PageScheduler::request_url(const CollectTask& task) const {
+std::string PageScheduler::request_url(const source::CollectTask& task) const {
   return source::apply_hour_window(task.url, source(task.source).hour_window);
 }
 
-void PageScheduler::follow(const CollectTask& task, const std::string& requested_url,
+void PageScheduler::follow(const source::CollectTask& task, const std::string& requested_url,
                            const Json& page_object) {
   // Failures of the comparison belong to the page and reach its reader.
   std::optional<source::NextPage> next = source::next_page(page_object);
@@ -157,7 +157,7 @@ void PageScheduler::queue_page(const std::string& page_url, const Json& number,
   common::log_debug("添加下一页任务: " + page_url + " (第" + common::text_form(number) + "页 / 共" +
                     std::to_string(page_count) + "页)");
   std::int64_t page = number.is_number_integer() ? number.get<std::int64_t>() : 0;
-  queue_.put(CollectTask{page_url, source, page});
+  queue_.put(source::CollectTask{page_url, source, page});
 }
 
 }  // namespace run

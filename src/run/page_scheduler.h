@@ -12,9 +12,9 @@
 #include "common/mutex.h"
 #include "common/task_queue.h"
 #include "common/text_digest.h"
-#include "run/collect_task.h"
-#include "run/resume_point.h"
+#include "source/collect_task.h"
 #include "source/source_entry.h"
+#include "state/resume_point.h"
 
 namespace run {
 
@@ -38,12 +38,12 @@ class PageScheduler {
   /// of the sources of roles only (`roles`) or of all others. A source in
   /// `resumed` starts at its resume point instead, its done pages never
   /// queued in this run. Returns whether any page was queued.
-  bool queue_first_pages(bool roles, const std::map<std::size_t, ResumePoint>& resumed = {})
+  bool queue_first_pages(bool roles, const std::map<std::size_t, state::ResumePoint>& resumed = {})
       EXCLUDES(mutex_);
 
   /// The next page task, waiting at most `timeout`; nullopt when none came
   /// or the scheduler is closed.
-  std::optional<CollectTask> take(std::chrono::milliseconds timeout);
+  std::optional<source::CollectTask> take(std::chrono::milliseconds timeout);
   /// Marks a taken task as handled.
   void task_done();
   /// Blocks until every queued task, pages queued on the way included, is done.
@@ -57,12 +57,12 @@ class PageScheduler {
   const source::SourceEntry& source(std::size_t index) const { return sources_.at(index); }
   /// The URL a task's page is requested at: its hour window applied. Throws
   /// common::Failure when the source's hours are no number.
-  std::string request_url(const CollectTask& task) const;
+  std::string request_url(const source::CollectTask& task) const;
 
   /// Queues the pages that follow the page just read at `requested_url`,
   /// from its page object (`page`, `pagecount`). Throws common::Failure when
   /// the page numbers cannot be compared; a failure while queueing is logged.
-  void follow(const CollectTask& task, const std::string& requested_url,
+  void follow(const source::CollectTask& task, const std::string& requested_url,
               const common::Json& page_object) EXCLUDES(mutex_);
 
   /// How many pages were queued in this run so far.
@@ -76,7 +76,7 @@ class PageScheduler {
   /// Whether the URL was queued ahead of its turn (and so is no repeat).
   bool queued_ahead(const common::TextDigest& url) const EXCLUDES(mutex_);
   /// Queues a resumed source's pages; false when its page URLs cannot be made.
-  bool queue_resumed(std::size_t source, const ResumePoint& point);
+  bool queue_resumed(std::size_t source, const state::ResumePoint& point);
   std::optional<std::int64_t> page_limit(const source::SourceEntry& entry) const;
   void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
                   std::size_t source);
@@ -84,7 +84,7 @@ class PageScheduler {
   const std::vector<source::SourceEntry>& sources_;
   const std::optional<std::int64_t> max_pages_;
   const std::int64_t pages_ahead_;
-  common::TaskQueue<CollectTask> queue_;
+  common::TaskQueue<source::CollectTask> queue_;
   mutable common::Mutex mutex_;
   // URL → whether it was queued ahead of its turn. A run may page through
   // many thousands of pages, and a resumed one remembers every done page:

@@ -14,7 +14,7 @@ namespace run {
 
 using common::Json;
 
-PageWorker::PageWorker(const Settings& settings, PageParts parts)
+PageWorker::PageWorker(const config::Settings& settings, PageParts parts)
     : settings_(settings), parts_(parts) {}
 
 namespace {
@@ -69,7 +69,7 @@ void PageWorker::post(FetchedPage& fetched) {
   if (parts_.events && end != PageEnd::kCut) parts_.events->page_done(fetched.task, delivered);
 }
 
-bool PageWorker::prepare_before_validation(Json& items, const PageContext& page,
+bool PageWorker::prepare_before_validation(Json& items, const source::PageContext& page,
                                            Unprepared& unprepared) {
   try {
     prepare(items, page, unprepared);
@@ -86,7 +86,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   // Checking and preparing the page waits for nothing: its lines leave
   // together, before the sink, which may wait (posts, pauses).
   std::optional<common::LogBatch> batch(std::in_place);
-  const PageContext& page = fetched.page;
+  const source::PageContext& page = fetched.page;
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   Unprepared unprepared;
   Json& items = fetched.items;
@@ -104,7 +104,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
         if (item_count >= 10) common::log_info("当前已采集 " + std::to_string(total) + " 条数据");
       });
 
-  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
+  config::RecordRules rules = config::record_rules(settings_, parts_.category_mapping, page.source);
   Json valid = Json::array();
   Unprepared valid_unprepared;  // by index in `valid`
   std::size_t filtered_count = 0;
@@ -149,10 +149,10 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
 
 // Preparation failures of a page read with a remark are reported once the
 // page is validated, so that refused records are not counted twice.
-void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unprepared) {
+void PageWorker::prepare(Json& items, const source::PageContext& page, Unprepared& unprepared) {
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   const bool report_now = !entry.remark;
-  RecordRules rules = record_rules(settings_, parts_.category_mapping, page.source);
+  config::RecordRules rules = config::record_rules(settings_, parts_.category_mapping, page.source);
   process::process_collected_data(
       items, entry.remark ? Json(*entry.remark) : Json(), rules.preparation, rules.category_mapping,
       [&](std::size_t index, const std::exception& failure) {
@@ -163,7 +163,7 @@ void PageWorker::prepare(Json& items, const PageContext& page, Unprepared& unpre
 }
 
 void PageWorker::report_unprepared(const Json& item, std::size_t index, const std::string& failure,
-                                   const PageContext& page) {
+                                   const source::PageContext& page) {
   std::string title =
       common::text_form(common::first_set(item, process::name_field(page.kind), "title"));
   common::log_error("第 " + std::to_string(index + 1) + " 条数据处理异常: " + failure + " - 《" +

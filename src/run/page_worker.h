@@ -8,20 +8,20 @@
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "config/settings.h"
 #include "process/category_mapping.h"
-#include "run/collect_task.h"
-#include "run/console.h"
-#include "run/counters.h"
+#include "report/console.h"
+#include "report/counters.h"
 #include "run/feed_reader.h"
 #include "run/fetch_pool.h"
 #include "run/fetched_page.h"
 #include "run/page_buffer.h"
-#include "run/page_context.h"
-#include "run/page_events.h"
 #include "run/page_scheduler.h"
 #include "run/record_sink.h"
 #include "run/run_stop.h"
-#include "run/settings.h"
+#include "source/collect_task.h"
+#include "source/page_context.h"
+#include "state/page_events.h"
 
 namespace run {
 
@@ -30,14 +30,14 @@ struct PageParts {
   PageScheduler& scheduler;
   FeedReader& feeds;
   RecordSink& sink;
-  Counters& counters;
-  Console& console;
+  report::Counters& counters;
+  report::Console& console;
   const process::CategoryMapping& category_mapping;
   const cms::SecretMask& mask;
   common::Clock& clock;
   common::Random& random;
   const RunStop& stop;
-  PageEvents* events = nullptr;  // told of every page that ends
+  state::PageEvents* events = nullptr;  // told of every page that ends
 };
 
 /// The posting stage of a run, a page at a time: a page read by the fetch
@@ -54,7 +54,7 @@ struct PageParts {
 /// themselves.
 class PageWorker {
  public:
-  PageWorker(const Settings& settings, PageParts parts);
+  PageWorker(const config::Settings& settings, PageParts parts);
 
   /// Posts the pages of `buffer` until the scheduler closes; a failure ends
   /// only its page. Once the run is stopped a page taken is dropped: neither
@@ -78,13 +78,13 @@ class PageWorker {
   /// Prepares a page of a source with a remark before validation (failures
   /// into `unprepared`, reported later); false when the page cannot be
   /// prepared at all.
-  bool prepare_before_validation(common::Json& items, const PageContext& page,
+  bool prepare_before_validation(common::Json& items, const source::PageContext& page,
                                  Unprepared& unprepared);
-  void prepare(common::Json& items, const PageContext& page, Unprepared& unprepared);
+  void prepare(common::Json& items, const source::PageContext& page, Unprepared& unprepared);
   void report_unprepared(const common::Json& item, std::size_t index, const std::string& failure,
-                         const PageContext& page);
+                         const source::PageContext& page);
 
-  const Settings& settings_;
+  const config::Settings& settings_;
   PageParts parts_;
 };
 

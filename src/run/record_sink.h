@@ -4,7 +4,7 @@
 
 #include "common/json.h"
 #include "process/item_validation.h"
-#include "run/page_context.h"
+#include "source/page_context.h"
 
 namespace run {
 
@@ -22,14 +22,14 @@ class RecordSink {
   /// At the start of the run, before the first page.
   virtual void begin_run() = 0;
   /// A record validation refused.
-  virtual void refused(const process::Verdict& verdict, const PageContext& page) = 0;
+  virtual void refused(const process::Verdict& verdict, const source::PageContext& page) = 0;
   /// A record that could not be prepared, with why.
   virtual void unprepared(const std::string& title, const std::string& failure,
-                          const PageContext& page) = 0;
+                          const source::PageContext& page) = 0;
   /// The prepared records of one page, which it may use up; each is counted
   /// once, a success or a failure. False when the run stopped before some of them were posted:
   /// those have no outcome and are not counted collected.
-  virtual bool take(common::Json& records, const PageContext& page) = 0;
+  virtual bool take(common::Json& records, const source::PageContext& page) = 0;
   /// After the report has been printed.
   virtual void end_run() = 0;
   /// Whether the records reached the site (false: nothing was posted).

@@ -20,7 +20,7 @@ constexpr const char* kClosingLine = "=====================";
 }  // namespace
 
 StartServices::StartServices(ServiceEndpoints endpoints, net::HttpSession& session,
-                             Console& console, common::Clock& clock)
+                             report::Console& console, common::Clock& clock)
     : endpoints_(std::move(endpoints)), session_(session), console_(console), clock_(clock) {}
 
 void StartServices::check_version_and_update() {

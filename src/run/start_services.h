@@ -6,7 +6,7 @@
 
 #include "common/clock.h"
 #include "net/http_session.h"
-#include "run/console.h"
+#include "report/console.h"
 #include "service/package_install.h"
 
 namespace run {
@@ -35,7 +35,7 @@ struct ServiceEndpoints {
 /// Called from one thread, before the workers start.
 class StartServices {
  public:
-  StartServices(ServiceEndpoints endpoints, net::HttpSession& session, Console& console,
+  StartServices(ServiceEndpoints endpoints, net::HttpSession& session, report::Console& console,
                 common::Clock& clock);
 
   /// Looks for a newer release; deploys it and restarts the program (ending
@@ -53,7 +53,7 @@ class StartServices {
 
   ServiceEndpoints endpoints_;
   net::HttpSession& session_;
-  Console& console_;
+  report::Console& console_;
   common::Clock& clock_;
 };
 

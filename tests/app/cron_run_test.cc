@@ -14,7 +14,7 @@
 
 #include "common/clock.h"
 #include "common/json.h"
-#include "run/run_lock.h"
+#include "state/run_lock.h"
 #include "support/demo_site.h"
 #include "support/files.h"
 #include "support/program_runner.h"
@@ -80,8 +80,8 @@ class CronRunTest : public ::testing::Test {
 TEST_F(CronRunTest, ASecondRunOfTheSameStateFileExitsWhileTheFirstHoldsIt) {
   configure(Json::array({source("site-a")}));
   std::string holder;
-  std::optional<run::RunLock> first =
-      run::RunLock::take(state_path(), 0, common::system_clock(), holder);
+  std::optional<state::RunLock> first =
+      state::RunLock::take(state_path(), 0, common::system_clock(), holder);
   ASSERT_TRUE(first);
 
   RunResult second = collect();

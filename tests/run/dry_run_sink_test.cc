@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "run/configuration.h"
+#include "config/configuration.h"
 #include "run/dry_run.h"
 #include "support/log_capture.h"
 
@@ -18,7 +18,7 @@ using common::Level;
 class DryRunSinkTest : public ::testing::Test {
  protected:
   DryRunSinkTest()
-      : configuration(run::read_configuration(
+      : configuration(config::read_configuration(
             {{"maccms_url", "http://127.0.0.1:9/"},
              {"api_key", "key"},
              {"collect_urls", Json::array({{{"url", "http://feed.test/"}}})},
@@ -28,12 +28,12 @@ class DryRunSinkTest : public ::testing::Test {
         sink(configuration.settings, configuration.category_mapping, counters, console) {}
 
   testing_support::LogCapture log;
-  run::Configuration configuration;
+  config::Configuration configuration;
   std::ostringstream out;
-  run::Counters counters;
-  run::Console console;
+  report::Counters counters;
+  report::Console console;
   run::DryRunSink sink;
-  const run::PageContext page{0, "http://feed.test/?pg=2", " [来源: 站A]"};
+  const source::PageContext page{0, "http://feed.test/?pg=2", " [来源: 站A]"};
 };
 
 TEST_F(DryRunSinkTest, EachRecordIsOneLineAndOneSuccessThatStoresNothing) {
@@ -47,7 +47,7 @@ TEST_F(DryRunSinkTest, EachRecordIsOneLineAndOneSuccessThatStoresNothing) {
   ASSERT_NE(second, std::string::npos) << shown;
   EXPECT_NE(shown.find("》 无法处理: ", second), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with(" [来源: 站A]\n")) << shown;
-  run::Totals totals = counters.snapshot();
+  report::Totals totals = counters.snapshot();
   EXPECT_EQ(totals.success, 1);
   EXPECT_EQ(totals.inserted + totals.updated + totals.no_update, 0);
   EXPECT_EQ(totals.failed, 1);

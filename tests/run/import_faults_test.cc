@@ -28,7 +28,7 @@ constexpr int kRecords = 40;
 constexpr const char* kPassword = "PeerPass20240601";
 
 struct Outcome {
-  run::Totals totals;
+  report::Totals totals;
   std::size_t stored = 0;
 };
 
@@ -47,10 +47,10 @@ class ImportFaultsTest : public ::testing::Test {
     document.update(changes);
     run::CollectorOptions options = testing_support::test_options(out, &clock);
     options.transport = &site;
-    run::MacCmsCollector collector(run::read_configuration(document), options);
+    run::MacCmsCollector collector(config::read_configuration(document), options);
     collector.run();
     Outcome outcome{collector.totals(), site.stored().size()};
-    const run::Totals& t = outcome.totals;
+    const report::Totals& t = outcome.totals;
     EXPECT_EQ(t.collected, collected);
     EXPECT_EQ(t.collected, t.filtered + t.success + t.failed) << "the report must add up";
     EXPECT_EQ(t.success, t.inserted + t.updated + t.no_update);

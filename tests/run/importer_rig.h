@@ -5,12 +5,12 @@
 #include <ostream>
 
 #include "common/json.h"
+#include "config/config_check.h"
+#include "config/settings.h"
 #include "net/transport.h"
-#include "run/config_check.h"
-#include "run/console.h"
-#include "run/counters.h"
+#include "report/console.h"
+#include "report/counters.h"
 #include "run/importer.h"
-#include "run/settings.h"
 #include "support/fixed_random.h"
 
 namespace run_testing {
@@ -32,22 +32,22 @@ class ImporterRig {
   /// Posts the records as one page of the first source.
   void import_page(common::Json& records) { importer_.import_page(records, page); }
   run::Importer& importer() { return importer_; }
-  run::Totals totals() const { return counters_.snapshot(); }
-  const run::Counters& counters() const { return counters_; }
+  report::Totals totals() const { return counters_.snapshot(); }
+  const report::Counters& counters() const { return counters_; }
 
-  run::PageContext page{0, "http://feed.test/?ac=list", ""};
+  source::PageContext page{0, "http://feed.test/?ac=list", ""};
 
  private:
-  static run::Settings checked(common::Json& document, process::CategoryMapping& mapping) {
-    run::validate_config(document, mapping);
-    return run::read_settings(document);
+  static config::Settings checked(common::Json& document, process::CategoryMapping& mapping) {
+    config::validate_config(document, mapping);
+    return config::read_settings(document);
   }
 
   process::CategoryMapping mapping_;
-  run::Settings settings_;
+  config::Settings settings_;
   cms::SecretMask mask_;
-  run::Counters counters_;
-  run::Console console_;
+  report::Counters counters_;
+  report::Console console_;
   testing_support::FixedRandom random_;
   run::RunStop stop_;
   source::ProxyPool pool_;

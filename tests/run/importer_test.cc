@@ -93,7 +93,7 @@ class ImportTest : public ::testing::Test {
   }
 
   Totals totals() const {
-    run::Totals t = collector->totals();
+    report::Totals t = collector->totals();
     return {t.success, t.inserted, t.updated, t.no_update, t.failed};
   }
 
@@ -308,7 +308,7 @@ TEST_F(ImportTest, LinesAreWrittenBeforeEachPostWaits) {
 TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
   server.script(kEndpoint, {reply(500, "oops"), reply(200, R"([{"code":1}])")});
   auto& c = make(config());
-  c.page = run::PageContext{3, "http://feed.test/?pg=2", " [来源: 站C]"};
+  c.page = source::PageContext{3, "http://feed.test/?pg=2", " [来源: 站C]"};
   Json items = {movie("甲"), movie("乙")};
   c.import_page(items);
 
@@ -317,7 +317,7 @@ TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[1].rfind("第 2 条数据导入异常: ", 0), 0u) << errors[1];
   EXPECT_TRUE(errors[1].ends_with(" - 《乙》 [来源: 站C]")) << errors[1];
-  run::FailedRecords failed = c.counters().failed_records();
+  report::FailedRecords failed = c.counters().failed_records();
   ASSERT_EQ(failed.kept.size(), 2u);
   EXPECT_EQ(failed.kept[0].source, 3u);
   EXPECT_EQ(failed.kept[0].page_url, "http://feed.test/?pg=2");
@@ -579,7 +579,7 @@ TEST_F(ImportTest, OtherKindsGoToTheirOwnApiAndRecordsTheSiteWouldRefuseStayHome
                reply(200, maccms_fixtures::read_kind_fixture("receive_actor_insert.body")));
   auto& c = make(config({{"min_request_delay", 0}, {"max_request_delay", 0}}));
   c.page =
-      run::PageContext{0, "http://feed.test/", " [来源: 演员站]", process::ContentKind::kActor};
+      source::PageContext{0, "http://feed.test/", " [来源: 演员站]", process::ContentKind::kActor};
   Json actor = {{"actor_name", "宋雨"}, {"actor_sex", "女"}, {"type_id", 26}};
   Json no_sex = {{"actor_name", "周九"}, {"type_id", 26}};
   Json items = {actor, no_sex};
@@ -591,7 +591,7 @@ TEST_F(ImportTest, OtherKindsGoToTheirOwnApiAndRecordsTheSiteWouldRefuseStayHome
   EXPECT_TRUE(posts().empty());
   EXPECT_EQ(totals(), (Totals{1, 1, 0, 0, 1}));
   EXPECT_TRUE(capture.has(Level::kError, "'周九' 未导入: 性别必须 [来源: 演员站]"));
-  run::FailedRecords failed = c.counters().failed_records();
+  report::FailedRecords failed = c.counters().failed_records();
   ASSERT_EQ(failed.kept.size(), 1u);
   EXPECT_EQ(failed.kept[0].reason, "性别必须");
 }

@@ -89,12 +89,12 @@ TEST_F(OperatorConsoleTest, DryRunPostsNothingAndShowsEveryRecord) {
     dry.dry_run = true;
     dry.echo_replies = !quiet;
     dry.report_json_path = report_dir.path() + "/report.json";
-    run::MacCmsCollector collector(run::read_configuration(document), dry);
+    run::MacCmsCollector collector(config::read_configuration(document), dry);
     collector.run();
 
     EXPECT_EQ(posts(), 0u);
     EXPECT_GE(server.requests_to("/feed").size(), 1u);
-    run::Totals totals = collector.totals();
+    report::Totals totals = collector.totals();
     EXPECT_EQ(totals.collected, 4);
     EXPECT_EQ(totals.success, 2);  // would have been posted
     EXPECT_EQ(totals.inserted + totals.updated + totals.no_update, 0);
@@ -121,7 +121,7 @@ TEST_F(OperatorConsoleTest, DryRunPostsNothingAndShowsEveryRecord) {
   LogCapture records(Level::kInfo);
   run::CollectorOptions real = options();
   real.report_json_path = report_dir.path() + "/real.json";
-  run::MacCmsCollector(run::read_configuration(document), real).run();
+  run::MacCmsCollector(config::read_configuration(document), real).run();
   EXPECT_EQ(posts(), 2u);
   // The dry run logs each mapping as often as a run that posts.
   EXPECT_EQ(mapping_lines, std::vector<int>(2, records.count(Level::kInfo, mapped)));
@@ -146,8 +146,8 @@ TEST_F(OperatorConsoleTest, AReportFileThatCannotBeWrittenMakesTheRunOneWithErro
   with_report.files = &files;
   with_report.report_json_path = "out/report.json";
   LogCapture records;
-  run::MacCmsCollector collector(run::read_configuration(config({{{"url", server.url("/feed")}}})),
-                                 with_report);
+  run::MacCmsCollector collector(
+      config::read_configuration(config({{{"url", server.url("/feed")}}})), with_report);
   collector.run();
   ASSERT_EQ(files.asked.size(), 1u);
   EXPECT_EQ(files.asked[0].first, "out/report.json");
@@ -174,7 +174,7 @@ TEST_F(OperatorConsoleTest, ProgressLineStaysBelowTheRecordsOnATerminal) {
   on_terminal.progress_write = [&](std::string_view text) {
     transcript.push_back("terminal " + std::string(text));
   };
-  run::MacCmsCollector collector(run::read_configuration(document), on_terminal);
+  run::MacCmsCollector collector(config::read_configuration(document), on_terminal);
   collector.run();
   common::Logger::instance().set_sink({});
 
@@ -206,8 +206,8 @@ TEST_F(OperatorConsoleTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
   std::vector<std::string> written;
   run::CollectorOptions piped = options();
   piped.progress_write = [&](std::string_view text) { written.emplace_back(text); };
-  run::MacCmsCollector collector(run::read_configuration(config({{{"url", server.url("/feed")}}})),
-                                 piped);
+  run::MacCmsCollector collector(
+      config::read_configuration(config({{{"url", server.url("/feed")}}})), piped);
   collector.run();
   EXPECT_EQ(collector.totals().success, 1);
   EXPECT_TRUE(written.empty());
@@ -233,7 +233,8 @@ TEST_F(OperatorConsoleTest, FailureLinesNameTheRecordAndItsSource) {
   };
   for (const Case& c : cases) {
     LogCapture records(Level::kInfo);
-    run::MacCmsCollector(run::read_configuration(config(Json::array({c.source}))), options()).run();
+    run::MacCmsCollector(config::read_configuration(config(Json::array({c.source}))), options())
+        .run();
     std::vector<std::string> errors = records.messages(Level::kError);
     EXPECT_TRUE(records.has(Level::kError, "'影片1' 导入失败: 非法使用err" + c.named))
         << c.name << "\n"
@@ -257,7 +258,7 @@ TEST_F(OperatorConsoleTest, PostFailureLinesNameTheSource) {
   Json document = config({{{"url", server.url("/feed")}, {"remark", "站A"}}});
   document["post_retries"] = 1;
   LogCapture records(Level::kInfo);
-  run::MacCmsCollector(run::read_configuration(document), options()).run();
+  run::MacCmsCollector(config::read_configuration(document), options()).run();
   std::vector<std::string> warnings = records.messages(Level::kWarning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("《影片1》导入请求第 1 次失败: ")) << warnings[0];

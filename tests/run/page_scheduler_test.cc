@@ -31,8 +31,8 @@ class PageSchedulerTest : public ::testing::Test {
   }
 
   // Every task queued so far, taken off the queue.
-  std::vector<run::CollectTask> queued() {
-    std::vector<run::CollectTask> tasks;
+  std::vector<source::CollectTask> queued() {
+    std::vector<source::CollectTask> tasks;
     while (auto task = scheduler_->take(std::chrono::milliseconds(0))) tasks.push_back(*task);
     return tasks;
   }
@@ -56,7 +56,7 @@ TEST_F(PageSchedulerTest, FirstPagesOfEverySourceWithAUrlInFileOrder) {
       scheduler({entry({{"url", kFeed + "?ac=list"}}), entry({{"remark", "no url"}}),
                  entry({{"url", ""}}), entry({{"url", kFeed + "?ac=videolist"}, {"hours", 24}})});
   subject.queue_first_pages(false);
-  std::vector<run::CollectTask> tasks = queued();
+  std::vector<source::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0].url, kFeed + "?ac=list");
   EXPECT_EQ(tasks[0].source, 0u);
@@ -86,7 +86,7 @@ TEST_F(PageSchedulerTest, RoleSourcesAreQueuedOnTheirOwn) {
 
 TEST_F(PageSchedulerTest, HoursThatAreNoNumberFailTheRequestUrl) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "24"}})});
-  EXPECT_THROW(subject.request_url(run::CollectTask{kFeed, 0}), common::Failure);
+  EXPECT_THROW(subject.request_url(source::CollectTask{kFeed, 0}), common::Failure);
 }
 
 TEST_F(PageSchedulerTest, NextPageUrlsFollowTheFeedsPageNumbers) {
@@ -104,8 +104,8 @@ TEST_F(PageSchedulerTest, NextPageUrlsFollowTheFeedsPageNumbers) {
   };
   run::PageScheduler& subject = scheduler();
   for (const auto& c : cases) {
-    subject.follow(run::CollectTask{kFeed + c.query, 0}, kFeed + c.query, c.page_object);
-    std::vector<run::CollectTask> tasks = queued();
+    subject.follow(source::CollectTask{kFeed + c.query, 0}, kFeed + c.query, c.page_object);
+    std::vector<source::CollectTask> tasks = queued();
     if (!c.next_query) {
       EXPECT_TRUE(tasks.empty()) << c.query;
       continue;
@@ -113,7 +113,8 @@ TEST_F(PageSchedulerTest, NextPageUrlsFollowTheFeedsPageNumbers) {
     ASSERT_EQ(tasks.size(), 1u) << c.query;
     EXPECT_EQ(tasks[0].url, kFeed + c.next_query);
   }
-  EXPECT_THROW(subject.follow(run::CollectTask{kFeed, 0}, kFeed, page("一", 10)), common::Failure);
+  EXPECT_THROW(subject.follow(source::CollectTask{kFeed, 0}, kFeed, page("一", 10)),
+               common::Failure);
   EXPECT_TRUE(queued().empty());
 }
 
@@ -121,9 +122,9 @@ TEST_F(PageSchedulerTest, APageIsNeverQueuedTwiceInARun) {
   // A feed that ignores `pg` always reports its first page.
   run::PageScheduler& subject = scheduler();
   std::string second = kFeed + "?ac=list&pg=2";
-  subject.follow(run::CollectTask{kFeed + "?ac=list", 0}, kFeed + "?ac=list", page(1, 9));
-  subject.follow(run::CollectTask{second, 0}, second, page(1, 9));
-  subject.follow(run::CollectTask{second, 0}, second, page(1, 9));
+  subject.follow(source::CollectTask{kFeed + "?ac=list", 0}, kFeed + "?ac=list", page(1, 9));
+  subject.follow(source::CollectTask{second, 0}, second, page(1, 9));
+  subject.follow(source::CollectTask{second, 0}, second, page(1, 9));
   EXPECT_EQ(queued_urls(), std::vector<std::string>{second});
   EXPECT_TRUE(log.has(Level::kDebug, "添加下一页任务: " + second + " (第2页 / 共9页)"));
   EXPECT_EQ(log.count(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + second),
@@ -133,8 +134,8 @@ TEST_F(PageSchedulerTest, APageIsNeverQueuedTwiceInARun) {
 TEST_F(PageSchedulerTest, PgWithoutDigitsDoesNotLoop) {
   run::PageScheduler& subject = scheduler();
   std::string url = kFeed + "?pg=&ac=list";
-  subject.follow(run::CollectTask{url, 0}, url, page(1, 5));
-  subject.follow(run::CollectTask{url, 0}, url, page(1, 5));
+  subject.follow(source::CollectTask{url, 0}, url, page(1, 5));
+  subject.follow(source::CollectTask{url, 0}, url, page(1, 5));
   EXPECT_EQ(queued().size(), 1u);
   EXPECT_TRUE(log.has(Level::kWarning, "下一页任务已在本次运行中添加过，不再重复添加: " + url));
 }
@@ -142,7 +143,7 @@ TEST_F(PageSchedulerTest, PgWithoutDigitsDoesNotLoop) {
 TEST_F(PageSchedulerTest, PagesAreQueuedAheadOnePerWorkerInOrder) {
   run::PageScheduler& subject = scheduler({entry({})}, std::nullopt, 3);
   auto read = [&](const std::string& query, int number) {
-    subject.follow(run::CollectTask{kFeed + query, 0}, kFeed + query, page(number, 6));
+    subject.follow(source::CollectTask{kFeed + query, 0}, kFeed + query, page(number, 6));
   };
   read("?ac=list", 1);
   EXPECT_EQ(queued_urls(),
@@ -163,14 +164,14 @@ TEST_F(PageSchedulerTest, PagingStopsAtTheSourcesLimitElseTheGlobalOne) {
   run::PageScheduler& subject =
       scheduler({entry({{"max_pages", 2}}), entry({}), entry({{"max_pages", "x"}})}, 50, 4);
   std::string second = kFeed + "?ac=list&pg=2";
-  subject.follow(run::CollectTask{second, 0}, second, page(2, 1'000'000));
+  subject.follow(source::CollectTask{second, 0}, second, page(2, 1'000'000));
   EXPECT_TRUE(queued().empty());
   EXPECT_TRUE(log.has(Level::kInfo, "已达到最大页数 2，停止翻页: " + second));
 
   for (std::size_t source : {1u, 2u}) {
     std::string url = kFeed + "?s=" + std::to_string(source) + "&pg=48";
-    subject.follow(run::CollectTask{url, source}, url, page(48, 1'000'000));
-    std::vector<run::CollectTask> tasks = queued();
+    subject.follow(source::CollectTask{url, source}, url, page(48, 1'000'000));
+    std::vector<source::CollectTask> tasks = queued();
     ASSERT_EQ(tasks.size(), 2u) << source;  // 49 and 50
     EXPECT_EQ(tasks[1].url, kFeed + "?s=" + std::to_string(source) + "&pg=50");
     EXPECT_EQ(tasks[1].source, source);
@@ -183,8 +184,8 @@ TEST_F(PageSchedulerTest, NextPagesKeepTheirOwnSourcesSettings) {
       scheduler({entry({{"url", kFeed + "?ac=list"}, {"hours", 24}, {"remark", "一"}}),
                  entry({{"url", kFeed + "?ac=videolist"}, {"hours", 6}})});
   std::string url = kFeed + "?ac=videolist&h=6";
-  subject.follow(run::CollectTask{url, 1}, url, page(1, 2));
-  std::vector<run::CollectTask> tasks = queued();
+  subject.follow(source::CollectTask{url, 1}, url, page(1, 2));
+  std::vector<source::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].source, 1u);
   EXPECT_EQ(subject.request_url(tasks[0]), kFeed + "?ac=videolist&h=6&pg=2");
@@ -199,8 +200,8 @@ TEST_F(PageSchedulerTest, AResumedSourceStartsAtItsFirstPageNotDoneAndItsFailedP
       {entry({{"url", kFeed + "?ac=videolist"}, {"hours", 24}}), entry({{"url", kFeed + "?b"}})},
       std::nullopt, 2);
   subject.queue_first_pages(
-      false, {{0, run::ResumePoint{.first_page = 5, .done_through = 4, .failed_pages = {2}}}});
-  std::vector<run::CollectTask> tasks = queued();
+      false, {{0, state::ResumePoint{.first_page = 5, .done_through = 4, .failed_pages = {2}}}});
+  std::vector<source::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 3u);
   EXPECT_EQ(tasks[0].url, kFeed + "?ac=videolist&h=24&pg=2");
   EXPECT_EQ(tasks[0].page, 2);
@@ -222,13 +223,14 @@ TEST_F(PageSchedulerTest, AResumedSourceStartsAtItsFirstPageNotDoneAndItsFailedP
 TEST_F(PageSchedulerTest, ASourceWhoseEveryPageWasReadResumesOnlyItsFailedPages) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed + "?pg=1"}})});
   subject.queue_first_pages(
-      false, {{0, run::ResumePoint{.first_page = 0, .done_through = 12, .failed_pages = {3, 11}}}});
+      false,
+      {{0, state::ResumePoint{.first_page = 0, .done_through = 12, .failed_pages = {3, 11}}}});
   EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?pg=3", kFeed + "?pg=11"}));
 }
 
 TEST_F(PageSchedulerTest, AResumedSourceWithAWindowThatFailsStartsAtItsFirstPage) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "soon"}})});
-  subject.queue_first_pages(false, {{0, run::ResumePoint{.first_page = 4, .done_through = 3}}});
+  subject.queue_first_pages(false, {{0, state::ResumePoint{.first_page = 4, .done_through = 3}}});
   EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed});
 }
 

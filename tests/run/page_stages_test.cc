@@ -96,9 +96,9 @@ class FeedSite : public net::Transport {
 class HoldingSink : public run::RecordSink {
  public:
   void begin_run() override {}
-  void refused(const process::Verdict&, const run::PageContext&) override {}
-  void unprepared(const std::string&, const std::string&, const run::PageContext&) override {}
-  bool take(Json& records, const run::PageContext& page) override {
+  void refused(const process::Verdict&, const source::PageContext&) override {}
+  void unprepared(const std::string&, const std::string&, const source::PageContext&) override {}
+  bool take(Json& records, const source::PageContext& page) override {
     std::unique_lock<std::mutex> lock(mutex_);
     pages_.push_back(page_number(page.url));
     records_ += records.size();
@@ -135,9 +135,9 @@ class HoldingSink : public run::RecordSink {
   std::size_t records_ = 0;  // guarded by mutex_
 };
 
-class DonePages : public run::PageEvents {
+class DonePages : public state::PageEvents {
  public:
-  void page_done(const run::CollectTask& task, bool delivered) override {
+  void page_done(const source::CollectTask& task, bool delivered) override {
     std::lock_guard<std::mutex> guard(mutex_);
     done_.push_back(page_number(task.url) * (delivered ? 1 : -1));
   }
@@ -156,12 +156,12 @@ class PageStagesTest : public ::testing::Test {
  protected:
   explicit PageStagesTest(int page_count = 4)
       : site(page_count),
-        settings_(run::read_settings({{"maccms_url", "http://site.test/"},
-                                      {"api_key", "key"},
-                                      {"collect_urls", Json::array({{{"url", page_url(1)}}})},
-                                      {"threads", 1},
-                                      {"min_request_delay", 0},
-                                      {"max_request_delay", 0}})),
+        settings_(config::read_settings({{"maccms_url", "http://site.test/"},
+                                         {"api_key", "key"},
+                                         {"collect_urls", Json::array({{{"url", page_url(1)}}})},
+                                         {"threads", 1},
+                                         {"min_request_delay", 0},
+                                         {"max_request_delay", 0}})),
         mapping_{{"电影", 1}},
         mask_(settings_.api_key, true),
         console_(
@@ -203,16 +203,16 @@ class PageStagesTest : public ::testing::Test {
   FeedSite site;
   HoldingSink sink;
   DonePages events;
-  run::Counters counters;
+  report::Counters counters;
   run::RunStop stop;
 
  private:
-  run::Settings settings_;
+  config::Settings settings_;
   process::CategoryMapping mapping_;
   cms::SecretMask mask_;
   testing_support::FixedRandom random_;
   std::ostringstream out_;
-  run::Console console_;
+  report::Console console_;
   source::ProxyPool pool_;
   net::HttpSession session_;
   run::PageScheduler scheduler_;

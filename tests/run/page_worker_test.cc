@@ -29,14 +29,14 @@ const char* const kFeedPath = "/api.php/provide/vod/";
 class RecordingSink : public run::RecordSink {
  public:
   void begin_run() override {}
-  void refused(const process::Verdict& verdict, const run::PageContext& page) override {
+  void refused(const process::Verdict& verdict, const source::PageContext& page) override {
     seen.push_back("refused " + verdict.reason + page.source_naming);
   }
   void unprepared(const std::string& title, const std::string&,
-                  const run::PageContext& page) override {
+                  const source::PageContext& page) override {
     seen.push_back("unprepared " + title + page.source_naming);
   }
-  bool take(Json& records, const run::PageContext& page) override {
+  bool take(Json& records, const source::PageContext& page) override {
     for (const Json& record : records) {
       seen.push_back("take " + record.value("vod_name", "?") + page.source_naming);
       taken.push_back(record);
@@ -52,7 +52,7 @@ class RecordingSink : public run::RecordSink {
 
 // One task's page read as the fetch stage reads it, then posted by the worker.
 struct OnePage {
-  OnePage(const run::Settings& settings, const run::PageParts& parts)
+  OnePage(const config::Settings& settings, const run::PageParts& parts)
       : fetcher(settings, run::FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
                                           parts.random, parts.stop}),
         worker(settings, parts) {}
@@ -60,7 +60,7 @@ struct OnePage {
   run::PageFetcher fetcher;
   run::PageWorker worker;
 
-  void handle(const run::CollectTask& task) {
+  void handle(const source::CollectTask& task) {
     run::FetchedPage fetched = fetcher.fetch(task);
     worker.post(fetched);
   }
@@ -76,7 +76,7 @@ class PageWorkerTest : public ::testing::Test {
                    {"category_mapping", {{"电影", 1}}},
                    {"threads", 1}};
     config.update(changes);
-    settings_ = run::read_settings(config);
+    settings_ = config::read_settings(config);
     mapping_ = process::CategoryMapping{{"电影", 1}};
     mask_.emplace(settings_.api_key, true);
     sink = RecordingSink();
@@ -96,8 +96,8 @@ class PageWorkerTest : public ::testing::Test {
 
   std::string feed_url(const std::string& query) const { return server.url(kFeedPath + query); }
 
-  std::vector<run::CollectTask> queued() {
-    std::vector<run::CollectTask> tasks;
+  std::vector<source::CollectTask> queued() {
+    std::vector<source::CollectTask> tasks;
     while (auto task = scheduler_->take(std::chrono::milliseconds(0))) tasks.push_back(*task);
     return tasks;
   }
@@ -122,14 +122,14 @@ class PageWorkerTest : public ::testing::Test {
   testing_support::TestServer proxy;  // outlives the session's open connections
   std::ostringstream out;
   RecordingSink sink;
-  std::optional<run::Counters> counters;  // new with each worker
+  std::optional<report::Counters> counters;  // new with each worker
 
  private:
-  run::Settings settings_;
+  config::Settings settings_;
   process::CategoryMapping mapping_;
   std::optional<cms::SecretMask> mask_;
   run::RunStop stop_;
-  std::optional<run::Console> console_;
+  std::optional<report::Console> console_;
   std::unique_ptr<source::ProxyPool> pool_;
   std::unique_ptr<net::HttpSession> session_;
   std::optional<run::PageScheduler> scheduler_;
@@ -140,7 +140,7 @@ class PageWorkerTest : public ::testing::Test {
 TEST_F(PageWorkerTest, CapturedPageReachesTheSinkAndQueuesTheNextPage) {
   server.serve(kFeedPath, feed_fixture::reply("provide_list_pg1"));
   std::string url = feed_url("?ac=list");
-  worker(Json::array({{{"url", url}, {"hours", 24}}})).handle(run::CollectTask{url, 0});
+  worker(Json::array({{{"url", url}, {"hours", 24}}})).handle(source::CollectTask{url, 0});
 
   std::string requested = url + "&h=24";
   EXPECT_EQ(counters->snapshot().collected, 20);
@@ -155,7 +155,7 @@ TEST_F(PageWorkerTest, CapturedPageReachesTheSinkAndQueuesTheNextPage) {
   EXPECT_EQ(request.header("Accept"), "application/json, text/plain, */*");
   EXPECT_EQ(request.header("Accept-Language"), "zh-CN,zh;q=0.9,en;q=0.8");
 
-  std::vector<run::CollectTask> tasks = queued();
+  std::vector<source::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].url, requested + "&pg=2");
   EXPECT_EQ(tasks[0].source, 0u);
@@ -174,7 +174,7 @@ TEST_F(PageWorkerTest, CapturedPageReachesTheSinkAndQueuesTheNextPage) {
   EXPECT_EQ(debug[5].rfind(R"(数据样例 (第一条): {"vod_id": 1, "vod_name": "星河奇缘")", 0), 0u)
       << debug[5];
   EXPECT_TRUE(log.has(Level::kDebug, "添加下一页任务: " + requested + "&pg=2 (第2页 / 共3页)"));
-  std::map<std::size_t, run::SourceFigures> sources = counters->sources();
+  std::map<std::size_t, report::SourceFigures> sources = counters->sources();
   EXPECT_EQ(sources[0].pages, 1);
   EXPECT_EQ(sources[0].pages_failed, 0);
 }
@@ -211,7 +211,7 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
                             {{"enable_name_mapping", false}});
   for (const auto& c : cases) {
     std::size_t before = log.records().size();
-    subject.handle(run::CollectTask{server.url(c.path), 0});
+    subject.handle(source::CollectTask{server.url(c.path), 0});
     std::vector<testing_support::LogRecord> records = log.records();
     auto ending = std::find_if(records.begin() + static_cast<long>(before), records.end(),
                                [](const auto& r) { return r.level >= Level::kWarning; });
@@ -230,9 +230,9 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
 TEST_F(PageWorkerTest, XmlFeedsArePagedByTheirListAttributes) {
   server.serve(kFeedPath, feed_fixture::reply("provide_videolist_xml_pg2"));
   worker(Json::array({Json::object()}))
-      .handle(run::CollectTask{feed_url("?ac=videolist&at=xml&pg=2"), 0});
+      .handle(source::CollectTask{feed_url("?ac=videolist&at=xml&pg=2"), 0});
   EXPECT_EQ(counters->snapshot().collected, 3);
-  std::vector<run::CollectTask> tasks = queued();
+  std::vector<source::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].url, feed_url("?ac=videolist&at=xml&pg=3"));
 }
@@ -250,7 +250,7 @@ TEST_F(PageWorkerTest, EachRecordEndsOnceInTheSinkWithItsSourceNamed) {
     SCOPED_TRACE(remark.dump());
     testing_support::LogCapture page_log;
     std::string url = server.url("/feed");
-    worker(Json::array({{{"url", url}, {"remark", remark}}})).handle(run::CollectTask{url, 0});
+    worker(Json::array({{{"url", url}, {"remark", remark}}})).handle(source::CollectTask{url, 0});
     std::string naming = remark.is_null() ? " [来源: " + url + "]" : " [来源: 甲]";
     ASSERT_EQ(sink.seen.size(), 4u);
     EXPECT_EQ(sink.seen[0].rfind("refused ", 0), 0u) << sink.seen[0];
@@ -264,7 +264,7 @@ TEST_F(PageWorkerTest, EachRecordEndsOnceInTheSinkWithItsSourceNamed) {
                              "处理完成 " + std::string(remark.is_null() ? "3" : "4") + " 条数据"),
               1);
     EXPECT_TRUE(page_log.has_containing(Level::kError, "第 2 条数据处理异常: "));
-    run::Totals totals = counters->snapshot();
+    report::Totals totals = counters->snapshot();
     EXPECT_EQ(totals.collected, 4);
     EXPECT_EQ(totals.filtered, 1);
     EXPECT_EQ(totals.failed, 1);
@@ -283,8 +283,8 @@ TEST_F(PageWorkerTest, SourcesThatUseTheProxyGoThroughThePool) {
       {"proxies", Json::array({"http://user:pw@127.0.0.1:" + std::to_string(proxy.port())})}};
   OnePage& subject = worker(sources, {{"proxy_pool", pool}});
 
-  subject.handle(run::CollectTask{proxied, 0});
-  subject.handle(run::CollectTask{direct, 1});
+  subject.handle(source::CollectTask{proxied, 0});
+  subject.handle(source::CollectTask{direct, 1});
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, proxied);
   EXPECT_EQ(proxy.requests()[0].header("Proxy-Authorization"), "Basic dXNlcjpwdw==");
@@ -300,7 +300,7 @@ TEST_F(PageWorkerTest, EmptyPoolSendsTheRequestDirect) {
   server.serve(kFeedPath, json_reply(R"({"list": [{"vod_name": "直连", "type_id": 1}]})"));
   std::string url = feed_url("?ac=list");
   worker(Json::array({{{"url", url}, {"use_proxy", true}}}), {{"proxy_pool", {{"enabled", true}}}})
-      .handle(run::CollectTask{url, 0});
+      .handle(source::CollectTask{url, 0});
   EXPECT_EQ(page_messages(Level::kWarning).front(), "无法获取可用代理，使用直连");
   EXPECT_EQ(log.count(Level::kWarning, "无法获取可用代理，使用直连"), 1);
   EXPECT_EQ(server.requests().size(), 1u);

@@ -78,7 +78,7 @@ class StartServicesTest : public ::testing::Test {
   std::string launch_error;               // set: the launch fails with it
   service::PackageLayout package_layout;  // the default: the program is not the package's
   const std::vector<std::string> arguments{"-c", "/srv/site config.json", "-l", "DEBUG"};
-  std::optional<run::Console> console_;
+  std::optional<report::Console> console_;
   std::optional<net::HttpSession> session_;
   std::optional<run::StartServices> services_;
 
@@ -106,7 +106,7 @@ class StartServicesTest : public ::testing::Test {
       return launch_error.empty();
     };
     options.exit_process = [](int status) { throw ProcessExit{status}; };
-    return std::make_unique<run::MacCmsCollector>(run::read_configuration(std::move(config)),
+    return std::make_unique<run::MacCmsCollector>(config::read_configuration(std::move(config)),
                                                   std::move(options));
   }
 

@@ -28,7 +28,7 @@ constexpr const char* kPassword = "PeerPass20240601";
 class UnansweredPostsTest : public ::testing::Test {
  protected:
   // A run from the site's feed with the given changes to the defaults.
-  run::Totals collect(FakeReceiveSite& site, const Json& changes = Json::object()) {
+  report::Totals collect(FakeReceiveSite& site, const Json& changes = Json::object()) {
     Json document = {{"maccms_url", "http://site.test/"},
                      {"api_key", kPassword},
                      {"collect_urls", {{{"url", "http://feeds.test/feed?ac=videolist"}}}},
@@ -37,11 +37,11 @@ class UnansweredPostsTest : public ::testing::Test {
     document.update(changes);
     run::CollectorOptions options = testing_support::test_options(out, &clock);
     options.transport = &site;
-    run::MacCmsCollector collector(run::read_configuration(document), options);
+    run::MacCmsCollector collector(config::read_configuration(document), options);
     began = clock.now();
     collector.run();
     had_errors = collector.run_had_errors();
-    run::Totals totals = collector.totals();
+    report::Totals totals = collector.totals();
     EXPECT_EQ(totals.collected, totals.filtered + totals.success + totals.failed)
         << "the report must add up";
     for (const auto& [name, times] : site.stored()) EXPECT_EQ(times, 1) << name;
@@ -57,7 +57,8 @@ class UnansweredPostsTest : public ::testing::Test {
 
 TEST_F(UnansweredPostsTest, FourByteCharactersOnASiteWithAUtf8Table) {
   const std::string stripped_line =
-      "笑😀 含 4 字节字符(表情等)，站点数据表不支持，已去除后重新提交 (2 个字符, 字段: vod_name, vod_content)";
+      "笑😀 含 4 字节字符(表情等)，站点数据表不支持，已去除后重新提交 (2 个字符, 字段: vod_name, "
+      "vod_content)";
   struct Case {
     const char* mode;
     int exchanges;  // for 3 records
@@ -73,7 +74,7 @@ TEST_F(UnansweredPostsTest, FourByteCharactersOnASiteWithAUtf8Table) {
     FakeReceiveSite site(kPassword, 3);
     site.refuse_four_byte_chars();
     site.retitle_first("笑😀");
-    run::Totals totals = collect(site, {{"four_byte_chars", c.mode}, {"threads", 1}});
+    report::Totals totals = collect(site, {{"four_byte_chars", c.mode}, {"threads", 1}});
     EXPECT_EQ(totals.success, c.success) << c.mode;
     EXPECT_EQ(site.exchanges(), c.exchanges) << c.mode;
     EXPECT_EQ(site.stored().count("笑"), c.success == 3 ? 1u : 0u) << c.mode;
@@ -89,7 +90,7 @@ TEST_F(UnansweredPostsTest, ARepeatAnsweredNoUpdateAfterALostReplyIsTheFirstPost
   FakeReceiveSite site(kPassword, 3, [](int nth) {
     return nth == 1 ? Decision{Trouble::kStoreThenBreak} : Decision{};
   });
-  run::Totals totals = collect(site, {{"threads", 1}});
+  report::Totals totals = collect(site, {{"threads", 1}});
   EXPECT_EQ(totals.success, 3);
   EXPECT_EQ(totals.inserted, 2);
   EXPECT_EQ(totals.no_update, 1);
@@ -110,7 +111,7 @@ TEST_F(UnansweredPostsTest, AWholeAnswerBeforeTheConnectionBrokeIsTheSitesAnswer
   FakeReceiveSite site(kPassword, 3, [](int nth) {
     return nth == 2 ? Decision{Trouble::kStoreThenCutShort} : Decision{};
   });
-  run::Totals totals = collect(site, {{"threads", 1}});
+  report::Totals totals = collect(site, {{"threads", 1}});
   EXPECT_EQ(totals.success, 3);
   EXPECT_EQ(totals.inserted, 3);
   EXPECT_EQ(site.exchanges(), 3) << "an answered post is not repeated";
@@ -122,7 +123,7 @@ TEST_F(UnansweredPostsTest, PostsNeverAnsweredFailUnconfirmedWithTheFirstAndLast
     if (nth == 1) return Decision{Trouble::kSilent};
     return nth <= 6 ? Decision{Trouble::kRefuse} : Decision{};
   });
-  run::Totals totals = collect(site, {{"threads", 1}, {"site_outage_wait", 0}});
+  report::Totals totals = collect(site, {{"threads", 1}, {"site_outage_wait", 0}});
   EXPECT_EQ(totals.failed, 1);
   EXPECT_EQ(totals.unconfirmed, 1);
   EXPECT_EQ(totals.success, 1);
@@ -152,7 +153,7 @@ TEST_F(UnansweredPostsTest, ASiteThatStaysDownEndsTheRunWithinItsBound) {
     FakeReceiveSite site(kPassword, 10000, [&](int) { return Decision{c.trouble}; });
     site.pass_time_on(clock);
     out.str("");
-    run::Totals totals = collect(site);
+    report::Totals totals = collect(site);
     EXPECT_LE(clock.now() - began, c.bound) << c.name;
     EXPECT_EQ(totals.collected, totals.failed) << c.name;
     EXPECT_LE(totals.collected, 3) << c.name << ": one record in flight per worker at most";

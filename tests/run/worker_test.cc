@@ -55,7 +55,7 @@ class WorkerTest : public ::testing::Test {
   }
 
   std::unique_ptr<run::MacCmsCollector> make(const Json& document) {
-    return std::make_unique<run::MacCmsCollector>(run::read_configuration(document),
+    return std::make_unique<run::MacCmsCollector>(config::read_configuration(document),
                                                   testing_support::test_options(out, &clock));
   }
 
@@ -177,7 +177,7 @@ TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {
     LogCapture records;
     auto collector = make(config({{{"url", server.url("/feed")}, {"remark", remark}}}));
     collector->run();
-    run::Totals totals = collector->totals();
+    report::Totals totals = collector->totals();
     EXPECT_EQ(totals.collected, 3) << remark;
     EXPECT_EQ(totals.success, 2) << remark;
     EXPECT_EQ(totals.failed, 1) << remark;

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cms/four_byte_chars.h"
+#include "cms/type_id.h"
+#include "common/checked.h"
+#include "common/json.h"
+#include "common/logger.h"
+#include "config/source_rules.h"
+#include "process/item_preparation.h"
+#include "process/item_validation.h"
+#include "service/run_notice.h"
+#include "source/proxy_pool_settings.h"
+#include "source/source_entry.h"
+
+namespace config {
+
+using common::Checked;
+
+/// `enable_name_mapping` when the key is missing, for the start-up check, the
+/// configuration check and item preparation (the import's own re-mapping
+/// takes a missing key as off: `TypeIdRules::enabled`).
+inline constexpr bool kNameMappingWhenMissing = true;
+
+/// The configuration, read and converted once, after the configuration check
+/// has normalised the document. Every default is a member initialiser here or
+/// in a section's own type (`ProxyPoolSettings`, the rules of `process/` and
+/// `cms/`); a key that is missing keeps it.
+struct Settings {
+  std::string maccms_url;  // normalised; empty when missing
+  std::string api_key;     // the receive password as sent in `pass`; never logged
+  bool sources_configured = false;
+  std::vector<source::SourceEntry> sources;                         // entries in file order
+  Checked<std::int64_t> threads = Checked<std::int64_t>::valid(3);  // 1 to 10
+  // Pause bounds, numbers only (a text such as "0.5" fails every pause).
+  Checked<double> min_request_delay = Checked<double>::valid(0.5);
+  Checked<double> max_request_delay = Checked<double>::valid(2.0);
+  Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
+  double feed_timeout = 30;   // seconds for each feed page request (fixed)
+  double probe_timeout = 10;  // seconds for the receive API's reachability probe: it only has
+                              // to learn whether anything answers (fixed)
+  bool form_double_encode = true;
+  std::vector<std::string> extra_fields;  // posted after the 23 fixed fields
+  std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit
+  int post_retries = 5;                   // further attempts of a post the site never answered
+  double site_outage_wait = 300;          // seconds posts wait for a site that went away; 0: none
+  cms::FourByteChars four_byte_chars = cms::FourByteChars::kAuto;
+  // `enable_name_mapping` means two things by design: the configuration
+  // check and item preparation take a missing key as on
+  // (`preparation.name_mapping`), while the import's own re-mapping of type
+  // ids takes a missing key as off (`type_ids.enabled`).
+  process::ValidationRules validation;  // title rules, filters, play sources
+  process::PreparationRules preparation;
+  cms::TypeIdRules type_ids;
+  /// Sources with record rules of their own, by index in `sources`.
+  std::map<std::size_t, SourceRules> source_rules;
+  bool posts_through_proxy = false;  // top-level `use_proxy`
+  bool proxy_pool_enabled = false;   // `proxy_pool.enabled`: proxies for feed requests
+  // The pool's own section; construction refuses one that is not an object.
+  Checked<source::ProxyPoolSettings> proxy_pool = Checked<source::ProxyPoolSettings>::valid({});
+  /// `state_file`: none for the default beside the configuration file;
+  /// empty: no state (no lock, resume or automatic windows).
+  std::optional<std::string> state_file;
+  std::optional<service::RunNoticeSettings> notify;  // none: no notice when a run ends
+  bool check_update = true;
+  bool show_ad = true;
+  common::Level log_level = common::Level::kInfo;
+};
+
+/// Reads the settings of a checked document. Throws common::Fatal for the
+/// values that construction refuses (a pause bound that reads as no number,
+/// `logging` of the wrong kind, a source entry that is not an object).
+Settings read_settings(const common::Json& document);
+
+/// The rules the records of source `source` go by: its own when its entry
+/// has any, else the top-level ones with `mapping`.
+RecordRules record_rules(const Settings& settings, const process::CategoryMapping& mapping,
+                         std::size_t source);
+
+}  // namespace config

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process/content_kind.h"
+#include "report/counters.h"
+
+namespace report {
+
+/// A number as the operator reads it in lines and reports: to the nearest
+/// tenth, with exactly one decimal ("1.6").
+std::string one_decimal(double value);
+/// Elapsed minutes with one decimal.
+std::string minutes_text(double minutes);
+
+/// The statistics report printed at the end of a run, line breaks included;
+/// `early_end`, when given, says why the run ended before its sources did.
+std::string statistics_report(const Totals& totals, double elapsed_minutes,
+                              std::string_view early_end = {});
+
+/// The report's line for a run that ended because the site stayed down for
+/// the outage wait of `seconds`.
+std::string site_down_line(double seconds);
+
+/// The closing INFO line of a run.
+std::string summary_line(const Totals& totals, double elapsed_minutes);
+
+/// A URL fit for a report: the password of its user information and the
+/// values of query parameters that look like secrets (pass, key, token ...)
+/// shown as "***".
+std::string masked_url(std::string_view url);
+
+/// One configured source in the report.
+struct SourceReport {
+  std::size_t index = 0;  // in `collect_urls`
+  std::string url;        // masked
+  SourceFigures figures;
+  process::ContentKind kind = process::ContentKind::kVod;
+  std::string name{};    // as configured; empty: none
+  std::string window{};  // the `h=` value used; empty: none
+  bool resumed = false;  // the source went on where the last run stopped
+  /// The page it went on from; 0 when only its failed pages were read again.
+  std::int64_t resumed_from = 0;
+};
+
+/// True when the source delivered no page at all.
+bool gave_no_page(const SourceFigures& figures);
+
+/// The per-source lines printed after the statistics report, one per
+/// source, line breaks included. A source is shown by its name when it has one.
+std::string source_report(const std::vector<SourceReport>& sources);
+
+}  // namespace report

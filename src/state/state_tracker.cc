@@ -1,0 +1,88 @@
+#include "state/state_tracker.h"
+
+#include "common/failure.h"
+#include "common/logger.h"
+
+namespace state {
+
+namespace {
+
+// Pages ending faster than this share one write of the file.
+constexpr double kWriteInterval = 1.0;
+
+}  // namespace
+
+StateTracker::StateTracker(std::string path, const std::vector<source::SourceEntry>& sources,
+                           common::Files& files, common::Clock& clock)
+    : path_(std::move(path)), sources_(sources), files_(files), clock_(clock) {}
+
+void StateTracker::begin(RunState state, double run_started, const std::set<std::size_t>& resumed) {
+  common::MutexLock lock(mutex_);
+  state_ = std::move(state);
+  run_started_ = run_started;
+  begun_ = true;
+  for (std::size_t index = 0; index < sources_.size(); ++index) {
+    if (sources_[index].url.empty()) continue;
+    progress_[index] = Progress{};
+    SourceState& source = state_of(index);
+    if (!resumed.contains(index)) {
+      source.done_through = 0;
+      source.all_pages_read = false;
+      source.failed_pages.clear();
+    }
+    source.unfinished = true;
+  }
+  write(true);
+}
+
+void StateTracker::page_done(const source::CollectTask& task, bool delivered) {
+  common::MutexLock lock(mutex_);
+  if (finished_ || !progress_.contains(task.source)) return;
+  // The first page as configured is the feed's first page.
+  std::int64_t page = task.page > 0 ? task.page : 1;
+  SourceState& source = state_of(task.source);
+  Progress& progress = progress_[task.source];
+  if (delivered) {
+    source.failed_pages.erase(page);
+  } else {
+    source.failed_pages.insert(page);
+    progress.failed = true;
+  }
+  if (page > source.done_through) progress.ended_ahead.insert(page);
+  while (progress.ended_ahead.erase(source.done_through + 1) > 0) ++source.done_through;
+  write(false);
+}
+
+void StateTracker::finish(bool stopped) {
+  common::MutexLock lock(mutex_);
+  if (!begun_ || finished_) return;
+  finished_ = true;
+  for (const auto& [index, progress] : progress_) {
+    SourceState& source = state_of(index);
+    if (stopped) continue;
+    source.all_pages_read = true;
+    if (progress.failed || !source.failed_pages.empty()) continue;
+    source = SourceState{.completed_run_started = run_started_};
+  }
+  write(true);
+}
+
+SourceState& StateTracker::state_of(std::size_t source) {
+  return state_.sources[sources_.at(source).url];
+}
+
+void StateTracker::write(bool always) {
+  double now = clock_.now();
+  if (!always && now - last_write_ < kWriteInterval) return;
+  last_write_ = now;
+  for (const auto& [index, progress] : progress_) state_of(index).written = now;
+  try {
+    files_.replace_file(path_, common::dump_json_indented(state_json(state_)));
+  } catch (const std::exception& failure) {
+    if (write_failed_) return;
+    write_failed_ = true;
+    common::log_warning("状态文件无法写入 " + path_ + ": " + common::describe(failure));
+  }
+}
+
+}  // namespace state

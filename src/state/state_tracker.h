@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/files.h"
+#include "common/mutex.h"
+#include "source/source_entry.h"
+#include "state/page_events.h"
+#include "state/run_state.h"
+
+namespace state {
+
+/// Keeps the state file up to date while a run goes on: which pages of each
+/// source have their end, which failed, and whether a source completed.
+/// The file is replaced all at once, at most about once a second while
+/// pages end and always at the start and the end of the run, so a process
+/// killed at any moment leaves the last good state. A file that cannot be
+/// written is a WARNING (once) and the run goes on.
+///
+/// Thread-safety: every operation is safe from any thread.
+class StateTracker : public PageEvents {
+ public:
+  /// `sources` are the run's entries, whose URLs as configured key the state.
+  StateTracker(std::string path, const std::vector<source::SourceEntry>& sources,
+               common::Files& files, common::Clock& clock);
+
+  /// The run started at `run_started` takes every source with a URL, from
+  /// `state` as loaded from the file: sources in `resumed` keep their
+  /// progress, the others start over. Writes the file.
+  void begin(RunState state, double run_started, const std::set<std::size_t>& resumed)
+      EXCLUDES(mutex_);
+  void page_done(const source::CollectTask& task, bool delivered) override EXCLUDES(mutex_);
+  /// The run is over: `stopped` when it ended before its pages did (an
+  /// interrupt, a site that stayed down), which leaves every source
+  /// unfinished; otherwise a source without a failed page completed. Writes
+  /// the file; later pages change nothing. Nothing before `begin`.
+  void finish(bool stopped) EXCLUDES(mutex_);
+
+ private:
+  struct Progress {
+    std::set<std::int64_t> ended_ahead;  // pages ended beyond `done_through`
+    bool failed = false;                 // a page failed in this run
+  };
+  void write(bool always) REQUIRES(mutex_);
+  SourceState& state_of(std::size_t source) REQUIRES(mutex_);
+
+  const std::string path_;
+  const std::vector<source::SourceEntry>& sources_;
+  common::Files& files_;
+  common::Clock& clock_;
+  common::Mutex mutex_;
+  RunState state_ GUARDED_BY(mutex_);
+  std::map<std::size_t, Progress> progress_ GUARDED_BY(mutex_);
+  double run_started_ GUARDED_BY(mutex_) = 0;
+  double last_write_ GUARDED_BY(mutex_) = 0;
+  bool begun_ GUARDED_BY(mutex_) = false;
+  bool finished_ GUARDED_BY(mutex_) = false;
+  bool write_failed_ GUARDED_BY(mutex_) = false;
+};
+
+}  // namespace state

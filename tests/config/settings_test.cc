@@ -1,0 +1,309 @@
+// The configuration as the run reads it: a row per key and form — missing,
+// good, wrong kind, out of range — with the setting it gives, the failure
+// its use raises, or the refusal that ends start-up.
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "common/failure.h"
+#include "common/values.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using common::Json;
+using common::Level;
+using testing_support::LogCapture;
+
+std::string shown(bool value) { return value ? "true" : "false"; }
+std::string shown(std::int64_t value) { return std::to_string(value); }
+std::string shown(int value) { return std::to_string(value); }
+std::string shown(double value) { return common::real_text(value); }
+std::string shown(const std::string& value) { return "'" + value + "'"; }
+std::string shown(const std::vector<std::string>& values) {
+  std::string out = "[";
+  for (const std::string& value : values) out += (out.size() > 1 ? ", " : "") + shown(value);
+  return out + "]";
+}
+std::string shown(const std::optional<std::int64_t>& value) {
+  return value ? shown(*value) : "none";
+}
+
+// A value that fails where it is used: the failure's message.
+template <typename T>
+std::string shown(const common::Checked<T>& value) {
+  try {
+    return shown(value.get());
+  } catch (const common::Failure& failure) {
+    return "fails: " + failure.message();
+  }
+}
+
+std::string shown(source::ProxySource source) {
+  switch (source) {
+    case source::ProxySource::kNone:
+      return "none";
+    case source::ProxySource::kFile:
+      return "file";
+    case source::ProxySource::kEndpoint:
+      return "endpoint";
+  }
+  return "";
+}
+
+// The pool section's settings, or the failure of an unusable section.
+template <typename Read>
+std::string pool_setting(const config::Settings& settings, Read read) {
+  try {
+    return read(settings.proxy_pool.get());
+  } catch (const common::Failure& failure) {
+    return "fails: " + failure.message();
+  }
+}
+
+using Reading = std::function<std::string(const config::Settings&)>;
+
+// How each key shows in the settings.
+const std::map<std::string, Reading>& readings() {
+  using S = config::Settings;
+  using P = source::ProxyPoolSettings;
+  static const std::map<std::string, Reading> table = {
+      {"maccms_url", [](const S& s) { return shown(s.maccms_url); }},
+      {"api_key", [](const S& s) { return shown(s.api_key); }},
+      {"threads", [](const S& s) { return shown(s.threads); }},
+      {"min_request_delay", [](const S& s) { return shown(s.min_request_delay); }},
+      {"max_request_delay", [](const S& s) { return shown(s.max_request_delay); }},
+      {"request_timeout", [](const S& s) { return shown(s.request_timeout); }},
+      {"form_double_encode", [](const S& s) { return shown(s.form_double_encode); }},
+      {"max_pages", [](const S& s) { return shown(s.max_pages); }},
+      {"post_retries", [](const S& s) { return shown(s.post_retries); }},
+      {"site_outage_wait", [](const S& s) { return shown(s.site_outage_wait); }},
+      {"four_byte_chars",
+       [](const S& s) { return std::to_string(static_cast<int>(s.four_byte_chars)); }},
+      {"use_proxy", [](const S& s) { return shown(s.posts_through_proxy); }},
+      {"check_update", [](const S& s) { return shown(s.check_update); }},
+      {"show_ad", [](const S& s) { return shown(s.show_ad); }},
+      {"state_file",
+       [](const S& s) { return s.state_file ? shown(*s.state_file) : "beside the configuration"; }},
+      {"notify", [](const S& s) { return s.notify ? shown(s.notify->url) : "none"; }},
+      {"logging", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
+      {"collect_urls",
+       [](const S& s) {
+         std::vector<std::string> names, windows;
+         bool named = false, windowed = false;
+         for (const auto& entry : s.sources) {
+           names.push_back(entry.name);
+           named |= !entry.name.empty();
+           windows.push_back(entry.hour_window.value_or("fails"));
+           windowed |= !windows.back().empty();
+         }
+         return std::to_string(s.sources.size()) + " sources, " +
+                (s.sources_configured ? "configured" : "not configured") +
+                (named ? ", named " + shown(names) : "") +
+                (windowed ? ", windows " + shown(windows) : "");
+       }},
+      {"proxy_pool",
+       [](const S& s) {
+         return shown(s.proxy_pool_enabled) + ", " +
+                pool_setting(s, [](const P& p) { return shown(p.enabled); });
+       }},
+      {"proxy_pool.proxies",
+       [](const S& s) { return pool_setting(s, [](const P& p) { return shown(p.proxies); }); }},
+      {"proxy_pool.check_interval",
+       [](const S& s) {
+         return pool_setting(s, [](const P& p) { return shown(p.check_interval); });
+       }},
+      {"proxy_pool.proxy_source",
+       [](const S& s) { return pool_setting(s, [](const P& p) { return shown(p.source); }); }},
+      {"proxy_pool.proxy_txt_path",
+       [](const S& s) { return pool_setting(s, [](const P& p) { return shown(p.file_path); }); }},
+      {"proxy_pool.proxy_api_url",
+       [](const S& s) {
+         return pool_setting(s, [](const P& p) { return shown(p.endpoint_url); });
+       }},
+      {"proxy_pool.timeout",
+       [](const S& s) {
+         return pool_setting(s, [](const P& p) { return shown(p.endpoint_timeout); });
+       }},
+  };
+  return table;
+}
+
+struct Row {
+  const char* key;       // a top-level key, or "proxy_pool.<key>" inside the pool's section
+  const char* value;     // JSON; nullptr: the key is missing
+  std::string expected;  // the setting shown, "fails: …" or "refused: …"
+  const char* warning = nullptr;
+};
+
+Json document_with(const Row& row) {
+  Json document = Json::object();
+  if (!row.value) return document;
+  std::string key = row.key;
+  if (key.rfind("proxy_pool.", 0) == 0) {
+    document["proxy_pool"][key.substr(11)] = Json::parse(row.value);
+  } else {
+    document[key] = Json::parse(row.value);
+  }
+  return document;
+}
+
+TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
+  const Row rows[] = {
+      {"maccms_url", nullptr, "''"},
+      {"maccms_url", R"("http://cms.test/")", "'http://cms.test/'"},
+      {"maccms_url", "false", "''"},
+      {"api_key", nullptr, "''"},
+      {"api_key", R"("PeerPass20240601")", "'PeerPass20240601'"},
+      // A number password is sent, and hidden, as its digits.
+      {"api_key", "1234567890123456", "'1234567890123456'"},
+      {"api_key", "null", "''"},
+      {"threads", nullptr, "3"},
+      {"threads", "4", "4"},
+      {"threads", R"("4")", "4"},
+      {"threads", "2.9", "2"},
+      {"threads", "true", "1"},
+      {"threads", "0", "1"},
+      {"threads", "50", "10"},
+      {"threads", "1e30", "10"},
+      {"threads", "-1e30", "1"},
+      {"threads", R"("abc")", "fails: 'threads' 应为整数，而不是文本 'abc'"},
+      {"threads", "null", "fails: 'threads' 应为整数，而不是空值"},
+      {"min_request_delay", nullptr, "0.5"},
+      {"min_request_delay", "1", "1.0"},
+      {"min_request_delay", R"("1")", "fails: 'min_request_delay' 应为秒数，而不是文本 '1'"},
+      {"min_request_delay", R"("abc")", "refused: 'min_request_delay' 无法转换为数字: abc"},
+      {"max_request_delay", nullptr, "2.0"},
+      {"max_request_delay", "0", "0.0"},
+      {"max_request_delay", "null", "refused: 'max_request_delay' 无法转换为数字: None"},
+      {"request_timeout", nullptr, "30.0"},
+      {"request_timeout", "5", "5.0"},
+      {"request_timeout", "0.5", "0.5"},
+      {"request_timeout", R"("5")", "fails: 'request_timeout' 应为大于0的秒数，而不是文本 '5'"},
+      {"request_timeout", "0", "fails: 'request_timeout' 应为大于0的秒数，而不是数字 0"},
+      {"request_timeout", "-1", "fails: 'request_timeout' 应为大于0的秒数，而不是数字 -1"},
+      {"request_timeout", "null", "fails: 'request_timeout' 应为大于0的秒数，而不是空值"},
+      {"request_timeout", "[]", "fails: 'request_timeout' 应为大于0的秒数，而不是列表 []"},
+      {"form_double_encode", nullptr, "true"},
+      {"form_double_encode", "false", "false"},
+      {"form_double_encode", R"("false")", "true"},
+      {"max_pages", nullptr, "none"},
+      {"max_pages", "3", "3"},
+      {"max_pages", R"("3")", "3"},
+      {"max_pages", "0", "none", "配置问题: 'max_pages' 必须是正整数，不限制页数"},
+      {"max_pages", R"("many")", "none", "配置问题: 'max_pages' 必须是正整数，不限制页数"},
+      {"post_retries", nullptr, "5"},
+      {"post_retries", "0", "0"},
+      {"post_retries", "2", "2"},
+      {"post_retries", "1e12", "5", "配置问题: 'post_retries' 必须是非负整数，使用默认值 5"},
+      {"post_retries", "-1", "5", "配置问题: 'post_retries' 必须是非负整数，使用默认值 5"},
+      {"post_retries", "2.5", "5", "配置问题: 'post_retries' 必须是非负整数，使用默认值 5"},
+      {"site_outage_wait", nullptr, "300.0"},
+      {"site_outage_wait", "2.5", "2.5"},
+      {"site_outage_wait", "1e12", "1000000000.0"},
+      {"site_outage_wait", R"("60")", "300.0",
+       "配置问题: 'site_outage_wait' 必须是非负数，使用默认值 300"},
+      {"four_byte_chars", nullptr, "0"},
+      {"four_byte_chars", R"("strip")", "1"},
+      {"four_byte_chars", R"("keep")", "2"},
+      {"four_byte_chars", R"("auto")", "0"},
+      {"four_byte_chars", R"("Strip")", "0",
+       "配置问题: 'four_byte_chars' 必须是 \"auto\"、\"strip\" 或 \"keep\"，使用默认值 auto"},
+      {"four_byte_chars", "true", "0",
+       "配置问题: 'four_byte_chars' 必须是 \"auto\"、\"strip\" 或 \"keep\"，使用默认值 auto"},
+      {"use_proxy", nullptr, "false"},
+      {"use_proxy", R"("no")", "true"},
+      {"check_update", nullptr, "true"},
+      {"check_update", R"("false")", "true"},
+      {"check_update", "0", "false"},
+      {"show_ad", nullptr, "true"},
+      {"show_ad", "null", "false"},
+      {"state_file", nullptr, "beside the configuration"},
+      {"state_file", R"("/var/lib/collector/site.state.json")",
+       "'/var/lib/collector/site.state.json'"},
+      {"state_file", R"("")", "''"},
+      {"state_file", "null", "beside the configuration"},
+      {"state_file", "false", "beside the configuration",
+       "配置问题: 'state_file' 应为文件路径文本，而不是布尔值，使用默认位置"},
+      {"notify", nullptr, "none"},
+      {"notify", R"({"url": "https://hook.test/?key=k"})", "'https://hook.test/?key=k'"},
+      {"notify", R"({"url": "hook.test"})", "none",
+       "配置问题: 'notify.url' 应为 http:// 或 https:// 地址，不发送运行通知"},
+      {"logging", nullptr, "INFO"},
+      {"logging", R"({"level": "debug"})", "DEBUG"},
+      {"logging", R"({"level": "verbose"})", "INFO"},
+      {"logging", R"({})", "INFO"},
+      {"logging", R"("debug")", "refused: 'logging' 应为对象，而不是文本"},
+      {"logging", R"({"level": 10})", "refused: 'logging.level' 应为文本，而不是数字"},
+      {"collect_urls", nullptr, "0 sources, not configured"},
+      {"collect_urls", R"([{"url": "http://a/"}, {}])", "2 sources, configured"},
+      // A name given twice names neither source.
+      {"collect_urls",
+       R"([{"url": "http://a/", "name": "甲"}, {"url": "http://b/", "name": "甲"},
+           {"url": "http://c/", "name": "乙"}])",
+       "3 sources, configured, named ['', '', '乙']",
+       "配置问题: 采集源名称 '甲' 被多个采集源使用，忽略此名称"},
+      // Hours that are no number run the source without a window.
+      {"collect_urls",
+       R"([{"url": "http://a/", "hours": "24"}, {"url": "http://b/", "hours": 6},
+           {"url": "http://c/", "hours": "auto"}])",
+       "3 sources, configured, windows ['', '6', '']",
+       "配置问题: 第 1 个采集源的 'hours' 应为小时数或 \"auto\"，而不是文本，不限制时间窗口"},
+      {"collect_urls", "[]", "0 sources, not configured"},
+      {"collect_urls", R"("")", "0 sources, not configured"},
+      {"collect_urls", "null", "refused: 'collect_urls' 应为列表，而不是空值"},
+      {"collect_urls", R"("http://a/")", "refused: 'collect_urls' 应为列表，而不是文本"},
+      {"collect_urls", "[1]", "refused: 'collect_urls' 中的每一项都应为对象，而这一项是数字"},
+      {"proxy_pool", nullptr, "false, false"},
+      {"proxy_pool", R"({"enabled": "yes"})", "true, true"},
+      {"proxy_pool", "[]", "false, fails: 'proxy_pool' 应为对象，而不是列表"},
+      {"proxy_pool", "null", "false, fails: 'proxy_pool' 应为对象，而不是空值"},
+      {"proxy_pool.proxies", nullptr, "[]"},
+      {"proxy_pool.proxies", R"(["a:1", 5, null, "b:2"])", "['a:1', 'b:2']"},
+      {"proxy_pool.proxies", R"("a:1")", "[]"},
+      {"proxy_pool.proxies", R"(["a:1", []])", "fails: 代理应为文本，而不是列表"},
+      {"proxy_pool.proxies", R"([{}])", "fails: 代理应为文本，而不是对象"},
+      {"proxy_pool.check_interval", nullptr, "3600.0"},
+      {"proxy_pool.check_interval", "60", "60.0"},
+      {"proxy_pool.check_interval", R"("60")", "fails: 'check_interval' 应为秒数，而不是文本"},
+      {"proxy_pool.check_interval", "null", "fails: 'check_interval' 应为秒数，而不是空值"},
+      {"proxy_pool.proxy_source", nullptr, "none"},
+      {"proxy_pool.proxy_source", R"("txt")", "file"},
+      {"proxy_pool.proxy_source", R"("api")", "endpoint"},
+      {"proxy_pool.proxy_source", R"("TXT")", "none"},
+      {"proxy_pool.proxy_txt_path", nullptr, "'proxies.txt'"},
+      {"proxy_pool.proxy_txt_path", R"("/etc/proxies")", "'/etc/proxies'"},
+      {"proxy_pool.proxy_txt_path", "null", "''"},
+      {"proxy_pool.proxy_txt_path", "5", "'5'"},
+      {"proxy_pool.proxy_api_url", nullptr, "''"},
+      {"proxy_pool.proxy_api_url", R"("http://p.test/")", "'http://p.test/'"},
+      {"proxy_pool.timeout", nullptr, "10.0"},
+      {"proxy_pool.timeout", "2.5", "2.5"},
+      {"proxy_pool.timeout", R"("10")", "fails: 'timeout' 应为大于0的秒数，而不是文本 '10'"},
+      {"proxy_pool.timeout", "true", "fails: 'timeout' 应为大于0的秒数，而不是布尔值 True"},
+      {"proxy_pool.timeout", "0", "fails: 'timeout' 应为大于0的秒数，而不是数字 0"},
+  };
+  for (const Row& row : rows) {
+    const std::string label = std::string(row.key) + " = " + (row.value ? row.value : "(missing)");
+    LogCapture logs;
+    std::string result;
+    try {
+      result = readings().at(row.key)(config::read_settings(document_with(row)));
+    } catch (const common::Fatal& refusal) {
+      result = "refused: " + refusal.message();
+    }
+    EXPECT_EQ(result, row.expected) << label;
+    std::vector<std::string> warnings = logs.messages(Level::kWarning);
+    if (row.warning) {
+      EXPECT_EQ(warnings, std::vector<std::string>{row.warning}) << label;
+    } else {
+      EXPECT_TRUE(warnings.empty()) << label << ": " << warnings.front();
+    }
+  }
+}
+
+}  // namespace
