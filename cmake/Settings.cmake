@@ -1,7 +1,13 @@
 # Build settings shared by the project's own targets only.
+# Warnings stop the build only in a developer's build (scripts/test, CI): a
+# newer compiler's new warning must not stop someone building the package.
+option(COLLECTOR_WERROR "Treat compiler warnings as errors (developer builds)" OFF)
 add_library(collector_warnings INTERFACE)
 target_compile_options(collector_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  -Wall -Wextra -Wpedantic -Wshadow)
+if(COLLECTOR_WERROR)
+  target_compile_options(collector_warnings INTERFACE -Werror)
+endif()
 # What each lock guards is written down with common/thread_annotations.h;
 # clang checks it.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
