@@ -77,7 +77,7 @@ Json posted_title(const Json& item, std::size_t position) {
 }
 
 Json posted_title(const Json& item, std::size_t position, process::ContentKind kind) {
-  const Json& name = common::member_or_null(item, process::name_field(kind));
+  const Json& name = common::member_or_null(item, process::describe(kind).name_field);
   if (common::is_set(name)) return name;
   if (item.is_object() && item.contains("title")) return item["title"];
   return Json("未知标题_" + std::to_string(position));

@@ -9,7 +9,7 @@ std::string receive_endpoint(const std::string& maccms_url) {
 std::string receive_endpoint(const std::string& maccms_url, process::ContentKind kind) {
   std::string endpoint = maccms_url;
   if (endpoint.empty() || endpoint.back() != '/') endpoint += '/';
-  return endpoint + "api.php/receive/" + std::string(process::kind_name(kind));
+  return endpoint + "api.php/receive/" + std::string(process::describe(kind).name);
 }
 
 net::Request receive_request(ReceivePost post) {

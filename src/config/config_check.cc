@@ -66,8 +66,8 @@ void check_source_kinds(const Json& sources, std::vector<std::string>& problems)
       continue;
     }
     problems.push_back("来源 " + common::text_form(common::member_or(entry, "url", Json(""))) +
-                       " 的 'kind' " + common::repr_form(kind) +
-                       " 不是 vod、art、manga、actor、role 之一，已跳过该来源");
+                       " 的 'kind' " + common::repr_form(kind) + " 不是 " +
+                       process::kind_names("、") + " 之一，已跳过该来源");
   }
 }
 

@@ -22,7 +22,7 @@ const Json& item_title(const Json& item) { return item_title(item, ContentKind::
 
 const Json& item_title(const Json& item, ContentKind kind) {
   static const Json no_title = "";
-  const Json& name = member(item, name_field(kind));
+  const Json& name = member(item, describe(kind).name_field);
   return common::is_set(name) ? name : member(item, "title", no_title);
 }
 

@@ -47,7 +47,7 @@ void assign_type_id(Json& item, bool name_mapping, const CategoryMapping& mappin
 }
 
 void append_remark(Json& item, const std::string& remark, ContentKind kind) {
-  const std::string field = std::string(kind_name(kind)) + "_remarks";
+  const std::string field(describe(kind).remarks_field);
   const Json& existing = common::first_set(item, field, "remark");
   std::string updated = remark;
   if (common::is_set(existing)) {
@@ -61,7 +61,7 @@ void append_remark(Json& item, const std::string& remark, ContentKind kind) {
 void prepare_item(Json& item, const PreparationRules& rules, const CategoryMapping& mapping,
                   bool has_remark, const std::string& remark_text, ContentKind kind) {
   require_object(item);
-  if (has_categories(kind))
+  if (describe(kind).has_categories)
     assign_type_id(item, rules.name_mapping, mapping, rules.default_type_id);
   if (has_remark) append_remark(item, remark_text, kind);
 }

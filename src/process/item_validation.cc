@@ -44,6 +44,7 @@ bool blank(const Json& value, const char* what) {
 // verdict of a check that throws after that.
 Verdict check_item(Json& item, const ValidationRules& rules, ContentKind kind, std::string& title) {
   require_object(item);
+  const KindDescriptor& described = describe(kind);
   const Json& title_value = item_title(item, kind);
   if (!common::is_set(title_value)) return refuse("", "缺少标题", "缺少标题");
   // A copy: the write-back below replaces the value it comes from.
@@ -58,13 +59,13 @@ Verdict check_item(Json& item, const ValidationRules& rules, ContentKind kind, s
 
   if (title != original_title) {
     common::log_debug("标题替换: '" + original_title + "' -> '" + title + "'");
-    item[std::string(name_field(kind))] = title;
+    item[std::string(described.name_field)] = title;
     if (item.contains("title")) item["title"] = title;
   }
 
   // The other kinds' required fields are checked before their post, with the
   // site's own reasons, once preparation has assigned the type id.
-  const bool video = kind == ContentKind::kVod;
+  const bool video = described.checked_in_validation;
   static const Json no_type_id = 0;
   if (video && common::is_numeric_zero(member(item, "type_id", no_type_id)) &&
       blank(member(item, "type_name"), "type_name")) {

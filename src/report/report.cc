@@ -99,10 +99,7 @@ std::string source_report(const std::vector<SourceReport>& sources) {
   auto n = [](std::int64_t value) { return std::to_string(value); };
   for (const SourceReport& source : sources) {
     const SourceFigures& f = source.figures;
-    // Video sources are the rule; any other kind is named after the source.
-    std::string kind = source.kind == process::ContentKind::kVod
-                           ? ""
-                           : " (" + std::string(process::kind_name(source.kind)) + ")";
+    std::string kind = process::kind_note(source.kind);
     report += "来源 " + n(static_cast<std::int64_t>(source.index + 1)) + ": " +
               (source.name.empty() ? source.url : source.name) + kind + " | 页数: " + n(f.pages) +
               ", 采集: " + n(f.totals.collected) + ", 新增: " + n(f.totals.inserted) +

@@ -24,7 +24,7 @@ Json source_json(const SourceReport& source) {
   Json entry = {{"index", source.index + 1},        {"url", source.url},
                 {"pages", figures.pages},           {"pages_failed", figures.pages_failed},
                 {"no_page", gave_no_page(figures)}, {"seconds", rounded_tenths(figures.seconds)}};
-  entry["kind"] = std::string(process::kind_name(source.kind));
+  entry["kind"] = std::string(process::describe(source.kind).name);
   entry.update(totals_json(figures.totals));
   entry["name"] = source.name.empty() ? Json(nullptr) : Json(source.name);
   entry["hours_window"] = source.window.empty() ? Json(nullptr) : Json(source.window);

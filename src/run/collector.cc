@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "config/config_check.h"
+#include "process/content_kind.h"
 #include "report/report.h"
 #include "report/report_json.h"
 #include "run/dry_run_sink.h"
@@ -169,7 +170,7 @@ void MacCmsCollector::run() {
     common::MutexLock lock(resumed_mutex_);
     resumed_ = resumed;
   }
-  scheduler_->queue_first_pages(false, resumed);
+  scheduler_->queue_first_pages(0, resumed);
 
   std::int64_t threads_count = settings_.threads.get();
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
@@ -192,10 +193,10 @@ void MacCmsCollector::run() {
 
   scheduler_->wait_until_done();
   if (run_stop_.reason() == StopReason::kInterrupted) wait_for_the_interrupts_end();
-  // A role is linked to a video the site already has: the sources of roles
-  // are read once the run's videos are posted.
-  if (!run_stop_.stopped() && scheduler_->queue_first_pages(true, resumed)) {
-    scheduler_->wait_until_done();
+  // A role is linked to a video the site already has: the sources of a
+  // later round are read once the records of the rounds before are posted.
+  for (int round = 1; round < process::kRunRounds && !run_stop_.stopped(); ++round) {
+    if (scheduler_->queue_first_pages(round, resumed)) scheduler_->wait_until_done();
   }
   if (state_tracker_) state_tracker_->finish(run_stop_.stopped());
   console_->hide_progress();

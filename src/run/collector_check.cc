@@ -21,7 +21,7 @@ namespace {
 // The receive APIs a run would post to: the video one always, then each
 // other kind a source collects.
 std::vector<process::ContentKind> probed_kinds(const std::vector<source::SourceEntry>& sources) {
-  std::vector<process::ContentKind> kinds = {process::ContentKind::kVod};
+  std::vector<process::ContentKind> kinds = {process::kDefaultKind};
   for (const source::SourceEntry& entry : sources) {
     if (!entry.url.empty() && std::find(kinds.begin(), kinds.end(), entry.kind) == kinds.end()) {
       kinds.push_back(entry.kind);
@@ -45,11 +45,8 @@ int MacCmsCollector::check(const Json& document) {
     const source::SourceEntry& entry = settings_.sources[index];
     if (entry.url.empty()) continue;
     const std::string& url = entry.url;
-    std::string kind_note = entry.kind == process::ContentKind::kVod
-                                ? ""
-                                : " (" + std::string(process::kind_name(entry.kind)) + ")";
     console_->print_line("【来源 " + std::to_string(index + 1) + "】 " +
-                         mask(report::masked_url(url)) + kind_note);
+                         mask(report::masked_url(url)) + process::kind_note(entry.kind));
     PageProbe probe;
     try {
       std::string page_url = source::apply_hour_window(url, entry.hour_window);

@@ -17,8 +17,7 @@ constexpr const char* kLinePrefix = "【试运行】《";
 constexpr const char* kNoRule = "none → default";
 
 std::string play_codes(const Json& record, process::ContentKind kind) {
-  const Json& from = process::member(
-      record, kind == process::ContentKind::kManga ? "manga_chapter_from" : "vod_play_from");
+  const Json& from = process::member(record, process::describe(kind).play_from);
   if (!from.is_string() || from.get_ref<const std::string&>().empty()) return "无";
   return common::join(common::split(from.get_ref<const std::string&>(), "$$$"), ", ");
 }

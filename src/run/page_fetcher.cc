@@ -92,7 +92,8 @@ Json PageFetcher::read_items(const source::CollectTask& task, const source::Page
     return std::move(*read->items);
   } catch (const source::FeedClosed&) {
     common::log_error("来源 " + source_name(task.source) + " 的 " +
-                      std::string(process::kind_name(entry.kind)) + " 接口未开启(站点返回 closed)");
+                      std::string(process::describe(entry.kind).name) +
+                      " 接口未开启(站点返回 closed)");
     return Json::array();
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));

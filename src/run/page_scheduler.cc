@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
+#include "process/content_kind.h"
 #include "source/pagination.h"
 #include "source/url_rules.h"
 
@@ -24,12 +25,12 @@ constexpr std::int64_t kMostSkippedPages = 1000000;
 
 }  // namespace
 
-bool PageScheduler::queue_first_pages(bool roles,
+bool PageScheduler::queue_first_pages(int round,
                                       const std::map<std::size_t, state::ResumePoint>& resumed) {
   bool queued = false;
   for (std::size_t index = 0; index < sources_.size(); ++index) {
     const source::SourceEntry& entry = sources_[index];
-    if (entry.url.empty() || (entry.kind == process::ContentKind::kRole) != roles) continue;
+    if (entry.url.empty() || process::describe(entry.kind).run_round != round) continue;
     queued = true;
     if (auto point = resumed.find(index);
         point != resumed.end() && queue_resumed(index, point->second)) {

@@ -34,11 +34,12 @@ class PageScheduler {
   PageScheduler(const std::vector<source::SourceEntry>& sources,
                 std::optional<std::int64_t> max_pages, std::int64_t pages_ahead);
 
-  /// Queues the first page of every source that has a URL, in file order:
-  /// of the sources of roles only (`roles`) or of all others. A source in
+  /// Queues the first page of every source that has a URL, in file order,
+  /// of the sources whose kind is read in `round` of the run
+  /// (process::KindDescriptor::run_round). A source in
   /// `resumed` starts at its resume point instead, its done pages never
   /// queued in this run. Returns whether any page was queued.
-  bool queue_first_pages(bool roles, const std::map<std::size_t, state::ResumePoint>& resumed = {})
+  bool queue_first_pages(int round, const std::map<std::size_t, state::ResumePoint>& resumed = {})
       EXCLUDES(mutex_);
 
   /// The next page task, waiting at most `timeout`; nullopt when none came

@@ -165,7 +165,7 @@ void PageWorker::prepare(Json& items, const source::PageContext& page, Unprepare
 void PageWorker::report_unprepared(const Json& item, std::size_t index, const std::string& failure,
                                    const source::PageContext& page) {
   std::string title =
-      common::text_form(common::first_set(item, process::name_field(page.kind), "title"));
+      common::text_form(common::first_set(item, process::describe(page.kind).name_field, "title"));
   common::log_error("第 " + std::to_string(index + 1) + " 条数据处理异常: " + failure + " - 《" +
                     title + "》" + page.source_naming);
   parts_.counters.add_failed(page, title, failure);

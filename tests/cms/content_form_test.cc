@@ -53,7 +53,7 @@ TEST(ContentFormTest, FeedRecordIsPostedAsTheCapturedInsertWithoutSiteManagedFie
       {ContentKind::kRole, {"role_rid", "role_en", "vod_director"}},
   };
   for (const auto& c : cases) {
-    const std::string name(process::kind_name(c.kind));
+    const std::string name(process::describe(c.kind).name);
     cms::Form expected = maccms_fixtures::kind_request_fields("receive_" + name + "_insert");
     std::erase_if(expected, [&c](const auto& field) {
       return std::find(c.left_to_the_site.begin(), c.left_to_the_site.end(), field.first) !=

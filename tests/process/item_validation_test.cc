@@ -255,7 +255,7 @@ TEST(ItemValidationTest, OtherKindsAreJudgedByTheirNameField) {
     EXPECT_EQ(verdict.passed, passes) << item.dump();
     EXPECT_EQ(verdict.reason, reason) << item.dump();
     if (passes) {
-      const std::string name(process::name_field(kind));
+      const std::string name(process::describe(kind).name_field);
       EXPECT_EQ(item[name].get<std::string>().substr(0, 3), "新") << item.dump();
     }
   }

@@ -43,7 +43,7 @@ TEST_P(FetchPoolTest, AddsAFetchOnlyWhenAWorkerWouldWaitForAQueuedPage) {
   constexpr std::size_t kCap = 3;
   std::vector<source::SourceEntry> sources = sources_of(c.tasks_waiting);
   run::PageScheduler scheduler(sources, std::nullopt, 1);
-  scheduler.queue_first_pages(false);
+  scheduler.queue_first_pages(0);
   run::PageBuffer buffer(2, 3);
   for (std::size_t i = 0; i < c.pages_ready; ++i) {
     ASSERT_TRUE(buffer.reserve(std::chrono::milliseconds(0)));

@@ -55,7 +55,7 @@ TEST_F(PageSchedulerTest, FirstPagesOfEverySourceWithAUrlInFileOrder) {
   run::PageScheduler& subject =
       scheduler({entry({{"url", kFeed + "?ac=list"}}), entry({{"remark", "no url"}}),
                  entry({{"url", ""}}), entry({{"url", kFeed + "?ac=videolist"}, {"hours", 24}})});
-  subject.queue_first_pages(false);
+  subject.queue_first_pages(0);
   std::vector<source::CollectTask> tasks = queued();
   ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0].url, kFeed + "?ac=list");
@@ -74,13 +74,13 @@ TEST_F(PageSchedulerTest, RoleSourcesAreQueuedOnTheirOwn) {
       {entry({{"url", kFeed + "?role"}, {"kind", "role"}}), entry({{"url", kFeed + "?vod"}}),
        entry({{"url", kFeed + "?art"}, {"kind", "art"}}),
        entry({{"remark", "role without url"}, {"kind", "role"}})});
-  EXPECT_TRUE(subject.queue_first_pages(false));
+  EXPECT_TRUE(subject.queue_first_pages(0));
   EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?vod", kFeed + "?art"}));
-  EXPECT_TRUE(subject.queue_first_pages(true));
+  EXPECT_TRUE(subject.queue_first_pages(1));
   EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?role"}));
 
   run::PageScheduler& videos_only = scheduler({entry({{"url", kFeed + "?vod"}})});
-  EXPECT_FALSE(videos_only.queue_first_pages(true));
+  EXPECT_FALSE(videos_only.queue_first_pages(1));
   EXPECT_TRUE(queued().empty());
 }
 
@@ -223,14 +223,13 @@ TEST_F(PageSchedulerTest, AResumedSourceStartsAtItsFirstPageNotDoneAndItsFailedP
 TEST_F(PageSchedulerTest, ASourceWhoseEveryPageWasReadResumesOnlyItsFailedPages) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed + "?pg=1"}})});
   subject.queue_first_pages(
-      false,
-      {{0, state::ResumePoint{.first_page = 0, .done_through = 12, .failed_pages = {3, 11}}}});
+      0, {{0, state::ResumePoint{.first_page = 0, .done_through = 12, .failed_pages = {3, 11}}}});
   EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?pg=3", kFeed + "?pg=11"}));
 }
 
 TEST_F(PageSchedulerTest, AResumedSourceWithAWindowThatFailsStartsAtItsFirstPage) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "soon"}})});
-  subject.queue_first_pages(false, {{0, state::ResumePoint{.first_page = 4, .done_through = 3}}});
+  subject.queue_first_pages(0, {{0, state::ResumePoint{.first_page = 4, .done_through = 3}}});
   EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed});
 }
 

@@ -186,7 +186,7 @@ class PageStagesTest : public ::testing::Test {
 
   // One fetch thread to begin with, as a run starts.
   void start() {
-    scheduler_.queue_first_pages(false);
+    scheduler_.queue_first_pages(0);
     fetch_pool.start(1);
     threads_.emplace_back([this] {
       run::PageWorker worker(
