@@ -1,7 +1,7 @@
 # Each folder under src/ is one area: an object library whose sources are the
 # folder's .cc files. The areas together make the one static library
 # `collector`; tests/<area>/ holds the area's tests.
-set(COLLECTOR_AREAS common net process source cms service config report state run app)
+set(COLLECTOR_AREAS common net process source cms service config report state run commands app)
 
 function(collector_area name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "commands/category_binding_plan.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
 #include "report/report.h"
-#include "run/category_binding_plan.h"
 #include "service/config_mapping_write.h"
 
 namespace app {
@@ -45,14 +45,15 @@ struct Tally {
   }
 };
 
-std::string record_count(const run::SourceBindings& source, const std::string& name) {
+std::string record_count(const commands::SourceBindings& source, const std::string& name) {
   auto found = source.first_page_records.find(name);
   std::int64_t count = found == source.first_page_records.end() ? 0 : found->second;
   return "，首页 " + std::to_string(count) + " 条数据";
 }
 
 // Prints one source's table and adds its proposals to the tally.
-void take_source(const run::SourceBindings& source, bool replace, Tally& tally, std::ostream& out) {
+void take_source(const commands::SourceBindings& source, bool replace, Tally& tally,
+                 std::ostream& out) {
   out << "【来源 " << source.index + 1 << "】 " << report::masked_url(source.feed_url) << "\n";
   if (!source.error.empty()) {
     out << "  无法读取分类列表: " << source.error << "，跳过此来源\n";
@@ -61,7 +62,7 @@ void take_source(const run::SourceBindings& source, bool replace, Tally& tally, 
   }
   for (const process::BindingProposal& proposal : source.proposals) {
     const std::string& name = proposal.source.name;
-    std::string line = "  " + name + " → " + run::proposal_text(proposal);
+    std::string line = "  " + name + " → " + commands::proposal_text(proposal);
     if (!proposal.mapped()) {
       (proposal.rule == process::BindingRule::kConflict ? tally.in_conflict : tally.unmapped)
           .insert(name);
@@ -133,9 +134,9 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
   std::optional<Json> document = read_document(config_path);
   if (!document) return kBindBadUse;
 
-  run::BindingPlan plan;
+  commands::BindingPlan plan;
   try {
-    plan = run::plan_bindings(*document, transport, choices.replace);
+    plan = commands::plan_bindings(*document, transport, choices.replace);
   } catch (const common::Fatal& failure) {
     common::log_error(std::string("配置问题: ") + failure.what());
     return kBindBadUse;
@@ -153,7 +154,7 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
   Tally tally;
   const Json& configured = common::member_or_null(*document, "category_mapping");
   if (configured.is_object()) tally.mapping = configured;
-  for (const run::SourceBindings& source : plan.sources) {
+  for (const commands::SourceBindings& source : plan.sources) {
     take_source(source, choices.replace, tally, out);
   }
   out << "汇总: 已映射 " << tally.kept + tally.added << " (保留 " << tally.kept << "，新增 "

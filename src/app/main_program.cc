@@ -17,6 +17,7 @@
 #include "app/help_format.h"
 #include "app/interrupts.h"
 #include "app/run_options.h"
+#include "commands/check.h"
 #include "common/clock.h"
 #include "common/failure.h"
 #include "common/logger.h"
@@ -24,6 +25,7 @@
 #include "common/values.h"
 #include "config/source_selection.h"
 #include "net/transport.h"
+#include "report/console.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
 #include "service/build_settings.h"
@@ -50,6 +52,19 @@ void startup_mapping_check(const Json& document) {
     common::log_debug("【启动检查】分类映射规则详情: " + common::repr_form(mapping));
   } else {
     common::log_warning("【启动检查】分类映射规则为空或格式不正确");
+  }
+}
+
+// How the run, or the check, maps category names once the configuration
+// check has converted the mapping.
+void log_name_mapping(const config::Configuration& configuration) {
+  bool name_mapping = configuration.settings.preparation.name_mapping;
+  if (name_mapping && !configuration.category_mapping.empty()) {
+    common::log_debug("分类映射规则详情: " + configuration.category_mapping.text());
+  } else if (name_mapping) {
+    common::log_warning("已启用分类名称映射，但映射规则为空或格式不正确");
+  } else {
+    common::log_info("分类名称映射功能已禁用");
   }
 }
 
@@ -180,12 +195,16 @@ int main_program(int argc, char** argv) {
     config::Configuration configuration = config::read_configuration(std::move(document));
     common::Logger::instance().set_threshold(configuration.settings.log_level);
     if (!select_chosen_sources(choices, configuration.settings)) return kUnknownSourceStatus;
-    options.config_path = config_path;
-    run::MacCmsCollector collector(std::move(configuration), std::move(options));
+    log_name_mapping(configuration);
     int status = 0;
     if (choices.check) {
-      status = collector.check(check_document);
+      report::Console console(std::cout, report::exit_at_once(std::cout), true);
+      status = commands::check(
+          configuration, check_document,
+          {net::default_transport(), common::system_random(), common::system_clock(), console});
     } else {
+      options.config_path = config_path;
+      run::MacCmsCollector collector(std::move(configuration), std::move(options));
       // Held until the process ends; the kernel lets go of it then.
       std::optional<state::RunLock> lock;
       if (!choices.dry_run && !collector.state_path().empty()) {

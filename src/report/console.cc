@@ -1,10 +1,21 @@
 #include "report/console.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 
 #include "common/logger.h"
 
 namespace report {
+
+std::function<void(int status)> exit_at_once(std::ostream& out) {
+  return [&out](int status) {
+    out.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  };
+}
 
 Console::Console(std::ostream& out, std::function<void(int status)> exit_process, bool echo)
     : out_(out), exit_process_(std::move(exit_process)), echo_(echo) {}

@@ -16,6 +16,10 @@
 
 namespace report {
 
+/// Ends the process with a status at once, once `out` and the standard
+/// streams are flushed: no destructor runs and no thread is waited for.
+std::function<void(int status)> exit_at_once(std::ostream& out);
+
 /// The operator's side of a run: lines on the output (each written whole,
 /// even from several workers), the echo of replies and dry-run lines, the
 /// progress line on a terminal, the end-of-run report and the end of the

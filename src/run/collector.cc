@@ -20,6 +20,7 @@
 #include "run/page_worker.h"
 #include "service/build_settings.h"
 #include "service/disk_files.h"
+#include "source/browser_identity.h"
 #include "state/run_start_plan.h"
 #include "state/state_file.h"
 
@@ -36,33 +37,13 @@ namespace {
   for (;;) std::this_thread::sleep_for(std::chrono::minutes(1));
 }
 
-const net::Headers& shared_session_headers() {
-  static const net::Headers headers{
-      {"User-Agent",
-       "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-       "Chrome/91.0.4472.124 Safari/537.36"},
-      {"Accept", "application/json, text/plain, */*"},
-      {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8"},
-      {"Connection", "keep-alive"},
-  };
-  return headers;
-}
-
 CollectorOptions with_defaults(CollectorOptions options) {
   if (!options.out) options.out = &std::cout;
   if (!options.files) options.files = &service::disk_files();
   if (options.update_url.empty()) options.update_url = service::default_update_url();
   if (options.ad_url.empty()) options.ad_url = service::default_ad_url();
   if (options.update_pubkey.empty()) options.update_pubkey = service::default_update_pubkey();
-  if (!options.exit_process) {
-    std::ostream* out = options.out;
-    options.exit_process = [out](int status) {
-      out->flush();
-      std::fflush(stdout);
-      std::fflush(stderr);
-      std::_Exit(status);
-    };
-  }
+  if (!options.exit_process) options.exit_process = report::exit_at_once(*options.out);
   if (!options.stderr_is_terminal) {
     options.stderr_is_terminal = [] { return ::isatty(STDERR_FILENO) == 1; };
   }
@@ -79,19 +60,11 @@ MacCmsCollector::MacCmsCollector(config::Configuration configuration,
       options_(with_defaults(std::move(collector_options))),
       secret_mask_(settings_.api_key, settings_.form_double_encode),
       counters_(*options_.clock) {
-  if (settings_.preparation.name_mapping && !category_mapping_.empty()) {
-    common::log_debug("分类映射规则详情: " + category_mapping_.text());
-  } else if (settings_.preparation.name_mapping) {
-    common::log_warning("已启用分类名称映射，但映射规则为空或格式不正确");
-  } else {
-    common::log_info("分类名称映射功能已禁用");
-  }
-
   console_ = std::make_unique<report::Console>(*options_.out, options_.exit_process,
                                                options_.echo_replies);
   proxy_pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool.get(), *options_.clock,
                                                     *options_.transport);
-  session_ = std::make_unique<net::HttpSession>(*options_.transport, shared_session_headers(),
+  session_ = std::make_unique<net::HttpSession>(*options_.transport, source::session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
   // Pages are read ahead into a buffer of a few pages per posting worker;
   // every place of it may be a page of one source in flight.

@@ -95,7 +95,7 @@ struct CollectorOptions {
 /// record sink (import or dry run, chosen here), the console and the
 /// counters; then it runs the workers and prints the report.
 ///
-/// Thread-safety: `start`, `run` and `check` are called from one thread;
+/// Thread-safety: `start` and `run` are called from one thread;
 /// the workers share only the parts, which guard themselves.
 class MacCmsCollector {
  public:
@@ -111,13 +111,6 @@ class MacCmsCollector {
   /// ahead by the fetch stage, posted by the configured number of workers)
   /// and prints the report.
   void run();
-  /// Checks the setup without posting a record: the first page of every
-  /// source, the category mapping of the names seen there, and the receive
-  /// API. Prints what it found; returns 0 when everything answered, else 1.
-  /// `document` is the configuration as read: for an unmapped category,
-  /// `bind` reads both sites' category lists from it to say what it would
-  /// propose.
-  int check(const common::Json& document);
 
   /// The state file of this run; empty when the run keeps none (`state_file`
   /// set to "", or a run without a configuration file).

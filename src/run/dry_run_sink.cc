@@ -1,10 +1,10 @@
 #include "run/dry_run_sink.h"
 
+#include "cms/dry_run.h"
 #include "cms/item_form.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
-#include "run/dry_run.h"
 
 namespace run {
 
@@ -21,12 +21,12 @@ DryRunSink::DryRunSink(const config::Settings& settings,
 void DryRunSink::begin_run() { common::log_info("试运行: 不会向站点提交任何数据"); }
 
 void DryRunSink::refused(const process::Verdict& verdict, const source::PageContext& page) {
-  console_.echo(refusal_line(verdict) + page.source_naming);
+  console_.echo(cms::refusal_line(verdict) + page.source_naming);
 }
 
 void DryRunSink::unprepared(const std::string& title, const std::string& failure,
                             const source::PageContext& page) {
-  console_.echo(dry_run_failure_line(title, failure) + page.source_naming);
+  console_.echo(cms::dry_run_failure_line(title, failure) + page.source_naming);
 }
 
 bool DryRunSink::take(Json& records, const source::PageContext& page) {
@@ -35,22 +35,23 @@ bool DryRunSink::take(Json& records, const source::PageContext& page) {
     std::string title = common::text_form(cms::posted_title(record, index + 1, page.kind));
     try {
       config::RecordRules rules = config::record_rules(settings_, category_mapping_, page.source);
-      DryRunRecord shown = describe_record(record, rules.type_ids, rules.category_mapping,
-                                           rules.preparation.name_mapping, page.kind);
+      cms::DryRunRecord shown = cms::describe_record(record, rules.type_ids, rules.category_mapping,
+                                                     rules.preparation.name_mapping, page.kind);
       counters_.add_success(page, 0, 0, 0);
-      console_.echo(dry_run_line(shown) + page.source_naming);
+      console_.echo(cms::dry_run_line(shown) + page.source_naming);
     } catch (const std::exception& failure) {
       // Where the import would have failed the record.
       common::log_error("第 " + std::to_string(index + 1) + " 条数据试运行异常: " +
                         common::describe(failure) + " - 《" + title + "》" + page.source_naming);
       counters_.add_failed(page, title, "试运行异常: " + common::describe(failure));
-      console_.echo(dry_run_failure_line(title, common::describe(failure)) + page.source_naming);
+      console_.echo(cms::dry_run_failure_line(title, common::describe(failure)) +
+                    page.source_naming);
     }
     console_.tick_progress();
   }
   return true;
 }
 
-void DryRunSink::end_run() { console_.print_line(kDryRunMarker); }
+void DryRunSink::end_run() { console_.print_line(cms::kDryRunMarker); }
 
 }  // namespace run

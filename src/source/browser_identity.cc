@@ -26,6 +26,16 @@ std::size_t scheme_length(std::string_view url) {
 
 }  // namespace
 
+const net::Headers& session_headers() {
+  static const net::Headers headers{
+      {"User-Agent", std::string(kUserAgents[0])},
+      {"Accept", "application/json, text/plain, */*"},
+      {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8"},
+      {"Connection", "keep-alive"},
+  };
+  return headers;
+}
+
 std::string random_user_agent(common::Random& random) {
   return std::string(kUserAgents[random.index(kUserAgents.size())]);
 }

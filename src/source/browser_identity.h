@@ -23,6 +23,10 @@ inline constexpr std::array<std::string_view, 4> kUserAgents = {
 /// The Referer used when a URL's network location cannot be read.
 inline constexpr std::string_view kFallbackReferer = "https://www.baidu.com/";
 
+/// The default headers of the session a run shares for feed pages and the
+/// maker's services: the first of kUserAgents, and what a browser accepts.
+const net::Headers& session_headers();
+
 /// One of kUserAgents, each with the same chance; safe for several threads.
 std::string random_user_agent(common::Random& random);
 

@@ -6,8 +6,8 @@
 
 #include <sstream>
 
+#include "cms/dry_run.h"
 #include "config/configuration.h"
-#include "run/dry_run.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -65,9 +65,9 @@ TEST_F(DryRunSinkTest, RefusalsFailuresAndTheRunsEndsAreShown) {
   sink.refused(refused, page);
   sink.unprepared("丁", "type_name must be text", page);
   sink.end_run();
-  EXPECT_EQ(out.str(), run::refusal_line(refused) + page.source_naming + "\n" +
-                           run::dry_run_failure_line("丁", "type_name must be text") +
-                           page.source_naming + "\n" + run::kDryRunMarker + "\n");
+  EXPECT_EQ(out.str(), cms::refusal_line(refused) + page.source_naming + "\n" +
+                           cms::dry_run_failure_line("丁", "type_name must be text") +
+                           page.source_naming + "\n" + cms::kDryRunMarker + "\n");
   EXPECT_EQ(counters.snapshot().collected, 0) << "the worker counts refusals, not the sink";
 }
 

@@ -1,4 +1,4 @@
-#include "run/category_binding_plan.h"
+#include "commands/category_binding_plan.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "report/report.h"
 #include "source/class_list_fetch.h"
 
-namespace run {
+namespace commands {
 
 using common::Json;
 
@@ -163,4 +163,4 @@ std::vector<std::string> binding_hints(const Json& document, net::Transport& tra
   return lines;
 }
 
-}  // namespace run
+}  // namespace commands

@@ -1,4 +1,4 @@
-#include "run/setup_check.h"
+#include "commands/setup_check.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "source/feed_fetch.h"
 #include "source/pagination.h"
 
-namespace run {
+namespace commands {
 
 using common::Json;
 
@@ -146,4 +146,4 @@ std::string mapping_snippet(const process::CategoryMapping& mapping,
   return "\"category_mapping\": " + body;
 }
 
-}  // namespace run
+}  // namespace commands

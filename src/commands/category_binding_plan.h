@@ -10,7 +10,7 @@
 #include "net/transport.h"
 #include "process/category_binding.h"
 
-namespace run {
+namespace commands {
 
 /// What `bind` found for one configured source.
 struct SourceBindings {
@@ -46,4 +46,4 @@ std::vector<std::string> binding_hints(const common::Json& document, net::Transp
 /// (conflict)", "— (unmapped)"; a kept id the target lacks shows as its number.
 std::string proposal_text(const process::BindingProposal& proposal);
 
-}  // namespace run
+}  // namespace commands

@@ -1,7 +1,7 @@
 // What a dry run tells about a record: why validation refused it, and what
 // its post would carry after the title rules, the category mapping, the
 // import's re-mapping and the play-source settings.
-#include "run/dry_run.h"
+#include "cms/dry_run.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(DryRunTest, RefusalsAreShownWithValidationsReason) {
     Json item = with(captured_record(), c.item_changes);
     process::Verdict verdict = process::judge_item(item, process::read_validation_rules(c.config));
     ASSERT_FALSE(verdict.passed) << c.name;
-    EXPECT_EQ(run::refusal_line(verdict), "【试运行】《" + c.title + "》 已过滤: " + c.reason)
+    EXPECT_EQ(cms::refusal_line(verdict), "【试运行】《" + c.title + "》 已过滤: " + c.reason)
         << c.name;
   }
   Json not_object = Json::array();
@@ -94,13 +94,13 @@ struct RecordCase {
 };
 
 // The record through validation and preparation, as a run hands it on.
-run::DryRunRecord shown(const Json& config, const Json& item_changes) {
+cms::DryRunRecord shown(const Json& config, const Json& item_changes) {
   Json records = Json::array({with(captured_record(), item_changes)});
   EXPECT_TRUE(process::validate_item(records[0], process::read_validation_rules(config)));
   const process::CategoryMapping mapping = mapping_of(config["category_mapping"].dump());
   process::PreparationRules preparation = process::read_preparation_rules(config);
   process::process_collected_data(records, Json(), preparation, mapping);
-  return run::describe_record(records[0], cms::read_type_id_rules(config), mapping,
+  return cms::describe_record(records[0], cms::read_type_id_rules(config), mapping,
                               preparation.name_mapping);
 }
 
@@ -154,7 +154,7 @@ TEST(DryRunTest, RecordsShowTheIdTheirPostWouldCarryAndTheRuleThatGaveIt) {
   };
   LogCapture quiet;
   for (const RecordCase& c : cases) {
-    run::DryRunRecord record = shown(c.config, c.item_changes);
+    cms::DryRunRecord record = shown(c.config, c.item_changes);
     EXPECT_EQ(record.type_id, c.type_id) << c.name;
     EXPECT_EQ(record.rule, c.rule) << c.name;
     EXPECT_EQ(record.play_sources, c.play_sources) << c.name;
@@ -163,26 +163,26 @@ TEST(DryRunTest, RecordsShowTheIdTheirPostWouldCarryAndTheRuleThatGaveIt) {
 
 TEST(DryRunTest, LinesNameTitleCategoryRuleAndPlaySources) {
   LogCapture quiet;
-  run::DryRunRecord record =
+  cms::DryRunRecord record =
       shown({{"category_mapping", {{"喜剧片", 7}}}, {"title_replace_rules", {{"奇缘", "奇遇"}}}},
             Json::object());
-  EXPECT_EQ(run::dry_run_line(record),
+  EXPECT_EQ(cms::dry_run_line(record),
             "【试运行】《星河奇遇》 分类 喜剧片 → 7 (exact name)，播放源: m3u8");
 
-  run::DryRunRecord bare;
+  cms::DryRunRecord bare;
   bare.title = "无名";
   bare.rule = "none → default";
   bare.play_sources = "无";
-  EXPECT_EQ(run::dry_run_line(bare),
+  EXPECT_EQ(cms::dry_run_line(bare),
             "【试运行】《无名》 分类 （无分类名） → 0 (none → default)，播放源: 无");
-  EXPECT_EQ(run::refusal_line({false, "星河奇缘", "缺少播放链接"}),
+  EXPECT_EQ(cms::refusal_line({false, "星河奇缘", "缺少播放链接"}),
             "【试运行】《星河奇缘》 已过滤: 缺少播放链接");
 }
 
 TEST(DryRunTest, ARecordTheImportWouldFailThrows) {
   Json record = with(captured_record(), {{"type_name", "喜剧片"}});
   Json config = {{"enable_name_mapping", true}, {"default_type_id", "many"}};
-  EXPECT_THROW(run::describe_record(record, cms::read_type_id_rules(config), {}, true),
+  EXPECT_THROW(cms::describe_record(record, cms::read_type_id_rules(config), {}, true),
                common::Failure);
 }
 
@@ -192,13 +192,13 @@ TEST(DryRunTest, OtherKindsShowTheirNameAndChaptersAndFailWhereTheSiteWouldRefus
                 {"type_id", 24},
                 {"type_name", "热血"},
                 {"manga_chapter_from", "mhzyk$$$bdyun"}};
-  EXPECT_EQ(run::dry_run_line(
-                run::describe_record(manga, rules, {}, false, process::ContentKind::kManga)),
+  EXPECT_EQ(cms::dry_run_line(
+                cms::describe_record(manga, rules, {}, false, process::ContentKind::kManga)),
             "【试运行】《航海王》 分类 热血 → 24 (none → default)，播放源: mhzyk, bdyun");
 
   Json actor = {{"actor_name", "宋雨"}, {"type_id", 26}};
   try {
-    run::describe_record(actor, rules, {}, false, process::ContentKind::kActor);
+    cms::describe_record(actor, rules, {}, false, process::ContentKind::kActor);
     ADD_FAILURE() << "an actor without sex was shown as posted";
   } catch (const common::Failure& failure) {
     EXPECT_EQ(failure.message(), "性别必须");

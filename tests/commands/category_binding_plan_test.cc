@@ -1,7 +1,7 @@
 // Binding proposals from the captured category lists of two MacCMS v10
 // sites, served on 127.0.0.1: site A as the source (its JSON list mixes in
 // its other modules' categories), site B as the target.
-#include "run/category_binding_plan.h"
+#include "commands/category_binding_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +53,12 @@ class CategoryBindingPlanTest : public ::testing::Test {
 };
 
 TEST_F(CategoryBindingPlanTest, CapturedSitesBindEveryVideoCategory) {
-  run::BindingPlan plan = run::plan_bindings(config("b"), transport, false);
+  commands::BindingPlan plan = commands::plan_bindings(config("b"), transport, false);
   ASSERT_EQ(plan.target_error, "");
   EXPECT_EQ(plan.target_origin, sites.url("/b/api.php/provide/vod/?ac=list"));
   ASSERT_EQ(plan.target.size(), 16u);
   ASSERT_EQ(plan.sources.size(), 1u);
-  const run::SourceBindings& a = plan.sources[0];
+  const commands::SourceBindings& a = plan.sources[0];
   ASSERT_EQ(a.error, "");
 
   // A's category → B's id and the rule, in A's order.
@@ -74,7 +74,7 @@ TEST_F(CategoryBindingPlanTest, CapturedSitesBindEveryVideoCategory) {
   };
   std::vector<std::string> shown;
   for (const auto& proposal : a.proposals) {
-    shown.push_back(proposal.source.name + " → " + run::proposal_text(proposal));
+    shown.push_back(proposal.source.name + " → " + commands::proposal_text(proposal));
   }
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(a.other_modules, (std::vector<std::string>{"资讯", "影评&花絮", "漫画", "热血·冒险",
@@ -93,19 +93,19 @@ TEST_F(CategoryBindingPlanTest, MappingAndSynonymsOfTheDocumentApply) {
   Json document = config("b");
   document["category_mapping"] = {{"电影", 3}};
   document["target_categories"] = sites.url("/b/api.php/provide/vod/?ac=detail");
-  run::BindingPlan plan = run::plan_bindings(document, transport, false);
+  commands::BindingPlan plan = commands::plan_bindings(document, transport, false);
   ASSERT_EQ(plan.sources.size(), 1u);
-  EXPECT_EQ(run::proposal_text(plan.sources[0].proposals.front()), "3 综艺 (kept)");
-  EXPECT_EQ(run::proposal_text(
-                run::plan_bindings(document, transport, true).sources[0].proposals.front()),
+  EXPECT_EQ(commands::proposal_text(plan.sources[0].proposals.front()), "3 综艺 (kept)");
+  EXPECT_EQ(commands::proposal_text(
+                commands::plan_bindings(document, transport, true).sources[0].proposals.front()),
             "1 电影 (same name)");
 
   document["category_synonyms"] = "纪实";
-  EXPECT_THROW(run::plan_bindings(document, transport, false), common::Fatal);
+  EXPECT_THROW(commands::plan_bindings(document, transport, false), common::Fatal);
 }
 
 TEST_F(CategoryBindingPlanTest, ClosedTargetSaysWhyAndAsksNoSource) {
-  run::BindingPlan plan = run::plan_bindings(config("closed"), transport, false);
+  commands::BindingPlan plan = commands::plan_bindings(config("closed"), transport, false);
   EXPECT_NE(plan.target_error.find("采集接口已关闭"), std::string::npos) << plan.target_error;
   EXPECT_TRUE(plan.sources.empty());
   EXPECT_TRUE(sites.requests_to("/a/api.php/provide/vod/").empty());
@@ -114,7 +114,7 @@ TEST_F(CategoryBindingPlanTest, ClosedTargetSaysWhyAndAsksNoSource) {
   Json document = config("closed");
   std::string url = document["maccms_url"];
   document["maccms_url"] = url.substr(url.find("://") + 3);
-  EXPECT_EQ(run::plan_bindings(document, transport, false).target_origin,
+  EXPECT_EQ(commands::plan_bindings(document, transport, false).target_origin,
             sites.url("/closed/api.php/provide/vod/?ac=list"));
 }
 

@@ -7,7 +7,11 @@
 #include "common/json.h"
 #include "process/item_validation.h"
 
-namespace run {
+// A dry run's description of a record: the post the receive form would
+// make of it, read with the same form rules, and the operator's lines about
+// it. It lives beside those rules so that the dry run's sink in the
+// pipeline and the form cannot tell two stories.
+namespace cms {
 
 /// What the post of a prepared record would carry.
 struct DryRunRecord {
@@ -24,7 +28,7 @@ struct DryRunRecord {
 /// manga's play sources are its chapter groups). Throws common::Failure
 /// where the import would fail the record, the kind's checks before the post
 /// included.
-DryRunRecord describe_record(const common::Json& record, const cms::TypeIdRules& type_ids,
+DryRunRecord describe_record(const common::Json& record, const TypeIdRules& type_ids,
                              const process::CategoryMapping& category_mapping, bool name_mapping,
                              process::ContentKind kind = process::ContentKind::kVod);
 
@@ -40,4 +44,4 @@ std::string dry_run_failure_line(const std::string& title, const std::string& fa
 /// The line printed after the report of a dry run.
 inline constexpr const char* kDryRunMarker = "（试运行：未提交任何数据）";
 
-}  // namespace run
+}  // namespace cms

@@ -1,4 +1,4 @@
-#include "run/dry_run.h"
+#include "cms/dry_run.h"
 
 #include "cms/content_form.h"
 #include "common/failure.h"
@@ -7,7 +7,7 @@
 #include "process/category_mapping.h"
 #include "process/item_fields.h"
 
-namespace run {
+namespace cms {
 
 using common::Json;
 
@@ -24,7 +24,7 @@ std::string play_codes(const Json& record, process::ContentKind kind) {
 
 }  // namespace
 
-DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_ids,
+DryRunRecord describe_record(const Json& record, const TypeIdRules& type_ids,
                              const process::CategoryMapping& category_mapping, bool name_mapping,
                              process::ContentKind kind) {
   process::require_object(record);
@@ -34,9 +34,9 @@ DryRunRecord describe_record(const Json& record, const cms::TypeIdRules& type_id
   if (common::is_set(type_name)) shown.category = common::text_form(type_name);
 
   Json posted = record;
-  cms::remap_type_id(posted, type_ids, category_mapping);
-  shown.type_id = cms::final_type_id(posted).value_or(0);
-  if (auto refusal = cms::refusal_before_post(kind, posted, shown.type_id)) {
+  remap_type_id(posted, type_ids, category_mapping);
+  shown.type_id = final_type_id(posted).value_or(0);
+  if (auto refusal = refusal_before_post(kind, posted, shown.type_id)) {
     throw common::Failure(common::FailureKind::kForm, *refusal);
   }
   shown.rule = kNoRule;
@@ -72,4 +72,4 @@ std::string dry_run_failure_line(const std::string& title, const std::string& fa
   return kLinePrefix + title + "》 无法处理: " + failure;
 }
 
-}  // namespace run
+}  // namespace cms

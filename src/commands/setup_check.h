@@ -9,7 +9,7 @@
 #include "net/message.h"
 #include "process/category_mapping.h"
 
-namespace run {
+namespace commands {
 
 /// What the first page of a source showed.
 struct PageProbe {
@@ -51,4 +51,4 @@ std::optional<std::string> api_key_warning(const std::string& api_key);
 std::string mapping_snippet(const process::CategoryMapping& mapping,
                             const std::vector<std::string>& unmapped, std::int64_t default_type_id);
 
-}  // namespace run
+}  // namespace commands

@@ -1,4 +1,4 @@
-#include "run/setup_check.h"
+#include "commands/setup_check.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ net::Response transport_failure(const std::string& message) {
 TEST(SetupCheckTest, FirstPagesOfBothFormatsShowTheirFigures) {
   testing_support::LogCapture quiet;
   for (const char* stem : {"provide_list_pg1", "provide_list_xml_pg1"}) {
-    run::PageProbe probe =
-        run::probe_page(reply(200, feed_fixture::read(std::string(stem) + ".body")));
+    commands::PageProbe probe =
+        commands::probe_page(reply(200, feed_fixture::read(std::string(stem) + ".body")));
     EXPECT_TRUE(probe.answered) << stem;
     EXPECT_EQ(probe.status, "HTTP 200");
     EXPECT_EQ(probe.items, 20) << stem;
@@ -38,13 +38,15 @@ TEST(SetupCheckTest, FirstPagesOfBothFormatsShowTheirFigures) {
     ASSERT_FALSE(probe.categories.empty()) << stem;
     EXPECT_EQ(probe.categories.front(), "喜剧片") << stem;
   }
-  run::PageProbe json = run::probe_page(reply(200, feed_fixture::read("provide_list_pg1.body")));
+  commands::PageProbe json =
+      commands::probe_page(reply(200, feed_fixture::read("provide_list_pg1.body")));
   EXPECT_EQ(json.format, "JSON");
   // Item categories first, then the `class` names not seen on items, each once.
   EXPECT_EQ(json.categories.size(), 18u);
   EXPECT_EQ(json.categories.back(), "子类113");
-  EXPECT_EQ(run::probe_page(reply(200, feed_fixture::read("provide_list_xml_pg1.body"))).format,
-            "XML");
+  EXPECT_EQ(
+      commands::probe_page(reply(200, feed_fixture::read("provide_list_xml_pg1.body"))).format,
+      "XML");
 }
 
 TEST(SetupCheckTest, PagesThatDoNotAnswerSayWhy) {
@@ -60,7 +62,7 @@ TEST(SetupCheckTest, PagesThatDoNotAnswerSayWhy) {
       {transport_failure("Connection refused"), "请求失败: Connection refused"},
   };
   for (const Case& c : cases) {
-    run::PageProbe probe = run::probe_page(c.response);
+    commands::PageProbe probe = commands::probe_page(c.response);
     EXPECT_FALSE(probe.answered) << c.status;
     EXPECT_EQ(probe.status, c.status);
   }
@@ -84,7 +86,7 @@ TEST(SetupCheckTest, ReceiveApiAnswersAreExplained) {
       {transport_failure("Connection refused"), false, "无法连接: Connection refused", "证书"},
   };
   for (const Case& c : cases) {
-    run::ReceiveVerdict verdict = run::judge_receive_probe(c.response);
+    commands::ReceiveVerdict verdict = commands::judge_receive_probe(c.response);
     EXPECT_EQ(verdict.ready, c.ready) << verdict.line;
     EXPECT_EQ(verdict.line.rfind(c.begins, 0), 0u) << verdict.line;
     EXPECT_NE(verdict.line.find(c.mentions), std::string::npos) << verdict.line;
@@ -93,28 +95,28 @@ TEST(SetupCheckTest, ReceiveApiAnswersAreExplained) {
 }
 
 TEST(SetupCheckTest, ShortPasswordsAreWarnedAboutByCharacters) {
-  EXPECT_TRUE(run::api_key_warning(Json("short-pass")).has_value());
-  EXPECT_TRUE(run::api_key_warning(Json("")).has_value());
-  EXPECT_FALSE(run::api_key_warning(Json("0123456789abcdef")).has_value());
+  EXPECT_TRUE(commands::api_key_warning(Json("short-pass")).has_value());
+  EXPECT_TRUE(commands::api_key_warning(Json("")).has_value());
+  EXPECT_FALSE(commands::api_key_warning(Json("0123456789abcdef")).has_value());
   // Sixteen characters of three bytes each.
-  EXPECT_FALSE(run::api_key_warning(Json("一二三四五六七八九十一二三四五六")).has_value());
-  EXPECT_NE(run::api_key_warning(Json("一二三"))->find("只有 3 个字符"), std::string::npos);
+  EXPECT_FALSE(commands::api_key_warning(Json("一二三四五六七八九十一二三四五六")).has_value());
+  EXPECT_NE(commands::api_key_warning(Json("一二三"))->find("只有 3 个字符"), std::string::npos);
 }
 
 TEST(SetupCheckTest, UnmappedNamesGetTheDefaultAndASnippetToFillIn) {
   testing_support::LogCapture quiet;
   const process::CategoryMapping mapping{{"动作片", 6}, {"电影", 1}};
-  run::CategoryVerdict exact = run::category_verdict("动作片", mapping, 0);
+  commands::CategoryVerdict exact = commands::category_verdict("动作片", mapping, 0);
   EXPECT_EQ(exact.type_id, 6);
   EXPECT_EQ(exact.rule, "exact name");
   EXPECT_TRUE(exact.mapped);
-  run::CategoryVerdict none = run::category_verdict("伦理片", mapping, 5);
+  commands::CategoryVerdict none = commands::category_verdict("伦理片", mapping, 5);
   EXPECT_EQ(none.type_id, 5);
   EXPECT_EQ(none.rule, "none → default");
   EXPECT_FALSE(none.mapped);
-  EXPECT_FALSE(run::category_verdict("动作片", {}, 0).mapped);
+  EXPECT_FALSE(commands::category_verdict("动作片", {}, 0).mapped);
 
-  std::string snippet = run::mapping_snippet(mapping, {"伦理片", "动作片"}, 0);
+  std::string snippet = commands::mapping_snippet(mapping, {"伦理片", "动作片"}, 0);
   ASSERT_EQ(snippet.rfind("\"category_mapping\": ", 0), 0u);
   Json pasted = Json::parse(snippet.substr(snippet.find('{')));
   EXPECT_EQ(pasted, Json::parse(R"({"动作片": 6, "电影": 1, "伦理片": 0})"));
