@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
+#include "config/config_keys.h"
 #include "config/settings.h"
 #include "process/content_kind.h"
 
@@ -142,6 +143,7 @@ bool validate_config(Json& document, process::CategoryMapping& mapping) {
 
   check_record_keys(document, problems);
   for (const auto& problem : problems) common::log_warning("配置问题: " + problem);
+  warn_unknown_keys(document);
   return problems.empty();
 }
 
