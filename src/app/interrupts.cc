@@ -9,20 +9,20 @@
 #include <future>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "common/failure.h"
 #include "common/logger.h"
+#include "common/mutex.h"
 
 namespace app {
 
 namespace {
 
 struct LastWords {
-  std::mutex mutex;
-  std::function<void()> call;
-  double limit_seconds = 0;
+  common::Mutex mutex;
+  std::function<void()> call GUARDED_BY(mutex);
+  double limit_seconds GUARDED_BY(mutex) = 0;
 };
 
 LastWords& last_words() {
@@ -36,9 +36,10 @@ void say_last_words() {
   std::function<void()> call;
   double limit = 0;
   {
-    std::lock_guard lock(last_words().mutex);
-    call = last_words().call;
-    limit = last_words().limit_seconds;
+    LastWords& words = last_words();
+    common::MutexLock lock(words.mutex);
+    call = words.call;
+    limit = words.limit_seconds;
   }
   if (!call) return;
   auto said = std::make_shared<std::promise<void>>();
@@ -57,9 +58,10 @@ void say_last_words() {
 }  // namespace
 
 void set_last_words(std::function<void()> call, double limit_seconds) {
-  std::lock_guard lock(last_words().mutex);
-  last_words().call = std::move(call);
-  last_words().limit_seconds = limit_seconds;
+  LastWords& words = last_words();
+  common::MutexLock lock(words.mutex);
+  words.call = std::move(call);
+  words.limit_seconds = limit_seconds;
 }
 
 void end_on_interrupt() {

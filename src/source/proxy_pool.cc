@@ -34,7 +34,7 @@ ProxyPool::ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Tran
 }
 
 void ProxyPool::refresh_proxies() {
-  std::lock_guard<std::mutex> guard(mutex_);
+  common::MutexLock lock(mutex_);
   double now = clock_.now();
   if (now - last_refresh_.load() < settings_.check_interval.get() && !proxies_.empty()) return;
   last_refresh_.store(now);
@@ -107,13 +107,13 @@ void ProxyPool::append_endpoint_proxies(std::vector<std::string>& list) const {
 std::optional<std::string> ProxyPool::get_proxy() {
   if (!enabled_ || !has_proxies_.load()) return std::nullopt;
   if (clock_.now() - last_refresh_.load() > settings_.check_interval.get()) refresh_proxies();
-  std::lock_guard<std::mutex> guard(mutex_);
+  common::MutexLock lock(mutex_);
   if (proxies_.empty()) return std::nullopt;
   return proxies_[common::random_index(proxies_.size())];
 }
 
 std::vector<std::string> ProxyPool::proxies() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  common::MutexLock lock(mutex_);
   return proxies_;
 }
 

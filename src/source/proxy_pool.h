@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
+#include "common/mutex.h"
 #include "net/transport.h"
 #include "source/proxy_pool_settings.h"
 
@@ -43,8 +43,8 @@ class ProxyPool {
   common::Clock& clock_;
   net::Transport& transport_;
   bool enabled_ = false;
-  mutable std::mutex mutex_;
-  std::vector<std::string> proxies_;  // guarded by mutex_
+  mutable common::Mutex mutex_;
+  std::vector<std::string> proxies_ GUARDED_BY(mutex_);
   // Written only while mutex_ is held; get_proxy reads them without it so
   // that a worker does not wait on a gathering just to learn the list is empty.
   std::atomic<double> last_refresh_{0};
