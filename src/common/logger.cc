@@ -43,24 +43,23 @@ Logger& Logger::instance() {
   return logger;
 }
 
+void Logger::note_plain() { plain_.store(!sink_ && !status_line_, std::memory_order_relaxed); }
+
 void Logger::set_sink(Sink sink) {
-  MutexLock lock(mutex_);
-  std::unique_lock output(output_);
+  WriterLock alone(output_);
   sink_ = std::move(sink);
-  plain_.store(!sink_ && !status_line_, std::memory_order_relaxed);
+  note_plain();
 }
 
 void Logger::set_status_line(StatusLine* line) {
-  MutexLock lock(mutex_);
-  std::unique_lock output(output_);
+  WriterLock alone(output_);
   if (status_line_) status_line_->clear();
   status_line_ = line;
-  plain_.store(!sink_ && !status_line_, std::memory_order_relaxed);
+  note_plain();
 }
 
 void Logger::beside_status(const std::function<void()>& output) {
-  MutexLock lock(mutex_);
-  std::unique_lock alone(output_);
+  WriterLock alone(output_);
   if (status_line_) status_line_->clear();
   if (output) output();
   if (status_line_) status_line_->draw();
@@ -83,17 +82,17 @@ std::string_view time_stamp() {
   return {stamp, length};
 }
 
+}  // namespace
+
 // One write() call for the whole text where the stream takes it.
-void write_all(int fd, std::string_view text) {
+void Logger::write_out(std::string_view text) {
   while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
+    ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // nowhere left to report it
     text.remove_prefix(static_cast<std::size_t>(written));
   }
 }
-
-}  // namespace
 
 struct Logger::Batch {
   int depth = 0;
@@ -117,27 +116,26 @@ bool Logger::write_plain(const std::string& line) {
     batch.kept += line;
     return true;
   }
-  std::shared_lock shared(output_);
+  ReaderLock shared(output_);
   if (!plain_.load(std::memory_order_relaxed)) return false;
-  write_all(STDERR_FILENO, line);
+  write_out(line);
   return true;
 }
 
 void Logger::write_kept(Batch& batch) {
   if (batch.kept.empty()) return;
   {
-    std::shared_lock shared(output_);
+    ReaderLock shared(output_);
     if (plain_.load(std::memory_order_relaxed)) {
-      write_all(STDERR_FILENO, batch.kept);
+      write_out(batch.kept);
       batch.kept.clear();
       return;
     }
   }
   // A status line came since the lines were kept: they go around it.
-  MutexLock lock(mutex_);
-  std::unique_lock alone(output_);
+  WriterLock alone(output_);
   if (status_line_) status_line_->clear();
-  write_all(STDERR_FILENO, batch.kept);
+  write_out(batch.kept);
   batch.kept.clear();
   if (status_line_) status_line_->draw();
 }
@@ -159,13 +157,12 @@ void Logger::write(Level level, std::string_view message) {
 
   // The lines this thread kept come first.
   write_kept(this_thread_batch());
-  MutexLock lock(mutex_);
-  std::unique_lock alone(output_);
+  WriterLock alone(output_);
   if (status_line_) status_line_->clear();
   if (sink_) {
     sink_(level, line.substr(shown_at, line.size() - 1 - shown_at), line);
   } else {
-    write_all(STDERR_FILENO, line);
+    write_out(line);
   }
   if (status_line_) status_line_->draw();
 }

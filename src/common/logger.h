@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -75,16 +74,19 @@ class Logger {
   bool write_plain(const std::string& line);
   // Writes the lines this thread's batch kept.
   void write_kept(Batch& batch);
+  // Writes text to the standard error stream.
+  void write_out(std::string_view text) REQUIRES_SHARED(output_);
+  // Sets plain_ after a change of sink or status line.
+  void note_plain() REQUIRES(output_);
 
   std::atomic<Level> threshold_{Level::kInfo};
-  Mutex mutex_;  // serialises records that go to a sink or around a status line
-  Sink sink_ GUARDED_BY(mutex_);
-  StatusLine* status_line_ GUARDED_BY(mutex_) = nullptr;
-  // Plain records share it: one write() of at most PIPE_BUF bytes is never
-  // split, so such records cannot interleave and need not wait for each
-  // other. Every other write, and a change of sink or status line, holds it
-  // alone.
-  std::shared_mutex output_;
+  // Held by every write to the standard error stream. Plain records share
+  // it: one write() of at most PIPE_BUF bytes is never split, so such records
+  // cannot interleave and need not wait for each other. Every other write,
+  // and a change of sink or status line, holds it alone.
+  SharedMutex output_;
+  Sink sink_ GUARDED_BY(output_);
+  StatusLine* status_line_ GUARDED_BY(output_) = nullptr;
   // No sink and no status line. Changed under output_ held alone; a batch
   // reads it without the lock to keep a line, and its lines are written
   // under the lock as the output then is.
