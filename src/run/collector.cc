@@ -157,9 +157,8 @@ void MacCmsCollector::run() {
   fetch_pool_->start(1);
   for (std::int64_t i = 0; i < threads_count; ++i) {
     workers_.emplace_back([this] {
-      PageWorker worker(settings_, PageParts{*scheduler_, *feeds_, *sink_, counters_, *console_,
-                                             category_mapping_, secret_mask_, *options_.clock,
-                                             *options_.random, run_stop_, page_events_});
+      PageWorker worker(settings_, PageParts{*scheduler_, *sink_, counters_, *console_,
+                                             category_mapping_, run_stop_, page_events_});
       worker.work(*page_buffer_, *fetch_pool_);
     });
   }

@@ -4,15 +4,11 @@
 #include <map>
 #include <string>
 
-#include "cms/secrets.h"
-#include "common/clock.h"
 #include "common/json.h"
-#include "common/random.h"
 #include "config/settings.h"
 #include "process/category_mapping.h"
 #include "report/console.h"
 #include "report/counters.h"
-#include "run/feed_reader.h"
 #include "run/fetch_pool.h"
 #include "run/fetched_page.h"
 #include "run/page_buffer.h"
@@ -28,14 +24,10 @@ namespace run {
 /// What a page worker works with; every part outlives it.
 struct PageParts {
   PageScheduler& scheduler;
-  FeedReader& feeds;
   RecordSink& sink;
   report::Counters& counters;
   report::Console& console;
   const process::CategoryMapping& category_mapping;
-  const cms::SecretMask& mask;
-  common::Clock& clock;
-  common::Random& random;
   const RunStop& stop;
   state::PageEvents* events = nullptr;  // told of every page that ends
 };

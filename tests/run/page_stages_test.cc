@@ -190,8 +190,7 @@ class PageStagesTest : public ::testing::Test {
     fetch_pool.start(1);
     threads_.emplace_back([this] {
       run::PageWorker worker(
-          settings_, run::PageParts{scheduler_, feeds_, sink, counters, console_, mapping_, mask_,
-                                    clock, random_, stop, &events});
+          settings_, run::PageParts{scheduler_, sink, counters, console_, mapping_, stop, &events});
       worker.work(buffer, fetch_pool);
     });
   }

@@ -52,10 +52,9 @@ class RecordingSink : public run::RecordSink {
 
 // One task's page read as the fetch stage reads it, then posted by the worker.
 struct OnePage {
-  OnePage(const config::Settings& settings, const run::PageParts& parts)
-      : fetcher(settings, run::FetchParts{parts.scheduler, parts.feeds, parts.mask, parts.clock,
-                                          parts.random, parts.stop}),
-        worker(settings, parts) {}
+  OnePage(const config::Settings& settings, const run::FetchParts& fetch_parts,
+          const run::PageParts& parts)
+      : fetcher(settings, fetch_parts), worker(settings, parts) {}
 
   run::PageFetcher fetcher;
   run::PageWorker worker;
@@ -89,8 +88,8 @@ class PageWorkerTest : public ::testing::Test {
                                                   net::RetryPolicy{}, clock);
     scheduler_.emplace(settings_.sources, settings_.max_pages, 1);
     feeds_.emplace(*session_, *pool_, settings_.proxy_pool_enabled, settings_.feed_timeout, random);
-    worker_.emplace(settings_, run::PageParts{*scheduler_, *feeds_, sink, *counters, *console_,
-                                              mapping_, *mask_, clock, random, stop_});
+    worker_.emplace(settings_, run::FetchParts{*scheduler_, *feeds_, *mask_, clock, random, stop_},
+                    run::PageParts{*scheduler_, sink, *counters, *console_, mapping_, stop_});
     return *worker_;
   }
 
