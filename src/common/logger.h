@@ -22,7 +22,7 @@ std::optional<Level> threshold_for_name(std::string_view name);
 
 /// The process-wide console logger `main`: one line per record on the
 /// standard error stream, "%Y-%m-%d %H:%M:%S - LEVEL - message", with the
-/// message's control characters escaped (common::escape_controls), line
+/// message's control characters escaped (common::append_escaped_controls), line
 /// breaks included. Records below the threshold are dropped; each record is
 /// written whole, whatever the number of writing threads.
 class Logger {

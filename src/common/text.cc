@@ -242,11 +242,4 @@ void append_escaped_controls(std::string& out, std::string_view text) {
   });
 }
 
-std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  append_escaped_controls(out, text);
-  return out;
-}
-
 }  // namespace common

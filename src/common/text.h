@@ -39,14 +39,12 @@ std::string valid_utf8(std::string_view text);
 /// Whether text is valid UTF-8 already (valid_utf8 would not change it).
 bool is_valid_utf8(std::string_view text);
 
-/// Text with every control character made visible, so that it stays on one
-/// line and sends nothing to a terminal: line feed, carriage return and tab
-/// as \n, \r and \t, the other C0 controls and DEL as \xHH (ESC is \x1b),
-/// the C1 controls U+0080-U+009F as \u0080-\u009f, and each byte that is not
-/// valid UTF-8 as \xHH. Everything else, the backslash included, is kept.
-std::string escape_controls(std::string_view text);
-
-/// escape_controls(text) appended to `out`.
+/// Appends text to `out` with every control character made visible, so that
+/// it stays on one line and sends nothing to a terminal: line feed, carriage
+/// return and tab as \n, \r and \t, the other C0 controls and DEL as \xHH
+/// (ESC is \x1b), the C1 controls U+0080-U+009F as \u0080-\u009f, and each
+/// byte that is not valid UTF-8 as \xHH. Everything else, the backslash
+/// included, is kept.
 void append_escaped_controls(std::string& out, std::string_view text);
 
 }  // namespace common

@@ -148,7 +148,11 @@ TEST(TextTest, EscapeControlsMakesEveryControlVisible) {
       {"电影电影电影电影 \xff", R"(电影电影电影电影 \xff)"},
       {"一二三四五六七八九十", "一二三四五六七八九十"},
   };
-  for (const auto& c : cases) EXPECT_EQ(common::escape_controls(c.text), c.expected) << c.text;
+  for (const auto& c : cases) {
+    std::string out = "> ";
+    common::append_escaped_controls(out, c.text);
+    EXPECT_EQ(out, "> " + c.expected) << c.text;
+  }
 }
 
 }  // namespace
