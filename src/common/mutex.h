@@ -13,8 +13,6 @@ class CAPABILITY("mutex") Mutex {
  public:
   void lock() ACQUIRE() { mutex_.lock(); }
   void unlock() RELEASE() { mutex_.unlock(); }
-  /// The mutex itself, for a condition variable's wait.
-  std::mutex& native() { return mutex_; }
 
  private:
   std::mutex mutex_;

@@ -31,7 +31,6 @@ struct Error {
   /// succeed (a refused connection may, a certificate failure will not).
   bool transient = false;
 
-  bool connect_failed() const { return kind == ErrorKind::kConnect; }
   /// False only when the request certainly never reached the server: the
   /// connection, the proxy or the TLS handshake failed before it was sent.
   bool may_have_reached_server() const;
