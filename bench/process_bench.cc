@@ -9,6 +9,7 @@
 #include "common/logger.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
+#include "process/record.h"
 
 namespace {
 
@@ -83,11 +84,14 @@ void BM_ValidateAndPrepare(benchmark::State& state) {
   std::size_t kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Json items = source_page;
+    process::Records records = process::records_of(process::ContentKind::kVod, Json(source_page));
     state.ResumeTiming();
-    Json valid = Json::array();
-    for (Json& item : items) {
-      if (process::validate_item(item, validation)) valid.push_back(std::move(item));
+    // As a page worker hands them on: the valid records moved into a list of
+    // their own, then prepared in place.
+    process::Records valid;
+    valid.reserve(records.size());
+    for (process::Record& record : records) {
+      if (process::judge_item(record, validation).passed) valid.push_back(std::move(record));
     }
     process::process_collected_data(valid, remark, preparation, categories);
     kept = valid.size();

@@ -8,7 +8,6 @@
 namespace cms {
 
 using common::Json;
-using process::ContentKind;
 
 namespace {
 
@@ -35,11 +34,11 @@ const Json& value_of(const Json& record, const process::FormField& field) {
 
 }  // namespace
 
-Form build_content_form(ContentKind kind, const Json& record, const Json& title,
-                        const std::string& pass, std::int64_t type_id,
-                        const std::vector<std::string>& extra_fields) {
-  const process::KindDescriptor& described = process::describe(kind);
-  if (described.video_form) return build_form(record, title, pass, type_id, extra_fields);
+Form build_content_form(const process::Record& posted, const Json& title, const std::string& pass,
+                        std::int64_t type_id, const std::vector<std::string>& extra_fields) {
+  const process::KindDescriptor& described = posted.kind();
+  if (described.video_form) return build_form(posted, title, pass, type_id, extra_fields);
+  const Json& record = posted.fields();
   const std::string id_field = std::string(described.name) + "_id";
   Form form;
   form.emplace_back("pass", pass);
@@ -48,7 +47,7 @@ Form build_content_form(ContentKind kind, const Json& record, const Json& title,
   }
   if (described.has_categories) {
     form.emplace_back("type_id", std::to_string(type_id));
-    if (const Json& type_name = member(record, "type_name"); has_value(type_name)) {
+    if (const Json& type_name = posted.type_name(); has_value(type_name)) {
       form.emplace_back("type_name", form_text(type_name));
     }
   }
@@ -60,11 +59,12 @@ Form build_content_form(ContentKind kind, const Json& record, const Json& title,
   return form;
 }
 
-std::optional<std::string> refusal_before_post(ContentKind kind, const Json& record,
+std::optional<std::string> refusal_before_post(const process::Record& posted,
                                                std::int64_t type_id) {
-  const process::KindDescriptor& described = process::describe(kind);
+  const process::KindDescriptor& described = posted.kind();
+  const Json& record = posted.fields();
   if (described.has_categories && !described.checked_in_validation && type_id == 0 &&
-      blank(member(record, "type_name"))) {
+      blank(posted.type_name())) {
     return "分类名称和分类ID至少填写一项";
   }
   for (const process::RequiredField& required : described.required) {

@@ -6,6 +6,7 @@
 #include "common/values.h"
 #include "process/category_mapping.h"
 #include "process/item_fields.h"
+#include "process/record.h"
 
 namespace cms {
 
@@ -16,27 +17,27 @@ namespace {
 constexpr const char* kLinePrefix = "【试运行】《";
 constexpr const char* kNoRule = "none → default";
 
-std::string play_codes(const Json& record, process::ContentKind kind) {
-  const Json& from = process::member(record, process::describe(kind).play_from);
+std::string play_codes(const process::Record& record) {
+  const Json& from = record.play_from();
   if (!from.is_string() || from.get_ref<const std::string&>().empty()) return "无";
   return common::join(common::split(from.get_ref<const std::string&>(), "$$$"), ", ");
 }
 
 }  // namespace
 
-DryRunRecord describe_record(const Json& record, const TypeIdRules& type_ids,
-                             const process::CategoryMapping& category_mapping, bool name_mapping,
-                             process::ContentKind kind) {
-  process::require_object(record);
+DryRunRecord describe_record(const process::Record& record, const TypeIdRules& type_ids,
+                             const process::CategoryMapping& category_mapping, bool name_mapping) {
+  process::require_object(record.fields());
   DryRunRecord shown;
-  shown.title = common::text_form(process::item_title(record, kind));
-  const Json& type_name = process::member(record, "type_name");
+  shown.title = common::text_form(record.title());
+  const Json& type_name = record.type_name();
   if (common::is_set(type_name)) shown.category = common::text_form(type_name);
 
-  Json posted = record;
+  // The dry run posts nothing: the re-mapping is made on a copy.
+  process::Record posted = record;
   remap_type_id(posted, type_ids, category_mapping);
   shown.type_id = final_type_id(posted).value_or(0);
-  if (auto refusal = refusal_before_post(kind, posted, shown.type_id)) {
+  if (auto refusal = refusal_before_post(posted, shown.type_id)) {
     throw common::Failure(common::FailureKind::kForm, *refusal);
   }
   shown.rule = kNoRule;
@@ -50,11 +51,11 @@ DryRunRecord describe_record(const Json& record, const TypeIdRules& type_ids,
     if (exact) {
       if (*exact == shown.type_id)
         shown.rule = process::rule_name(process::MappingRule::kExactName);
-    } else if (auto match = process::map_category_with_rule(record, category_mapping)) {
+    } else if (auto match = process::map_category_with_rule(record.fields(), category_mapping)) {
       if (match->id == shown.type_id) shown.rule = process::rule_name(match->rule);
     }
   }
-  shown.play_sources = play_codes(record, kind);
+  shown.play_sources = play_codes(record);
   return shown;
 }
 

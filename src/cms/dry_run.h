@@ -6,6 +6,7 @@
 #include "cms/type_id.h"
 #include "common/json.h"
 #include "process/item_validation.h"
+#include "process/record.h"
 
 // A dry run's description of a record: the post the receive form would
 // make of it, read with the same form rules, and the operator's lines about
@@ -24,13 +25,12 @@ struct DryRunRecord {
 
 /// Reads a prepared record as the import would post it, the import's own
 /// re-mapping of the type id (`type_ids`) included. `name_mapping` tells
-/// whether category names are mapped at all, `kind` what the record is (a
-/// manga's play sources are its chapter groups). Throws common::Failure
+/// whether category names are mapped at all. Its play sources are its
+/// kind's play groups (a manga's chapter groups). Throws common::Failure
 /// where the import would fail the record, the kind's checks before the post
 /// included.
-DryRunRecord describe_record(const common::Json& record, const TypeIdRules& type_ids,
-                             const process::CategoryMapping& category_mapping, bool name_mapping,
-                             process::ContentKind kind = process::ContentKind::kVod);
+DryRunRecord describe_record(const process::Record& record, const TypeIdRules& type_ids,
+                             const process::CategoryMapping& category_mapping, bool name_mapping);
 
 /// The operator's line for a record a run would post.
 std::string dry_run_line(const DryRunRecord& record);

@@ -72,17 +72,6 @@ std::vector<std::string> configured_extra_fields(const Json& config) {
   return fields;
 }
 
-Json posted_title(const Json& item, std::size_t position) {
-  return posted_title(item, position, process::ContentKind::kVod);
-}
-
-Json posted_title(const Json& item, std::size_t position, process::ContentKind kind) {
-  const Json& name = common::member_or_null(item, process::describe(kind).name_field);
-  if (common::is_set(name)) return name;
-  if (item.is_object() && item.contains("title")) return item["title"];
-  return Json("未知标题_" + std::to_string(position));
-}
-
 // Form texts of the value kinds, chosen for what a MacCMS site stores:
 //   text            unchanged
 //   integer         decimal ("24")
@@ -128,8 +117,9 @@ std::string joined_tags(const Json& item) {
   return tags;
 }
 
-Form build_form(const Json& item, const Json& title, const std::string& pass, std::int64_t type_id,
-                const std::vector<std::string>& extra_fields) {
+Form build_form(const process::Record& record, const Json& title, const std::string& pass,
+                std::int64_t type_id, const std::vector<std::string>& extra_fields) {
+  const Json& item = record.fields();
   // A record holds some fifty members and about as many are looked up here,
   // each once: one hash index beats a search through the members each time.
   common::MemberIndex members(item);

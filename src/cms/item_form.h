@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "common/json.h"
-#include "process/content_kind.h"
+#include "process/record.h"
 
 namespace cms {
 
 /// The fields of one receive-API post, in the order they are sent.
 using Form = std::vector<std::pair<std::string, std::string>>;
-
-/// The title an item is posted under: `vod_name` when set; else the value of
-/// `title` when the item has that key, whatever it holds; else
-/// "未知标题_{position}" (`position` counts from 1).
-common::Json posted_title(const common::Json& item, std::size_t position);
-
-/// The same for a record of `kind`: its name field in place of `vod_name`.
-common::Json posted_title(const common::Json& item, std::size_t position,
-                          process::ContentKind kind);
 
 /// The text a value takes in the form. See the definition for each kind.
 std::string form_text(const common::Json& value);
@@ -45,11 +36,11 @@ const std::vector<std::string>& default_extra_fields();
 /// is missing or not a list.
 std::vector<std::string> configured_extra_fields(const common::Json& config);
 
-/// The 23 fields for `item`, then each of `extra_fields` (in that order)
-/// that the item has, written like the 23; names of the 23 are not sent a
-/// second time. `title` is its posted title, `pass` the receive password as
-/// sent and `type_id` the final type id.
-Form build_form(const common::Json& item, const common::Json& title, const std::string& pass,
+/// The video form: the 23 fields for `record`, then each of `extra_fields`
+/// (in that order) that the record has, written like the 23; names of the
+/// 23 are not sent a second time. `title` is its posted title, `pass` the
+/// receive password as sent and `type_id` the final type id.
+Form build_form(const process::Record& record, const common::Json& title, const std::string& pass,
                 std::int64_t type_id, const std::vector<std::string>& extra_fields);
 
 }  // namespace cms

@@ -2,10 +2,6 @@
 
 namespace cms {
 
-std::string receive_endpoint(const std::string& maccms_url) {
-  return receive_endpoint(maccms_url, process::ContentKind::kVod);
-}
-
 std::string receive_endpoint(const std::string& maccms_url, process::ContentKind kind) {
   std::string endpoint = maccms_url;
   if (endpoint.empty() || endpoint.back() != '/') endpoint += '/';

@@ -8,11 +8,9 @@
 
 namespace cms {
 
-/// The receive API under a site's base URL: `maccms_url`, "/" unless it ends
-/// with one, then "api.php/receive/vod".
-std::string receive_endpoint(const std::string& maccms_url);
-
-/// The receive API of records of `kind`: "api.php/receive/art" and so on.
+/// The receive API of records of `kind` under a site's base URL:
+/// `maccms_url`, "/" unless it ends with one, then "api.php/receive/" and the
+/// kind's name ("vod", "art", ...).
 std::string receive_endpoint(const std::string& maccms_url, process::ContentKind kind);
 
 /// One post of a form body to the receive API.

@@ -20,28 +20,30 @@ TypeIdRules read_type_id_rules(const Json& document) {
   return rules;
 }
 
-std::optional<std::string> remap_type_id(Json& item, const TypeIdRules& rules,
+std::optional<std::string> remap_type_id(process::Record& record, const TypeIdRules& rules,
                                          const process::CategoryMapping& category_mapping) {
   if (!rules.enabled) return std::nullopt;
-  Json type_name = common::member_or(item, "type_name", Json());
+  // A copy: storing `type_id` may move the record's members.
+  Json type_name = record.type_name();
   if (!common::is_set(type_name)) return std::nullopt;
 
   const std::int64_t default_id = rules.default_id.get();
   if (type_name.is_string()) {
     if (auto mapped = category_mapping.find(type_name.get_ref<const std::string&>())) {
-      item["type_id"] = *mapped;
+      record.set_type_id(*mapped);
       return "找到分类映射: " + common::text_form(type_name) + " -> " + std::to_string(*mapped);
     }
   }
   if (rules.default_configured) {
-    item["type_id"] = default_id;
+    record.set_type_id(default_id);
     return "未找到分类映射，使用默认ID: " + std::to_string(default_id);
   }
   return std::nullopt;
 }
 
-std::optional<std::int64_t> final_type_id(const Json& item) {
-  return common::to_integer(common::member_or(item, "type_id", Json(0)));
+std::optional<std::int64_t> final_type_id(const process::Record& record) {
+  static const Json missing = 0;
+  return common::to_integer(record.member("type_id", missing));
 }
 
 }  // namespace cms

@@ -7,6 +7,7 @@
 #include "common/checked.h"
 #include "common/json.h"
 #include "process/category_mapping.h"
+#include "process/record.h"
 
 namespace cms {
 
@@ -25,17 +26,17 @@ struct TypeIdRules {
 /// Reads the re-mapping settings of `document`. Never throws.
 TypeIdRules read_type_id_rules(const common::Json& document);
 
-/// The import's re-mapping of an item's type id by its category name, when
+/// The import's re-mapping of a record's type id by its category name, when
 /// `rules` enable it. A `type_name` that is a key of `category_mapping` gives
 /// the mapped id; otherwise a configured default replaces the id; otherwise
-/// it stays. Writes `type_id` of `item` and returns the INFO message of the
-/// change. Throws common::Failure when the default is no integer and the
-/// item has a `type_name`.
-std::optional<std::string> remap_type_id(common::Json& item, const TypeIdRules& rules,
+/// it stays. Writes `type_id` of `record` and returns the INFO message of
+/// the change. Throws common::Failure when the default is no integer and the
+/// record has a `type_name`.
+std::optional<std::string> remap_type_id(process::Record& record, const TypeIdRules& rules,
                                          const process::CategoryMapping& category_mapping);
 
-/// The integer conversion of the item's `type_id` (0 when missing), or
-/// nullopt when it does not convert; the item is not changed.
-std::optional<std::int64_t> final_type_id(const common::Json& item);
+/// The integer conversion of the record's `type_id` (0 when missing), or
+/// nullopt when it does not convert; the record is not changed.
+std::optional<std::int64_t> final_type_id(const process::Record& record);
 
 }  // namespace cms

@@ -44,7 +44,7 @@ void read_target(const Json& document, net::Transport& transport, BindingPlan& p
     // The site's own video feed, beside its receive API.
     std::string base = site.get<std::string>();
     if (!is_web_address(base)) base = "http://" + base;
-    std::string receive = cms::receive_endpoint(base);
+    std::string receive = cms::receive_endpoint(base, process::kDefaultKind);
     plan.target_origin = receive.substr(0, receive.rfind("receive/vod")) + "provide/vod/?ac=list";
   }
   try {

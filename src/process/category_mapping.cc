@@ -61,6 +61,14 @@ std::string mapping_subject(const Json& item, const Json& title) {
   return " ''";
 }
 
+// The title the cascade's last steps search: `vod_name` when it is set, else
+// the value of `title`, else the empty text; read so for records of every kind.
+const Json& title_of(const Json& item) {
+  static const Json no_title = "";
+  const Json& name = member(item, "vod_name");
+  return common::is_set(name) ? name : member(item, "title", no_title);
+}
+
 bool either_contains(const std::string& a, const std::string& b) {
   return common::contains(a, b) || common::contains(b, a);
 }
@@ -246,7 +254,7 @@ std::optional<CategoryMatch> map_category_with_rule(const Json& item,
     return std::nullopt;
   }
   require_object(item);
-  const Json& title = item_title(item);
+  const Json& title = title_of(item);
   if (common::debug_enabled()) {
     common::log_debug("尝试为 " + in_quotes(common::text_form(title)) + " 进行分类映射");
     common::log_debug("当前分类映射规则: " + mapping.text());

@@ -18,14 +18,6 @@ const Json& member(const Json& object, std::string_view key) {
   return member(object, key, missing);
 }
 
-const Json& item_title(const Json& item) { return item_title(item, ContentKind::kVod); }
-
-const Json& item_title(const Json& item, ContentKind kind) {
-  static const Json no_title = "";
-  const Json& name = member(item, describe(kind).name_field);
-  return common::is_set(name) ? name : member(item, "title", no_title);
-}
-
 void require_object(const Json& item) {
   if (!item.is_object()) {
     throw common::Failure(common::FailureKind::kForm,

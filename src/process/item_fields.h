@@ -4,18 +4,8 @@
 #include <string_view>
 
 #include "common/json.h"
-#include "process/content_kind.h"
 
 namespace process {
-
-/// The item's title: `vod_name` when it is set, else the value of `title`,
-/// else the empty text. Any JSON kind may come back; callers decide what a
-/// title that is not text means.
-const common::Json& item_title(const common::Json& item);
-
-/// The same for a record of `kind`: its name field (`art_name`, ...) in
-/// place of `vod_name`.
-const common::Json& item_title(const common::Json& item, ContentKind kind);
 
 /// The member `key` of `object`, or `fallback` (null when not given) when it
 /// is missing or `object` is not an object. Unlike common::member_or this

@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 #include "process/category_mapping.h"
-#include "process/content_kind.h"
+#include "process/record.h"
 
 namespace process {
 
@@ -22,23 +22,21 @@ struct PreparationRules {
 /// Reads the preparation settings of `document`. Never throws.
 PreparationRules read_preparation_rules(const common::Json& document);
 
-/// Prepares every video item of `data_list` in place for the import: sets
-/// `type_id` from `mapping` through map_category (when the name mapping is
-/// on) or to the default type id, and appends `remark` (when set) to the
-/// item's remark, after " - ". Returns `data_list` itself.
+/// Prepares every record of `records` in place for the import: a kind with
+/// categories gets its `type_id` from `mapping` through map_category (when
+/// the name mapping is on) or the default type id; when `remark` is set it
+/// is appended to the kind's remarks field (process::KindDescriptor::
+/// remarks_field), after " - ". Returns `records` itself; an empty list is
+/// only warned of.
 ///
 /// Without `on_failure`, nothing is caught: a failure stops the call with the
-/// items before it prepared and the ones after it untouched. With it, an item
-/// whose preparation fails is handed to `on_failure` with its index and stays
-/// in the list (its `type_id` may already be set), and the other items are
-/// prepared.
-///
-/// Records of another `kind` take the remark into their own remarks field
-/// (`art_remarks`, ...); roles, which have no category, keep their type id.
+/// records before it prepared and the ones after it untouched. With it, a
+/// record whose preparation fails is handed to `on_failure` with its index
+/// and stays in the list (its `type_id` may already be set), and the other
+/// records are prepared.
 using ItemFailure = std::function<void(std::size_t index, const std::exception& failure)>;
-common::Json& process_collected_data(common::Json& data_list, const common::Json& remark,
-                                     const PreparationRules& rules, const CategoryMapping& mapping,
-                                     const ItemFailure& on_failure = {},
-                                     ContentKind kind = ContentKind::kVod);
+Records& process_collected_data(Records& records, const common::Json& remark,
+                                const PreparationRules& rules, const CategoryMapping& mapping,
+                                const ItemFailure& on_failure = {});
 
 }  // namespace process

@@ -24,8 +24,9 @@ Verdict refuse(std::string title, const std::string& logged, std::string reason)
 
 // The last step, once every check has passed: the play groups as the site
 // knows them. A record left without one would reach the site empty-handed.
-Verdict settle_play_sources(Json& item, const PlaySourceRules& rules, const std::string& title) {
-  PlaySourceChange change = apply_play_sources(item, rules);
+Verdict settle_play_sources(Record& record, const PlaySourceRules& rules,
+                            const std::string& title) {
+  PlaySourceChange change = apply_play_sources(record, rules);
   if (change.removed.empty()) return {true, title, ""};
   const std::string codes = common::join(change.removed, ", ");
   if (change.no_play_group_left) {
@@ -36,16 +37,15 @@ Verdict settle_play_sources(Json& item, const PlaySourceRules& rules, const std:
   return {true, title, ""};
 }
 
-bool blank(const Json& value, const char* what) {
+bool blank(const Json& value, std::string_view what) {
   return !common::is_set(value) || common::trim_view(require_text(value, what)).empty();
 }
 
 // `title` holds the title after the rules once they were applied, for the
 // verdict of a check that throws after that.
-Verdict check_item(Json& item, const ValidationRules& rules, ContentKind kind, std::string& title) {
-  require_object(item);
-  const KindDescriptor& described = describe(kind);
-  const Json& title_value = item_title(item, kind);
+Verdict check_item(Record& record, const ValidationRules& rules, std::string& title) {
+  require_object(record.fields());
+  const Json& title_value = record.title();
   if (!common::is_set(title_value)) return refuse("", "缺少标题", "缺少标题");
   // A copy: the write-back below replaces the value it comes from.
   const std::string original_title = require_text(title_value, "标题");
@@ -59,27 +59,26 @@ Verdict check_item(Json& item, const ValidationRules& rules, ContentKind kind, s
 
   if (title != original_title) {
     common::log_debug("标题替换: '" + original_title + "' -> '" + title + "'");
-    item[std::string(described.name_field)] = title;
-    if (item.contains("title")) item["title"] = title;
+    record.rename(title);
   }
 
   // The other kinds' required fields are checked before their post, with the
   // site's own reasons, once preparation has assigned the type id.
-  const bool video = described.checked_in_validation;
+  const bool checked_here = record.kind().checked_in_validation;
   static const Json no_type_id = 0;
-  if (video && common::is_numeric_zero(member(item, "type_id", no_type_id)) &&
-      blank(member(item, "type_name"), "type_name")) {
+  if (checked_here && common::is_numeric_zero(record.member("type_id", no_type_id)) &&
+      blank(record.type_name(), "type_name")) {
     return refuse(title, quoted + "缺少分类信息", "缺少分类信息");
   }
-  if (video && blank(member(item, "vod_play_url"), "vod_play_url")) {
+  if (checked_here && blank(record.play_url(), record.kind().play_url)) {
     return refuse(title, quoted + "缺少播放链接", "缺少播放链接");
   }
   if (const FilterRule* rule = matching_filter_rule(rules.filters, title)) {
     const std::string reason = "匹配过滤规则 '" + rule->text + "'";
     return refuse(title, quoted + reason, reason);
   }
-  if (!video) return {true, title, ""};
-  return settle_play_sources(item, rules.play_sources, title);
+  if (!checked_here) return {true, title, ""};
+  return settle_play_sources(record, rules.play_sources, title);
 }
 
 }  // namespace
@@ -89,23 +88,15 @@ ValidationRules read_validation_rules(const Json& document) {
           read_play_source_rules(document)};
 }
 
-Verdict judge_item(Json& item, const ValidationRules& rules) {
-  return judge_item(item, rules, ContentKind::kVod);
-}
-
-Verdict judge_item(Json& item, const ValidationRules& rules, ContentKind kind) {
+Verdict judge_item(Record& record, const ValidationRules& rules) {
   std::string title;
   try {
-    return check_item(item, rules, kind, title);
+    return check_item(record, rules, title);
   } catch (const std::exception& failure) {
     const std::string reason = "验证数据项异常: " + common::describe(failure);
     common::log_error(reason);
     return {false, title, reason};
   }
-}
-
-bool validate_item(Json& item, const ValidationRules& rules) {
-  return judge_item(item, rules).passed;
 }
 
 }  // namespace process

@@ -55,8 +55,9 @@ PlaySourceRules read_play_source_rules(const Json& document) {
   return rules;
 }
 
-PlaySourceChange apply_play_sources(Json& item, const PlaySourceRules& rules) {
+PlaySourceChange apply_play_sources(Record& record, const PlaySourceRules& rules) {
   PlaySourceChange change;
+  Json& item = record.fields();
   if (!item.is_object()) return change;
   if (!rules.renames.empty()) {
     rename_groups(item, "vod_play_from", rules.renames);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "process/record.h"
 
 namespace process {
 
@@ -30,14 +31,14 @@ struct PlaySourceRules {
 /// entries that are not texts are left out. Never throws.
 PlaySourceRules read_play_source_rules(const common::Json& document);
 
-/// What the play-source settings did to one item.
+/// What the play-source settings did to one record.
 struct PlaySourceChange {
   std::vector<std::string> removed;  // site codes of the play groups taken out, in order
   bool no_play_group_left = false;   // the item had play groups and lost every one
 };
 
-/// Applies `rules` to `item`. Item fields that are not texts, and an empty
-/// `vod_play_from`, are left as they are.
-PlaySourceChange apply_play_sources(common::Json& item, const PlaySourceRules& rules);
+/// Applies `rules` to the video fields of `record`. Fields that are not
+/// texts, and an empty `vod_play_from`, are left as they are.
+PlaySourceChange apply_play_sources(Record& record, const PlaySourceRules& rules);
 
 }  // namespace process

@@ -29,14 +29,14 @@ void DryRunSink::unprepared(const std::string& title, const std::string& failure
   console_.echo(cms::dry_run_failure_line(title, failure) + page.source_naming);
 }
 
-bool DryRunSink::take(Json& records, const source::PageContext& page) {
+bool DryRunSink::take(process::Records& records, const source::PageContext& page) {
   for (std::size_t index = 0; index < records.size(); ++index) {
-    const Json& record = records[index];
-    std::string title = common::text_form(cms::posted_title(record, index + 1, page.kind));
+    const process::Record& record = records[index];
+    std::string title = common::text_form(record.posted_title(index + 1));
     try {
       config::RecordRules rules = config::record_rules(settings_, category_mapping_, page.source);
       cms::DryRunRecord shown = cms::describe_record(record, rules.type_ids, rules.category_mapping,
-                                                     rules.preparation.name_mapping, page.kind);
+                                                     rules.preparation.name_mapping);
       counters_.add_success(page, 0, 0, 0);
       console_.echo(cms::dry_run_line(shown) + page.source_naming);
     } catch (const std::exception& failure) {

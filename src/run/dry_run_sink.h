@@ -22,7 +22,7 @@ class DryRunSink : public RecordSink {
   void refused(const process::Verdict& verdict, const source::PageContext& page) override;
   void unprepared(const std::string& title, const std::string& failure,
                   const source::PageContext& page) override;
-  bool take(common::Json& records, const source::PageContext& page) override;
+  bool take(process::Records& records, const source::PageContext& page) override;
   void end_run() override;
   bool posts() const override { return false; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/json.h"
+#include "process/record.h"
 #include "source/collect_task.h"
 #include "source/page_context.h"
 
@@ -11,8 +11,8 @@ namespace run {
 struct FetchedPage {
   source::CollectTask task;
   source::PageContext page;
-  /// The page's items; an empty list when the page gave none.
-  common::Json items = common::Json::array();
+  /// The page's records; none when the page gave none.
+  process::Records records = {};
   double requested = 0;  // clock time its request began
 };
 

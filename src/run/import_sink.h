@@ -14,7 +14,7 @@ class ImportSink : public RecordSink {
   void begin_run() override {}
   void refused(const process::Verdict&, const source::PageContext&) override {}
   void unprepared(const std::string&, const std::string&, const source::PageContext&) override {}
-  bool take(common::Json& records, const source::PageContext& page) override {
+  bool take(process::Records& records, const source::PageContext& page) override {
     return importer_.import_page(records, page);
   }
   void end_run() override {}

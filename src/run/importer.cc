@@ -56,7 +56,7 @@ Importer::Importer(const config::Settings& settings, ImportParts parts)
 bool Importer::receive_api_answers() {
   if (settings_.maccms_url.empty()) return false;
   cms::ReceivePost probe;
-  probe.endpoint = cms::receive_endpoint(settings_.maccms_url);
+  probe.endpoint = cms::receive_endpoint(settings_.maccms_url, process::kDefaultKind);
   probe.user_agent = source::random_user_agent(parts_.random);
   probe.timeout = settings_.probe_timeout;
   net::Response response = cms::send_post(parts_.transport, probe);
@@ -144,9 +144,10 @@ void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
   parts_.counters.add_failed(page, title, parts_.mask(reason), unconfirmed);
 }
 
-Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, std::size_t count,
+Importer::ReadyRecord Importer::make_ready(process::Record& record, std::size_t position,
+                                           std::size_t count,
                                            const source::PageContext& page) const {
-  Json title = cms::posted_title(record, position, page.kind);
+  Json title = record.posted_title(position);
   ReadyRecord ready;
   ready.title = common::text_form(title);
   const std::string& title_text = ready.title;
@@ -157,12 +158,13 @@ Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, s
   };
   try {
     ready.posted_title = cms::form_text(title);
-    if (!record.is_object()) {
+    if (!record.fields().is_object()) {
       throw common::Failure(common::FailureKind::kForm,
-                            "数据项不是对象，而是" + common::kind_words(record));
+                            "数据项不是对象，而是" + common::kind_words(record.fields()));
     }
+    static const Json no_type_id = 0;
     log(common::Level::kInfo, "导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
-                                  common::text_form(common::member_or(record, "type_id", Json(0))));
+                                  common::text_form(record.member("type_id", no_type_id)));
     config::RecordRules rules =
         config::record_rules(settings_, parts_.category_mapping, page.source);
     if (auto remapped = cms::remap_type_id(record, rules.type_ids, rules.category_mapping)) {
@@ -171,21 +173,22 @@ Importer::ReadyRecord Importer::make_ready(Json& record, std::size_t position, s
     auto type_id = cms::final_type_id(record);
     if (!type_id) {
       log(common::Level::kWarning,
-          "最终type_id无法转换为整数: " + common::text_form(record.at("type_id")) +
-              ", 使用默认值0" + record_naming(title_text, page));
+          "最终type_id无法转换为整数: " + common::text_form(record.type_id()) + ", 使用默认值0" +
+              record_naming(title_text, page));
     }
-    Json type_name = common::member_or(record, "type_name", Json(""));
+    static const Json no_type_name = "";
+    const Json& type_name = record.member("type_name", no_type_name);
     log(common::Level::kInfo, "最终使用的分类ID: 《" + title_text +
                                   "》, ID: " + std::to_string(type_id.value_or(0)) +
                                   ", 分类名称: " + common::text_form(type_name));
 
-    if (auto refusal = cms::refusal_before_post(page.kind, record, type_id.value_or(0))) {
+    if (auto refusal = cms::refusal_before_post(record, type_id.value_or(0))) {
       log(common::Level::kError, "'" + title_text + "' 未导入: " + *refusal + page.source_naming);
       ready.refusal = std::move(refusal);
       return ready;
     }
-    cms::Form form = cms::build_content_form(page.kind, record, title, settings_.api_key,
-                                             type_id.value_or(0), settings_.extra_fields);
+    cms::Form form = cms::build_content_form(record, title, settings_.api_key, type_id.value_or(0),
+                                             settings_.extra_fields);
     if (settings_.four_byte_chars == cms::FourByteChars::kStrip) cms::strip_four_byte_chars(form);
     if (common::debug_enabled()) {
       log(common::Level::kDebug, "正在导入第 " + std::to_string(position) + "/" +
@@ -304,8 +307,8 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
                                                            : RecordEnd::kFailure;
 }
 
-bool Importer::import_page(Json& records, const source::PageContext& page) {
-  if (!records.is_array() || records.empty()) {
+bool Importer::import_page(process::Records& records, const source::PageContext& page) {
+  if (records.empty()) {
     common::log_warning("没有可导入的数据");
     return true;
   }
@@ -316,8 +319,7 @@ bool Importer::import_page(Json& records, const source::PageContext& page) {
     // failure, so the report still adds up.
     common::log_error("苹果CMS URL未配置");
     for (std::size_t i = 0; i < count; ++i) {
-      parts_.counters.add_failed(page,
-                                 common::text_form(cms::posted_title(records[i], i + 1, page.kind)),
+      parts_.counters.add_failed(page, common::text_form(records[i].posted_title(i + 1)),
                                  "苹果CMS URL未配置");
     }
     return true;
@@ -328,7 +330,7 @@ bool Importer::import_page(Json& records, const source::PageContext& page) {
   for (std::size_t index = 0; index < count; ++index) {
     ready.push_back(make_ready(records[index], index + 1, count, page));
   }
-  records = Json::array();
+  records = process::Records();
   const std::string endpoint = cms::receive_endpoint(settings_.maccms_url, page.kind);
 
   std::int64_t success_count = 0;

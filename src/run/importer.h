@@ -17,6 +17,7 @@
 #include "config/settings.h"
 #include "net/transport.h"
 #include "process/category_mapping.h"
+#include "process/record.h"
 #include "report/console.h"
 #include "report/counters.h"
 #include "run/post_retry.h"
@@ -56,9 +57,9 @@ class Importer {
   Importer(const config::Settings& settings, ImportParts parts);
 
   /// Posts every record of one page, in order, and logs the page's tally.
-  /// The records are used up: `records` is left an empty list. False when
+  /// The records are used up: `records` is left empty. False when
   /// the run stopped before every record was posted.
-  bool import_page(common::Json& records, const source::PageContext& page);
+  bool import_page(process::Records& records, const source::PageContext& page);
 
   /// Whether the receive API answers at all: a post without the password,
   /// which the site refuses without touching any record.
@@ -92,7 +93,7 @@ class Importer {
   };
   /// Names the record at `position` (from 1) of `count` and builds its post;
   /// what building throws waits in `failure` for the record's turn.
-  ReadyRecord make_ready(common::Json& record, std::size_t position, std::size_t count,
+  ReadyRecord make_ready(process::Record& record, std::size_t position, std::size_t count,
                          const source::PageContext& page) const;
   /// Logs what the record's readying logged, posts it and counts the reply;
   /// a failure it throws is the record's general failure, counted by the

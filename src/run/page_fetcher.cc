@@ -63,7 +63,7 @@ FetchedPage PageFetcher::fetch(const source::CollectTask& task) {
   if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
   FetchedPage fetched{task, page_of(task)};
   fetched.requested = parts_.clock.now();
-  fetched.items = read_items(task, fetched.page);
+  fetched.records = read_records(task, fetched.page);
   return fetched;
 }
 
@@ -80,25 +80,28 @@ source::PageContext PageFetcher::page_of(const source::CollectTask& task) const 
                              parts_.scheduler.source(task.source).kind};
 }
 
-Json PageFetcher::read_items(const source::CollectTask& task, const source::PageContext& page) {
+process::Records PageFetcher::read_records(const source::CollectTask& task,
+                                           const source::PageContext& page) {
   common::log_info("开始采集: " + page.url);
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
   try {
     std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.use_proxy);
-    if (!read) return Json::array();
+    if (!read) return {};
     if (const Json* page_object = source::page_object(*read->decoded)) {
       parts_.scheduler.follow(task, page.url, *page_object);
     }
-    return std::move(*read->items);
+    // Where the page's records are made: each item of the list moves into
+    // its record, which carries it to the form.
+    return process::records_of(page.kind, std::move(*read->items));
   } catch (const source::FeedClosed&) {
     common::log_error("来源 " + source_name(task.source) + " 的 " +
                       std::string(process::describe(entry.kind).name) +
                       " 接口未开启(站点返回 closed)");
-    return Json::array();
+    return {};
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
-    return Json::array();
+    return {};
   }
 }
 

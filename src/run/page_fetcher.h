@@ -54,8 +54,8 @@ class PageFetcher {
   std::string source_name(std::size_t source) const;
 
  private:
-  /// The page's items, an empty list when it gave none; never throws.
-  common::Json read_items(const source::CollectTask& task, const source::PageContext& page);
+  /// The page's records, none when it gave none; never throws.
+  process::Records read_records(const source::CollectTask& task, const source::PageContext& page);
   void pause_between_requests();
 
   const config::Settings& settings_;

@@ -69,10 +69,11 @@ void PageWorker::post(FetchedPage& fetched) {
   if (parts_.events && end != PageEnd::kCut) parts_.events->page_done(fetched.task, delivered);
 }
 
-bool PageWorker::prepare_before_validation(Json& items, const source::PageContext& page,
+bool PageWorker::prepare_before_validation(process::Records& records,
+                                           const source::PageContext& page,
                                            Unprepared& unprepared) {
   try {
-    prepare(items, page, unprepared);
+    prepare(records, page, unprepared);
     return true;
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));
@@ -89,11 +90,11 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   const source::PageContext& page = fetched.page;
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   Unprepared unprepared;
-  Json& items = fetched.items;
+  process::Records& items = fetched.records;
   if (entry.remark && !items.empty() && !prepare_before_validation(items, page, unprepared)) {
-    items = Json::array();
+    items.clear();
   }
-  if (!items.is_array() || items.empty()) {
+  if (items.empty()) {
     common::log_warning("从 " + page.url + " 没有采集到有效数据");
     return PageEnd::kNoList;
   }
@@ -105,12 +106,13 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
       });
 
   config::RecordRules rules = config::record_rules(settings_, parts_.category_mapping, page.source);
-  Json valid = Json::array();
+  process::Records valid;
+  valid.reserve(item_count);
   Unprepared valid_unprepared;  // by index in `valid`
   std::size_t filtered_count = 0;
   for (std::size_t index = 0; index < items.size(); ++index) {
-    Json& item = items[index];
-    process::Verdict verdict = process::judge_item(item, rules.validation, page.kind);
+    process::Record& item = items[index];
+    process::Verdict verdict = process::judge_item(item, rules.validation);
     if (verdict.passed) {
       if (auto failed = unprepared.find(index); failed != unprepared.end()) {
         valid_unprepared.emplace(valid.size(), failed->second);
@@ -140,7 +142,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   // A record that cannot be prepared is one failure of its own; the rest of
   // the page goes on to the sink.
   for (auto it = valid_unprepared.rbegin(); it != valid_unprepared.rend(); ++it) {
-    valid.erase(static_cast<Json::size_type>(it->first));
+    valid.erase(valid.begin() + static_cast<std::ptrdiff_t>(it->first));
   }
   if (valid.empty()) return PageEnd::kDone;
   batch.reset();
@@ -149,23 +151,23 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
 
 // Preparation failures of a page read with a remark are reported once the
 // page is validated, so that refused records are not counted twice.
-void PageWorker::prepare(Json& items, const source::PageContext& page, Unprepared& unprepared) {
+void PageWorker::prepare(process::Records& records, const source::PageContext& page,
+                         Unprepared& unprepared) {
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   const bool report_now = !entry.remark;
   config::RecordRules rules = config::record_rules(settings_, parts_.category_mapping, page.source);
   process::process_collected_data(
-      items, entry.remark ? Json(*entry.remark) : Json(), rules.preparation, rules.category_mapping,
-      [&](std::size_t index, const std::exception& failure) {
+      records, entry.remark ? Json(*entry.remark) : Json(), rules.preparation,
+      rules.category_mapping, [&](std::size_t index, const std::exception& failure) {
         unprepared.emplace(index, common::describe(failure));
-        if (report_now) report_unprepared(items[index], index, common::describe(failure), page);
-      },
-      page.kind);
+        if (report_now) report_unprepared(records[index], index, common::describe(failure), page);
+      });
 }
 
-void PageWorker::report_unprepared(const Json& item, std::size_t index, const std::string& failure,
-                                   const source::PageContext& page) {
+void PageWorker::report_unprepared(const process::Record& record, std::size_t index,
+                                   const std::string& failure, const source::PageContext& page) {
   std::string title =
-      common::text_form(common::first_set(item, process::describe(page.kind).name_field, "title"));
+      common::text_form(common::first_set(record.fields(), record.kind().name_field, "title"));
   common::log_error("第 " + std::to_string(index + 1) + " 条数据处理异常: " + failure + " - 《" +
                     title + "》" + page.source_naming);
   parts_.counters.add_failed(page, title, failure);

@@ -33,7 +33,7 @@ struct PageParts {
 };
 
 /// The posting stage of a run, a page at a time: a page read by the fetch
-/// stage has its items counted collected, validated (refusals counted),
+/// stage has its records counted collected, validated (refusals counted),
 /// prepared exactly once (a record that cannot be prepared counted failed on
 /// its own) and handed to the sink; then the page is counted and reported
 /// done, unless the run stopped while its records were being posted.
@@ -70,11 +70,11 @@ class PageWorker {
   /// Prepares a page of a source with a remark before validation (failures
   /// into `unprepared`, reported later); false when the page cannot be
   /// prepared at all.
-  bool prepare_before_validation(common::Json& items, const source::PageContext& page,
+  bool prepare_before_validation(process::Records& records, const source::PageContext& page,
                                  Unprepared& unprepared);
-  void prepare(common::Json& items, const source::PageContext& page, Unprepared& unprepared);
-  void report_unprepared(const common::Json& item, std::size_t index, const std::string& failure,
-                         const source::PageContext& page);
+  void prepare(process::Records& records, const source::PageContext& page, Unprepared& unprepared);
+  void report_unprepared(const process::Record& record, std::size_t index,
+                         const std::string& failure, const source::PageContext& page);
 
   const config::Settings& settings_;
   PageParts parts_;

@@ -4,6 +4,7 @@
 
 #include "common/json.h"
 #include "process/item_validation.h"
+#include "process/record.h"
 #include "source/page_context.h"
 
 namespace run {
@@ -29,7 +30,7 @@ class RecordSink {
   /// The prepared records of one page, which it may use up; each is counted
   /// once, a success or a failure. False when the run stopped before some of them were posted:
   /// those have no outcome and are not counted collected.
-  virtual bool take(common::Json& records, const source::PageContext& page) = 0;
+  virtual bool take(process::Records& records, const source::PageContext& page) = 0;
   /// After the report has been printed.
   virtual void end_run() = 0;
   /// Whether the records reached the site (false: nothing was posted).

@@ -33,9 +33,9 @@ std::int64_t type_id_of(const Json& record) {
   return common::to_integer(common::member_or(record, "type_id", Json(0))).value_or(0);
 }
 
-cms::Form form_for(ContentKind kind, const Json& record) {
-  return cms::build_content_form(kind, record, cms::posted_title(record, 1, kind), kPass,
-                                 type_id_of(record), {});
+cms::Form form_for(ContentKind kind, const Json& item) {
+  process::Record record(kind, item);
+  return cms::build_content_form(record, record.posted_title(1), kPass, type_id_of(item), {});
 }
 
 TEST(ContentFormTest, FeedRecordIsPostedAsTheCapturedInsertWithoutSiteManagedFields) {
@@ -123,14 +123,14 @@ TEST(ContentFormTest, RecordsTheSiteWouldRefuseAreStoppedWithItsReason) {
   };
   for (const auto& [kind, capture, refusal] : cases) {
     Json record = record_of(maccms_fixtures::kind_request_fields(capture));
-    EXPECT_EQ(cms::refusal_before_post(kind, record, type_id_of(record)), refusal) << capture;
+    EXPECT_EQ(cms::refusal_before_post({kind, record}, type_id_of(record)), refusal) << capture;
   }
 }
 
 TEST(ContentFormTest, MangaWithoutChaptersIsStopped) {
   Json record = first_detail_record("manga");
   record.erase("manga_chapter_from");
-  EXPECT_EQ(cms::refusal_before_post(ContentKind::kManga, record, 24),
+  EXPECT_EQ(cms::refusal_before_post({ContentKind::kManga, record}, 24),
             "缺少章节(manga_chapter_from)");
 }
 

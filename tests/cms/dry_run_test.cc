@@ -13,12 +13,14 @@
 #include "support/category_mappings.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
 using testing_support::mapping_of;
 
 using common::Json;
+using testing_support::judged;
 using testing_support::LogCapture;
 
 // 星河奇缘 (喜剧片, vod_class 喜剧片, play source m3u8), captured from a live site.
@@ -72,14 +74,15 @@ TEST(DryRunTest, RefusalsAreShownWithValidationsReason) {
   LogCapture quiet;
   for (const RefusalCase& c : cases) {
     Json item = with(captured_record(), c.item_changes);
-    process::Verdict verdict = process::judge_item(item, process::read_validation_rules(c.config));
+    process::Verdict verdict =
+        judged(item, process::ContentKind::kVod, process::read_validation_rules(c.config));
     ASSERT_FALSE(verdict.passed) << c.name;
     EXPECT_EQ(cms::refusal_line(verdict), "【试运行】《" + c.title + "》 已过滤: " + c.reason)
         << c.name;
   }
   Json not_object = Json::array();
-  process::Verdict verdict =
-      process::judge_item(not_object, process::read_validation_rules(Json::object()));
+  process::Verdict verdict = judged(not_object, process::ContentKind::kVod,
+                                    process::read_validation_rules(Json::object()));
   EXPECT_FALSE(verdict.passed);
   EXPECT_EQ(verdict.reason.rfind("验证数据项异常: ", 0), 0u) << verdict.reason;
 }
@@ -95,8 +98,9 @@ struct RecordCase {
 
 // The record through validation and preparation, as a run hands it on.
 cms::DryRunRecord shown(const Json& config, const Json& item_changes) {
-  Json records = Json::array({with(captured_record(), item_changes)});
-  EXPECT_TRUE(process::validate_item(records[0], process::read_validation_rules(config)));
+  process::Records records = testing_support::records_of(
+      Json::array({with(captured_record(), item_changes)}), process::ContentKind::kVod);
+  EXPECT_TRUE(process::judge_item(records[0], process::read_validation_rules(config)).passed);
   const process::CategoryMapping mapping = mapping_of(config["category_mapping"].dump());
   process::PreparationRules preparation = process::read_preparation_rules(config);
   process::process_collected_data(records, Json(), preparation, mapping);
@@ -182,7 +186,8 @@ TEST(DryRunTest, LinesNameTitleCategoryRuleAndPlaySources) {
 TEST(DryRunTest, ARecordTheImportWouldFailThrows) {
   Json record = with(captured_record(), {{"type_name", "喜剧片"}});
   Json config = {{"enable_name_mapping", true}, {"default_type_id", "many"}};
-  EXPECT_THROW(cms::describe_record(record, cms::read_type_id_rules(config), {}, true),
+  EXPECT_THROW(cms::describe_record({process::ContentKind::kVod, record},
+                                    cms::read_type_id_rules(config), {}, true),
                common::Failure);
 }
 
@@ -193,12 +198,12 @@ TEST(DryRunTest, OtherKindsShowTheirNameAndChaptersAndFailWhereTheSiteWouldRefus
                 {"type_name", "热血"},
                 {"manga_chapter_from", "mhzyk$$$bdyun"}};
   EXPECT_EQ(cms::dry_run_line(
-                cms::describe_record(manga, rules, {}, false, process::ContentKind::kManga)),
+                cms::describe_record({process::ContentKind::kManga, manga}, rules, {}, false)),
             "【试运行】《航海王》 分类 热血 → 24 (none → default)，播放源: mhzyk, bdyun");
 
   Json actor = {{"actor_name", "宋雨"}, {"type_id", 26}};
   try {
-    cms::describe_record(actor, rules, {}, false, process::ContentKind::kActor);
+    cms::describe_record({process::ContentKind::kActor, actor}, rules, {}, false);
     ADD_FAILURE() << "an actor without sex was shown as posted";
   } catch (const common::Failure& failure) {
     EXPECT_EQ(failure.message(), "性别必须");

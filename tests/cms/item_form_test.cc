@@ -20,6 +20,9 @@ std::string field(const cms::Form& form, const std::string& name) {
   return "";
 }
 
+// `item` as the record of a video feed.
+process::Record video(const Json& item) { return {process::ContentKind::kVod, item}; }
+
 // The feed item behind the captured first post of a record.
 Json captured_item() {
   return Json::parse(R"({
@@ -35,7 +38,7 @@ Json captured_item() {
 
 TEST(ItemFormTest, FieldsFollowTheCapturedPostInNameOrderAndValue) {
   Json item = captured_item();
-  cms::Form form = cms::build_form(item, cms::posted_title(item, 1), "PeerPass20240601", 13,
+  cms::Form form = cms::build_form(video(item), video(item).posted_title(1), "PeerPass20240601", 13,
                                    cms::default_extra_fields());
   cms::Form captured = maccms_fixtures::request_fields("receive_insert");
   ASSERT_EQ(form.size(), 23u);
@@ -48,27 +51,10 @@ TEST(ItemFormTest, FieldsFollowTheCapturedPostInNameOrderAndValue) {
   }
 }
 
-TEST(ItemFormTest, PostedTitleFallsBackToTitleThenPosition) {
-  struct Case {
-    const char* item;
-    const char* expected;
-  } cases[] = {
-      {R"({"vod_name": "甲", "title": "乙"})", R"("甲")"},
-      {R"({"vod_name": "", "title": "乙"})", R"("乙")"},
-      {R"({"vod_name": 0, "title": 5})", "5"},
-      {R"({"title": null})", "null"},
-      {R"({"vod_name": ""})", R"("未知标题_3")"},
-      {R"({})", R"("未知标题_3")"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(cms::posted_title(Json::parse(c.item), 3), Json::parse(c.expected)) << c.item;
-  }
-}
-
 TEST(ItemFormTest, EmptyFieldsTakeTheirFallbacks) {
   Json item = Json::parse(R"({"vod_name": "", "title": "替身", "vod_id": 0, "id": "s-9",
                              "vod_remarks": "", "vod_continu": "全12集", "vod_content": ""})");
-  cms::Form form = cms::build_form(item, cms::posted_title(item, 1), "", 0, {});
+  cms::Form form = cms::build_form(video(item), video(item).posted_title(1), "", 0, {});
   EXPECT_EQ(field(form, "vod_name"), "替身");
   EXPECT_EQ(field(form, "vod_content"), "替身");
   EXPECT_EQ(field(form, "vod_id"), "s-9");
@@ -79,7 +65,7 @@ TEST(ItemFormTest, EmptyFieldsTakeTheirFallbacks) {
   EXPECT_EQ(field(form, "vod_lock"), "0");
   EXPECT_EQ(field(form, "vod_class"), "");
 
-  cms::Form bare = cms::build_form(Json::object(), Json("未知标题_1"), "k", 0, {});
+  cms::Form bare = cms::build_form(video(Json::object()), Json("未知标题_1"), "k", 0, {});
   EXPECT_EQ(field(bare, "vod_id"), "");
   EXPECT_EQ(field(bare, "vod_remarks"), "");
   EXPECT_EQ(field(bare, "type_name"), "");
@@ -145,7 +131,7 @@ TEST(ItemFormTest, ExtraFieldsFollowTheBaseFieldsInTheListOrder) {
     "vod_down_from": "xunlei", "vod_state": "正片", "vod_time_add": 1700000000,
     "vod_up": 3, "type_id_1": 1, "group_id": 2, "vod_plot": 1
   })");
-  cms::Form form = cms::build_form(item, Json("甲"), "k", 1, cms::default_extra_fields());
+  cms::Form form = cms::build_form(video(item), Json("甲"), "k", 1, cms::default_extra_fields());
   ASSERT_GE(form.size(), 23u);
   EXPECT_EQ(names(form, 23), (std::vector<std::string>{
                                  "vod_lang", "vod_blurb", "vod_state", "vod_score", "vod_douban_id",
@@ -156,9 +142,9 @@ TEST(ItemFormTest, ExtraFieldsFollowTheBaseFieldsInTheListOrder) {
   EXPECT_EQ(field(form, "vod_play_note"), "a,b");
   EXPECT_EQ(field(form, "vod_down_url"), "下载$d.zip");
 
-  EXPECT_EQ(cms::build_form(item, Json("甲"), "k", 1, {}).size(), 23u);
+  EXPECT_EQ(cms::build_form(video(item), Json("甲"), "k", 1, {}).size(), 23u);
   // A configured list in its own order; the 23 are never sent twice.
-  cms::Form chosen = cms::build_form(item, Json("甲"), "k", 1,
+  cms::Form chosen = cms::build_form(video(item), Json("甲"), "k", 1,
                                      {"vod_down_url", "vod_name", "pass", "vod_hits", "vod_lang"});
   EXPECT_EQ(names(chosen, 23), (std::vector<std::string>{"vod_down_url", "vod_hits", "vod_lang"}));
   EXPECT_EQ(field(chosen, "vod_name"), "甲");
@@ -174,7 +160,7 @@ TEST(ItemFormTest, DefaultListHoldsNoBaseFieldAndNoSiteSetting) {
                                  "vod_tpl", "vod_tpl_play", "type_id_1", "group_id"}) {
     EXPECT_EQ(std::count(defaults.begin(), defaults.end(), site_field), 0) << site_field;
   }
-  cms::Form base = cms::build_form(Json::object(), Json("甲"), "k", 1, {});
+  cms::Form base = cms::build_form(video(Json::object()), Json("甲"), "k", 1, {});
   for (const auto& [name, value] : base) EXPECT_TRUE(cms::is_base_field(name)) << name;
 }
 
@@ -200,7 +186,7 @@ TEST(ItemFormTest, ConfiguredExtraFields) {
 TEST(ItemFormTest, ExtraFieldsArriveIntactThroughTheSecondDecoding) {
   Json item = Json::parse(R"({"vod_name": "甲", "vod_blurb": "C++ 100% a+b",
                              "vod_down_url": "下载$http://d.test/f?a=1&b=%20"})");
-  cms::Form form = cms::build_form(item, Json("甲"), "k", 1, cms::default_extra_fields());
+  cms::Form form = cms::build_form(video(item), Json("甲"), "k", 1, cms::default_extra_fields());
   cms::Form stored =
       maccms_fixtures::as_stored(maccms_fixtures::decode_body(cms::encode_form(form, true)));
   ASSERT_EQ(stored.size(), 25u);

@@ -18,17 +18,19 @@ Reply reply(int status, std::string body) {
 }
 
 TEST(ReceiveClientTest, EndpointUnderTheSiteUrl) {
-  EXPECT_EQ(cms::receive_endpoint("http://cms.test/"), "http://cms.test/api.php/receive/vod");
-  EXPECT_EQ(cms::receive_endpoint("http://cms.test"), "http://cms.test/api.php/receive/vod");
-  EXPECT_EQ(cms::receive_endpoint("https://cms.test/v10/"),
+  EXPECT_EQ(cms::receive_endpoint("http://cms.test/", process::ContentKind::kVod),
+            "http://cms.test/api.php/receive/vod");
+  EXPECT_EQ(cms::receive_endpoint("http://cms.test", process::ContentKind::kVod),
+            "http://cms.test/api.php/receive/vod");
+  EXPECT_EQ(cms::receive_endpoint("https://cms.test/v10/", process::ContentKind::kVod),
             "https://cms.test/v10/api.php/receive/vod");
 }
 
 TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {
   TestServer server;
   server.serve("/api.php/receive/vod", reply(200, R"({"code":1,"msg":"ok"})"));
-  cms::ReceivePost post{cms::receive_endpoint(server.url("/")), "pass=p&vod_name=%E7%94%B2",
-                        "Mozilla/5.0 (test)", "", 5};
+  cms::ReceivePost post{cms::receive_endpoint(server.url("/"), process::ContentKind::kVod),
+                        "pass=p&vod_name=%E7%94%B2", "Mozilla/5.0 (test)", "", 5};
   net::Response response = cms::send_post(net::default_transport(), post);
   ASSERT_FALSE(response.failed()) << response.error->message;
   EXPECT_EQ(response.status, 200);
@@ -49,7 +51,8 @@ TEST(ReceiveClientTest, RedirectIsTheReplyAndIsNotFollowed) {
   server.serve("/api.php/receive/vod", redirect);
   server.serve("/login", reply(200, "成功"));
   net::Response response = cms::send_post(
-      net::default_transport(), {cms::receive_endpoint(server.url("/")), "pass=p", "ua", "", 5});
+      net::default_transport(),
+      {cms::receive_endpoint(server.url("/"), process::ContentKind::kVod), "pass=p", "ua", "", 5});
   EXPECT_EQ(response.status, 302);
   EXPECT_TRUE(server.requests_to("/login").empty());
 }

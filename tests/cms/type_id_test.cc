@@ -6,16 +6,25 @@
 #include <string>
 
 #include "common/failure.h"
+#include "support/records.h"
 
 namespace {
 
 using common::Json;
+using testing_support::with_record;
 
 const process::CategoryMapping kMapping{{"电影", 1}, {"国产剧", 13}, {"Movie", 20}};
 
+// `rules` applied to a video item.
+std::optional<std::string> remap(Json& item, const cms::TypeIdRules& rules) {
+  return with_record(item, process::ContentKind::kVod, [&rules](process::Record& record) {
+    return cms::remap_type_id(record, rules, kMapping);
+  });
+}
+
 // The rules of `config`, read and applied to the item.
 std::optional<std::string> remap(Json& item, const char* config) {
-  return cms::remap_type_id(item, cms::read_type_id_rules(Json::parse(config)), kMapping);
+  return remap(item, cms::read_type_id_rules(Json::parse(config)));
 }
 
 TEST(TypeIdTest, ReadingTakesTheSwitchAndTheDefault) {
@@ -104,7 +113,7 @@ TEST(TypeIdTest, DefaultThatIsNoIntegerFailsOnlyWhenRemapping) {
     for (int use = 0; use < 2; ++use) {
       Json item = Json::parse(c.item);
       try {
-        EXPECT_FALSE(cms::remap_type_id(item, rules, kMapping)) << c.config << " " << c.item;
+        EXPECT_FALSE(remap(item, rules)) << c.config << " " << c.item;
         EXPECT_STREQ(c.failure, "") << c.config << " " << c.item;
       } catch (const common::Failure& failure) {
         EXPECT_STREQ(failure.what(), c.failure) << c.config << " " << c.item;
@@ -129,7 +138,8 @@ TEST(TypeIdTest, FinalTypeIdIsTheIntegerConversion) {
       {R"({"type_id": [1]})", {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(cms::final_type_id(Json::parse(c.item)), c.expected) << c.item;
+    EXPECT_EQ(cms::final_type_id({process::ContentKind::kVod, Json::parse(c.item)}), c.expected)
+        << c.item;
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "common/failure.h"
 #include "process/item_validation.h"
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
 using common::Json;
 using common::Level;
+using testing_support::judged;
 using testing_support::LogCapture;
 
 std::vector<std::string> keyword_texts(const process::FilterRules& filters) {
@@ -120,12 +122,12 @@ TEST(ItemFiltersTest, ValidationReportsAMalformedFilterForEachItemThatReachesIt)
   LogCapture logs;
   // The rule turns the title into a keyword before the malformed entry.
   Json refused = {{"vod_name", "A"}, {"type_id", 1}, {"vod_play_url", "u"}};
-  EXPECT_FALSE(process::validate_item(refused, rules));
+  EXPECT_FALSE(judged(refused, process::ContentKind::kVod, rules).passed);
   EXPECT_TRUE(logs.has(Level::kDebug, "验证失败: 《预告》 含有过滤关键词"));
   EXPECT_TRUE(logs.messages(Level::kError).empty());
   for (int i = 0; i < 2; ++i) {
     Json reaching = {{"vod_name", "B"}, {"type_id", 1}, {"vod_play_url", "u"}};
-    EXPECT_FALSE(process::validate_item(reaching, rules));
+    EXPECT_FALSE(judged(reaching, process::ContentKind::kVod, rules).passed);
   }
   EXPECT_EQ(logs.count(Level::kError, "验证数据项异常: 过滤关键词 应为文本，而不是数字 1"), 2);
 }

@@ -5,18 +5,22 @@
 #include <string>
 
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
 using common::Json;
 using common::Level;
 using testing_support::LogCapture;
+using testing_support::with_records;
 
-// The rules of `config`, read and applied to the list.
-Json prepare(Json& list, const Json& remark, const Json& config,
+// The rules of `config`, read and applied to a list of video items.
+void prepare(Json& list, const Json& remark, const Json& config,
              const process::CategoryMapping& mapping) {
-  return process::process_collected_data(list, remark, process::read_preparation_rules(config),
-                                         mapping);
+  with_records(list, process::ContentKind::kVod, [&](process::Records& records) {
+    process::process_collected_data(records, remark, process::read_preparation_rules(config),
+                                    mapping);
+  });
 }
 
 TEST(ItemPreparationTest, ReadingTakesTheSwitchAndTheDefault) {
@@ -166,7 +170,9 @@ TEST(ItemPreparationTest, OtherKindsTakeTheRemarkInTheirOwnFieldAndRolesNoTypeId
   const process::PreparationRules rules{true, "True", 9};
   for (const auto& c : cases) {
     Json list = Json::array({c.item});
-    process::process_collected_data(list, "R", rules, mapping, {}, c.kind);
+    with_records(list, c.kind, [&](process::Records& records) {
+      process::process_collected_data(records, "R", rules, mapping);
+    });
     EXPECT_EQ(list[0], c.expected) << c.item.dump();
   }
 }
@@ -174,9 +180,11 @@ TEST(ItemPreparationTest, OtherKindsTakeTheRemarkInTheirOwnFieldAndRolesNoTypeId
 TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
   Json list = Json::parse(R"([{"vod_name": "A", "type_name": "动作片"}, {"vod_name": "B"}])");
   LogCapture logs;
-  Json& result = process::process_collected_data(list, "R", process::PreparationRules{},
-                                                 process::CategoryMapping{{"动作片", 7}});
-  EXPECT_EQ(&result, &list);
+  with_records(list, process::ContentKind::kVod, [](process::Records& records) {
+    process::Records& result = process::process_collected_data(
+        records, "R", process::PreparationRules{}, process::CategoryMapping{{"动作片", 7}});
+    EXPECT_EQ(&result, &records);
+  });
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["vod_name"], "A");
   EXPECT_EQ(list[1]["vod_name"], "B");
@@ -198,8 +206,9 @@ TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
 
 TEST(ItemPreparationTest, EmptyListWarns) {
   LogCapture logs;
-  Json list = Json::array();
-  Json& result = process::process_collected_data(list, "R", process::PreparationRules{}, {});
+  process::Records list;
+  process::Records& result =
+      process::process_collected_data(list, "R", process::PreparationRules{}, {});
   EXPECT_EQ(&result, &list);
   EXPECT_TRUE(result.empty());
   EXPECT_EQ(logs.records().size(), 1u);

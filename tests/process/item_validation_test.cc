@@ -5,11 +5,13 @@
 #include <string>
 
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
 using common::Json;
 using common::Level;
+using testing_support::judged;
 using testing_support::LogCapture;
 
 // An item that passes every step; cases change one part of it.
@@ -27,9 +29,9 @@ Json valid_item(Json changes = Json::object()) {
 
 const Json kRemove = Json(Json::value_t::discarded);
 
-// The rules of `config`, read and applied to one item.
+// The rules of `config`, read and applied to one video item.
 bool validate(Json& item, const Json& config) {
-  return process::validate_item(item, process::read_validation_rules(config));
+  return judged(item, process::ContentKind::kVod, process::read_validation_rules(config)).passed;
 }
 
 struct Case {
@@ -215,7 +217,7 @@ TEST(ItemValidationTest, RefusedRuleWarnsForEveryItem) {
   LogCapture logs;
   for (int i = 0; i < 2; ++i) {
     Json item = valid_item({{"vod_name", "A"}});
-    EXPECT_TRUE(process::validate_item(item, rules));
+    EXPECT_TRUE(judged(item, process::ContentKind::kVod, rules).passed);
     EXPECT_EQ(item["vod_name"], "B");
   }
   auto warnings = logs.messages(Level::kWarning);
@@ -250,8 +252,7 @@ TEST(ItemValidationTest, OtherKindsAreJudgedByTheirNameField) {
       {process::ContentKind::kArt, {{"vod_name", "旧闻"}}, false, "缺少标题"},
   };
   for (auto& [kind, item, passes, reason] : cases) {
-    process::Verdict verdict =
-        process::judge_item(item, process::read_validation_rules(config), kind);
+    process::Verdict verdict = judged(item, kind, process::read_validation_rules(config));
     EXPECT_EQ(verdict.passed, passes) << item.dump();
     EXPECT_EQ(verdict.reason, reason) << item.dump();
     if (passes) {

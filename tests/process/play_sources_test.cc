@@ -10,16 +10,21 @@
 
 #include "process/item_validation.h"
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
 using common::Json;
 using common::Level;
+using testing_support::judged;
 using testing_support::LogCapture;
+using testing_support::with_record;
 
 // The settings of `config`, read and applied to the item.
 process::PlaySourceChange settle(Json& item, const Json& config) {
-  return process::apply_play_sources(item, process::read_play_source_rules(config));
+  return with_record(item, process::ContentKind::kVod, [&config](process::Record& record) {
+    return process::apply_play_sources(record, process::read_play_source_rules(config));
+  });
 }
 
 // Three play groups whose four fields line up, and two download groups.
@@ -185,19 +190,19 @@ TEST(PlaySourcesTest, ValidationFiltersARecordLeftWithoutPlayGroups) {
   LogCapture log;
   Json refused = Json::parse(R"({"vod_name": "[预告]乙", "type_id": 1,
                                  "vod_play_from": "xigua$$$yun", "vod_play_url": "1$$$2"})");
-  EXPECT_FALSE(process::validate_item(refused, rules));
+  EXPECT_FALSE(judged(refused, process::ContentKind::kVod, rules).passed);
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"'乙' 的播放组均不在允许列表中，已过滤: xigua, yun"});
 
   Json kept = three_groups();
-  EXPECT_TRUE(process::validate_item(kept, rules));
+  EXPECT_TRUE(judged(kept, process::ContentKind::kVod, rules).passed);
   EXPECT_EQ(kept["vod_play_from"], "m3u8");
   EXPECT_EQ(kept["vod_play_url"], "第1集$http://a/1.m3u8?x=1&y=2");
   EXPECT_TRUE(log.has(Level::kDebug, "'甲' 移除不在允许列表中的播放组: xigua, mp4"));
 
   // A record refused by an earlier check is not judged by its play groups.
   Json no_links = Json::parse(R"({"vod_name": "丙", "type_id": 1, "vod_play_from": "xigua"})");
-  EXPECT_FALSE(process::validate_item(no_links, rules));
+  EXPECT_FALSE(judged(no_links, process::ContentKind::kVod, rules).passed);
   EXPECT_TRUE(log.has(Level::kDebug, "验证失败: 《丙》 缺少播放链接"));
   EXPECT_EQ(log.messages(Level::kWarning).size(), 1u);
 }

@@ -9,6 +9,7 @@
 #include "cms/dry_run.h"
 #include "config/configuration.h"
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ class DryRunSinkTest : public ::testing::Test {
 
 TEST_F(DryRunSinkTest, EachRecordIsOneLineAndOneSuccessThatStoresNothing) {
   // The second is no object: the import would fail it.
-  Json records = Json::array({{{"vod_name", "甲"}, {"type_name", "电影"}, {"type_id", 1}}, 5});
+  process::Records records = testing_support::records_of(
+      Json::array({{{"vod_name", "甲"}, {"type_name", "电影"}, {"type_id", 1}}, 5}), page.kind);
   sink.take(records, page);
 
   std::string shown = out.str();

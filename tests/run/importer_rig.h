@@ -12,6 +12,7 @@
 #include "report/counters.h"
 #include "run/importer.h"
 #include "support/fixed_random.h"
+#include "support/records.h"
 
 namespace run_testing {
 
@@ -29,8 +30,13 @@ class ImporterRig {
         importer_(settings_, run::ImportParts{mapping_, mask_, counters_, console_, pool_,
                                               transport, clock, random_, stop_}) {}
 
-  /// Posts the records as one page of the first source.
-  void import_page(common::Json& records) { importer_.import_page(records, page); }
+  /// Posts the items as the records of one page of the first source; what
+  /// the import leaves of them is put back into `items`.
+  void import_page(common::Json& items) {
+    testing_support::with_records(items, page.kind, [this](process::Records& records) {
+      importer_.import_page(records, page);
+    });
+  }
   run::Importer& importer() { return importer_; }
   report::Totals totals() const { return counters_.snapshot(); }
   const report::Counters& counters() const { return counters_; }

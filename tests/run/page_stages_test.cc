@@ -98,7 +98,7 @@ class HoldingSink : public run::RecordSink {
   void begin_run() override {}
   void refused(const process::Verdict&, const source::PageContext&) override {}
   void unprepared(const std::string&, const std::string&, const source::PageContext&) override {}
-  bool take(Json& records, const source::PageContext& page) override {
+  bool take(process::Records& records, const source::PageContext& page) override {
     std::unique_lock<std::mutex> lock(mutex_);
     pages_.push_back(page_number(page.url));
     records_ += records.size();

@@ -36,10 +36,10 @@ class RecordingSink : public run::RecordSink {
                   const source::PageContext& page) override {
     seen.push_back("unprepared " + title + page.source_naming);
   }
-  bool take(Json& records, const source::PageContext& page) override {
-    for (const Json& record : records) {
-      seen.push_back("take " + record.value("vod_name", "?") + page.source_naming);
-      taken.push_back(record);
+  bool take(process::Records& records, const source::PageContext& page) override {
+    for (const process::Record& record : records) {
+      seen.push_back("take " + record.fields().value("vod_name", "?") + page.source_naming);
+      taken.push_back(record.fields());
     }
     return true;
   }
