@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cms/reply_verdict.h"
 #include "common/json.h"
 #include "common/text.h"
 #include "common/values.h"
@@ -105,25 +106,28 @@ CategoryVerdict category_verdict(const std::string& name, const process::Categor
 }
 
 ReceiveVerdict judge_receive_probe(const net::Response& response) {
-  if (response.failed()) {
-    return {false, "无法连接: " + response.error->message +
+  using Form = cms::ReplyVerdict::Form;
+  cms::ReplyVerdict reply = cms::read_probe_reply(response);
+  if (reply.kind == cms::ReplyVerdict::Kind::kUnanswered) {
+    return {false, "无法连接: " + reply.error->message +
                        " — 请检查 maccms_url 的地址和端口、HTTPS证书、代理，以及站点是否在运行"};
   }
-  if (response.status != 200) {
-    return {false, "HTTP " + std::to_string(response.status) +
+  if (reply.form == Form::kStatus) {
+    return {false, "HTTP " + std::to_string(reply.status) +
                        " — 请检查 maccms_url 是否是苹果CMS站点的根地址 (接口为 "
                        "api.php/receive/vod)"};
   }
-  Json reply;
-  if (!common::try_parse_json(response.text(), reply) || !reply.is_object()) {
+  if (reply.form != Form::kCodeOne && reply.form != Form::kOtherCode) {
     return {false, "返回的不是JSON (可能是网页或错误页) — 请检查 maccms_url 是否指向苹果CMS站点"};
   }
-  Json code = common::member_or(reply, "code", Json());
-  std::string msg = common::text_form(common::member_or(reply, "msg", Json("")));
-  std::string answer = common::text_form(code) + " " + msg;
-  if (code == 3002) return {true, answer + " — 接收接口已开启并可以访问"};
-  if (code == 3001) {
-    return {false, answer + " — 接收接口已关闭，请在苹果CMS后台的采集参数设置中开启入库接口"};
+  std::string answer = common::text_form(reply.code) + " " + reply.message;
+  switch (cms::api_state(reply)) {
+    case cms::ApiState::kOpen:
+      return {true, answer + " — 接收接口已开启并可以访问"};
+    case cms::ApiState::kClosed:
+      return {false, answer + " — 接收接口已关闭，请在苹果CMS后台的采集参数设置中开启入库接口"};
+    case cms::ApiState::kOther:
+      break;
   }
   return {false, answer + " — 不是接收接口对无密码请求的预期回复 (3002)，请检查 maccms_url"};
 }

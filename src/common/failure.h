@@ -20,7 +20,7 @@
 // - A failure that has a natural empty answer is a value instead of an
 //   exception: `Checked<T>` holds a configured value or the failure that
 //   using it raises; a transport's failure is `net::Error`; a reply the rules
-//   cannot read is `cms::ReplyOutcome::Kind::kMalformed`.
+//   cannot read is `cms::ReplyVerdict::Kind::kUnreadable`.
 // - `Fatal` is the one failure that ends start-up: the configuration file
 //   cannot be read, or its document holds a value that construction refuses.
 //   `main` reports it ("配置文件 … 不存在", "… 格式不正确…", otherwise

@@ -19,9 +19,9 @@ bool is_http_url(const std::string& url) {
 
 }  // namespace
 
-std::optional<double> retry_after_seconds(const Response& response, double now) {
-  std::string value = response.header("Retry-After");
-  if (value.empty()) return std::nullopt;
+std::optional<double> retry_after_seconds(std::string_view header, double now) {
+  if (header.empty()) return std::nullopt;
+  std::string value(header);  // strtod and curl_getdate read up to a NUL
   char* end = nullptr;
   double seconds = std::strtod(value.c_str(), &end);
   if (end == value.c_str() || !end || *end != '\0') {
@@ -95,7 +95,7 @@ Response HttpSession::send(const Request& given) {
                       ? 0.0
                       : retry_->backoff_factor * std::pow(2.0, consecutive_errors - 1);
     if (retry_status) {
-      if (auto after = retry_after_seconds(response, clock_->now())) {
+      if (auto after = retry_after_seconds(response.header_view("Retry-After"), clock_->now())) {
         wait = std::min(*after, retry_->longest_retry_after);
       }
     }

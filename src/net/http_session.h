@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "net/transport.h"
@@ -23,10 +24,11 @@ struct RetryPolicy {
   double longest_retry_after = 120;
 };
 
-/// Seconds to wait as the reply's Retry-After says (delay seconds or an HTTP
-/// date, given the current time `now`); nullopt without a usable one (none,
-/// unreadable, negative, not a number, or a date in the past).
-std::optional<double> retry_after_seconds(const Response& response, double now);
+/// Seconds to wait as a reply's Retry-After value `header` says (delay
+/// seconds or an HTTP date, given the current time `now`); nullopt without a
+/// usable one (empty, unreadable, negative, not a number, or a date in the
+/// past).
+std::optional<double> retry_after_seconds(std::string_view header, double now);
 
 /// Requests over a transport with default headers and an optional retry
 /// policy whose waits go through the clock. Safe for several threads at

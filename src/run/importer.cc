@@ -7,7 +7,8 @@
 #include "cms/form_encoding.h"
 #include "cms/four_byte_chars.h"
 #include "cms/item_form.h"
-#include "cms/reply.h"
+#include "cms/reply_lines.h"
+#include "cms/reply_verdict.h"
 #include "cms/type_id.h"
 #include "common/failure.h"
 #include "common/logger.h"
@@ -24,14 +25,6 @@ namespace {
 
 std::string item_words(std::size_t position) {
   return "第 " + std::to_string(position) + " 条数据";
-}
-
-// The reply's own error line says best why the record failed.
-std::string failure_reason(const cms::ReplyOutcome& outcome) {
-  for (const auto& line : outcome.log) {
-    if (line.level == common::Level::kError) return line.message;
-  }
-  return outcome.echo.value_or("");
 }
 
 std::string record_naming(const std::string& title, const source::PageContext& page) {
@@ -59,8 +52,7 @@ bool Importer::receive_api_answers() {
   probe.endpoint = cms::receive_endpoint(settings_.maccms_url, process::kDefaultKind);
   probe.user_agent = source::random_user_agent(parts_.random);
   probe.timeout = settings_.probe_timeout;
-  net::Response response = cms::send_post(parts_.transport, probe);
-  return !site_unreachable(response);
+  return !cms::read_probe_reply(cms::send_post(parts_.transport, probe)).counts_toward_outage;
 }
 
 // The pause after a replied record. The reply is already counted, so a pause
@@ -79,7 +71,6 @@ void Importer::pause_after_reply(std::size_t position, const std::string& title,
 Importer::Attempts Importer::post_record(const net::Request& post, const std::string& title,
                                          const source::PageContext& page) {
   Attempts attempts;
-  net::Response& response = attempts.response;
   for (int retry = 0;; ++retry) {
     bool site_may_answer = site_outage_.wait_until_reachable();
     if (!site_may_answer) {
@@ -88,30 +79,28 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
       if (attempts.sent == 0) return attempts;
     }
     double sent_at = parts_.clock.now();
-    response = cms::send_post(parts_.transport, post);
+    attempts.verdict = cms::read_reply(cms::send_post(parts_.transport, post), page.kind);
     ++attempts.sent;
-    if (response.failed() && sent_without_reply(*response.error)) {
-      if (cms::whole_receive_answer(response.text())) {
-        common::log_debug(parts_.mask("《" + title + "》的站点回复不完整(" +
-                                      response.error->message + ")，但已是完整的回答"));
-        response.error.reset();
-        if (response.status == 0) response.status = 200;
-      } else if (attempts.first_unanswered.empty()) {
-        attempts.first_unanswered = response.error->message;
-      }
+    const cms::ReplyVerdict& verdict = attempts.verdict;
+    if (verdict.cut_short) {
+      common::log_debug(parts_.mask("《" + title + "》的站点回复不完整(" + verdict.error->message +
+                                    ")，但已是完整的回答"));
+    } else if (verdict.sent_unanswered && attempts.first_unanswered.empty()) {
+      attempts.first_unanswered = verdict.error->message;
     }
-    if (site_unreachable(response)) {
+    if (verdict.counts_toward_outage) {
       site_outage_.record_unreachable(sent_at);
     } else {
       site_outage_.record_reachable();
     }
-    std::optional<std::string> cause = retry_cause(response);
     // After the site was given up, a post in flight has had its last attempt.
-    if (!cause || retry >= retry_policy_.retries || !site_may_answer) return attempts;
-    double wait = retry_wait(retry_policy_, retry + 1, response, parts_.clock.now(), parts_.random);
+    if (!verdict.worth_retry || retry >= retry_policy_.retries || !site_may_answer) {
+      return attempts;
+    }
+    double wait = retry_wait(retry_policy_, retry + 1, verdict, parts_.clock.now(), parts_.random);
     common::log_warning(parts_.mask("《" + title + "》导入请求第 " + std::to_string(retry + 1) +
-                                    " 次失败: " + *cause + "，" + report::one_decimal(wait) +
-                                    " 秒后重试" + page.source_naming));
+                                    " 次失败: " + cms::retry_cause(verdict) + "，" +
+                                    report::one_decimal(wait) + " 秒后重试" + page.source_naming));
     parts_.clock.sleep(wait);
   }
 }
@@ -134,7 +123,7 @@ std::optional<Importer::Attempts> Importer::post_without_four_byte_chars(
 
 void Importer::count_unanswered(const Attempts& attempts, std::size_t position,
                                 const std::string& title, const source::PageContext& page) {
-  const std::string& last = attempts.response.error->message;
+  const std::string& last = attempts.verdict.error->message;
   bool unconfirmed = !attempts.first_unanswered.empty();
   std::string reason =
       "导入请求异常: " + (unconfirmed ? "已发送但未收到站点回复，站点可能已保存 (第一次: " +
@@ -239,30 +228,19 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
     attempts = post_record(post, title_text, page);
   }
   if (attempts.sent == 0) return RecordEnd::kNotPosted;
-  auto reply_text = [](const net::Response& response) {
-    return response.failed() ? std::string() : response.text();
-  };
-  std::string reply = reply_text(attempts.response);
-  bool empty_reply = !attempts.response.failed() && attempts.response.status == 200 &&
-                     common::trim_view(reply).empty();
+  using Kind = cms::ReplyVerdict::Kind;
+  bool empty_reply = attempts.verdict.form == cms::ReplyVerdict::Form::kEmpty;
   if (empty_reply && settings_.four_byte_chars == cms::FourByteChars::kAuto) {
     std::optional<Attempts> again = post_without_four_byte_chars(post, ready, page);
     if (again && again->sent > 0) {
       if (again->first_unanswered.empty()) again->first_unanswered = attempts.first_unanswered;
       attempts = std::move(*again);
-      reply = reply_text(attempts.response);
     }
   }
   batch.emplace();
-  const net::Response& response = attempts.response;
-  if (response.failed()) {
-    count_unanswered(attempts, position, title_text, page);
-    return RecordEnd::kFailure;
-  }
-
-  cms::ReplyOutcome outcome = cms::classify_reply(response.status, reply, title_text, position,
-                                                  page.kind, common::debug_enabled());
-  for (const auto& line : outcome.log) {
+  const cms::ReplyVerdict& verdict = attempts.verdict;
+  cms::ReplyLines lines = cms::reply_lines(verdict, title_text, position, common::debug_enabled());
+  for (const auto& line : lines.log) {
     if (common::Logger::instance().enabled(line.level)) {
       // The reply's lines name the title already; a failure names the source too.
       bool failure = line.level >= common::Level::kWarning;
@@ -270,26 +248,27 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
                                        mask(line.message + (failure ? page.source_naming : "")));
     }
   }
-  if (outcome.echo) parts_.console.echo(mask(*outcome.echo));
-  // A repeat answered "无需更新" after a post that got no reply: the first
-  // post most likely stored the record.
-  bool resent = outcome.kind == cms::ReplyOutcome::Kind::kSuccess &&
-                !attempts.first_unanswered.empty() && outcome.inserted == 0 &&
-                outcome.updated == 0 && outcome.unchanged > 0;
-  switch (outcome.kind) {
-    case cms::ReplyOutcome::Kind::kMalformed:
-      throw common::Failure(common::FailureKind::kForm, outcome.problem);
-    case cms::ReplyOutcome::Kind::kSuccess:
+  if (lines.echo) parts_.console.echo(mask(*lines.echo));
+  switch (verdict.kind) {
+    case Kind::kUnanswered:
+      // No reply to count it by, and none to pause after.
+      count_unanswered(attempts, position, title_text, page);
+      return RecordEnd::kFailure;
+    case Kind::kUnreadable:
+      throw common::Failure(common::FailureKind::kForm, verdict.problem);
+    case Kind::kStored: {
+      bool resent = !attempts.first_unanswered.empty() && cms::already_stored(verdict);
       if (resent) {
         common::log_info("《" + title_text +
                          "》首次提交未收到站点回复，重发后站点答无需更新: 应已由首次提交保存" +
                          page.source_naming);
       }
-      parts_.counters.add_success(page, outcome.inserted, outcome.updated, outcome.unchanged,
+      parts_.counters.add_success(page, verdict.inserted, verdict.updated, verdict.unchanged,
                                   resent);
       break;
-    case cms::ReplyOutcome::Kind::kFailure: {
-      std::string reason = failure_reason(outcome);
+    }
+    case Kind::kRefused: {
+      std::string reason = std::move(lines.reason);
       if (empty_reply && ready.four_byte_form &&
           cms::holds_four_byte_chars(*ready.four_byte_form)) {
         reason += std::string("；") + kFourByteHint;
@@ -303,8 +282,7 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
   // reply's lines wait for them, and both leave in one write.
   if (pauses_after_reply()) batch.reset();
   pause_after_reply(position, title_text, page);
-  return outcome.kind == cms::ReplyOutcome::Kind::kSuccess ? RecordEnd::kSuccess
-                                                           : RecordEnd::kFailure;
+  return verdict.kind == Kind::kStored ? RecordEnd::kSuccess : RecordEnd::kFailure;
 }
 
 bool Importer::import_page(process::Records& records, const source::PageContext& page) {

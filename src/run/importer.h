@@ -8,7 +8,8 @@
 
 #include "cms/item_form.h"
 #include "cms/receive_client.h"
-#include "cms/reply.h"
+#include "cms/reply_lines.h"
+#include "cms/reply_verdict.h"
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -69,8 +70,8 @@ class Importer {
   enum class RecordEnd { kSuccess, kFailure, kNotPosted };
   /// What the attempts of one post came to.
   struct Attempts {
-    net::Response response;  // of the last attempt
-    int sent = 0;            // attempts sent; 0: the run stopped before the first
+    cms::ReplyVerdict verdict;  // of the last attempt
+    int sent = 0;               // attempts sent; 0: the run stopped before the first
     /// The error of the first attempt sent whole and never answered; empty
     /// when every attempt sent was answered.
     std::string first_unanswered;

@@ -1,4 +1,4 @@
-// When a post is tried again, and how long it waits first.
+// How long a post waits before it is tried again.
 #include "run/post_retry.h"
 
 #include <gtest/gtest.h>
@@ -8,46 +8,17 @@
 
 namespace {
 
-net::Response status(long code, net::Headers headers = {}) {
+cms::ReplyVerdict status(long code, net::Headers headers = {}) {
   net::Response response;
   response.status = code;
   response.headers = std::move(headers);
-  return response;
+  return cms::read_reply(response, process::ContentKind::kVod);
 }
 
-net::Response broken(net::ErrorKind kind) {
+cms::ReplyVerdict broken(net::ErrorKind kind) {
   net::Response response;
   response.error = net::Error{kind, "cause", true};
-  return response;
-}
-
-TEST(PostRetryTest, OnlyOutcomesTheSiteCannotHaveStoredOrThatAreHarmlessToRepeat) {
-  using net::ErrorKind;
-  struct Case {
-    net::Response response;
-    bool retried;
-    bool unreachable;
-  } cases[] = {
-      {broken(ErrorKind::kConnect), true, true},
-      {broken(ErrorKind::kBrokeAfterSend), true, true},
-      {broken(ErrorKind::kReadTimeout), true, true},
-      {broken(ErrorKind::kTls), false, false},
-      {broken(ErrorKind::kDeadline), true, true},
-      {broken(ErrorKind::kBodyTooLarge), false, false},
-      {status(429), true, true},
-      {status(502), true, true},
-      {status(503), true, true},
-      {status(504), true, true},
-      {status(500), false, false},
-      {status(404), false, false},
-      {status(200), false, false},
-  };
-  for (const auto& c : cases) {
-    std::string label = c.response.failed() ? c.response.error->message + " kind"
-                                            : std::to_string(c.response.status);
-    EXPECT_EQ(run::retry_cause(c.response).has_value(), c.retried) << label;
-    EXPECT_EQ(run::site_unreachable(c.response), c.unreachable) << label;
-  }
+  return cms::read_reply(response, process::ContentKind::kVod);
 }
 
 TEST(PostRetryTest, WaitsDoubleFromOneSecondUpToTheCapWithAlittleJitter) {
@@ -56,7 +27,7 @@ TEST(PostRetryTest, WaitsDoubleFromOneSecondUpToTheCapWithAlittleJitter) {
   for (int retry = 1; retry <= 7; ++retry) {
     testing_support::FixedRandom lowest(0);
     testing_support::FixedRandom highest(1);
-    net::Response broke = broken(net::ErrorKind::kConnect);
+    cms::ReplyVerdict broke = broken(net::ErrorKind::kConnect);
     EXPECT_EQ(run::retry_wait(policy, retry, broke, 0, lowest), expected[retry - 1]) << retry;
     EXPECT_DOUBLE_EQ(run::retry_wait(policy, retry, broke, 0, highest),
                      std::min(expected[retry - 1] * 1.1, 30.0))
