@@ -26,6 +26,7 @@
 #include "config/source_selection.h"
 #include "net/transport.h"
 #include "report/console.h"
+#include "report/run_end.h"
 #include "run/collector.h"
 #include "run/process_launch.h"
 #include "service/build_settings.h"
@@ -114,8 +115,7 @@ void tell_start_failure(const Json& notify, const std::string& failure) {
   std::optional<service::RunNoticeSettings> settings =
       service::read_run_notice_settings(Json{{"notify", notify}});
   if (!settings) return;
-  Json report = {{"finished", false}, {"error", failure}};
-  service::send_run_notice(*settings, {report, "启动失败: " + failure + "\n", true},
+  service::send_run_notice(*settings, report::start_failure_notice(failure),
                            net::default_transport(), common::system_clock());
 }
 

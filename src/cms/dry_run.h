@@ -41,7 +41,4 @@ std::string refusal_line(const process::Verdict& verdict);
 /// The operator's line for a record that failed before it could be shown.
 std::string dry_run_failure_line(const std::string& title, const std::string& failure);
 
-/// The line printed after the report of a dry run.
-inline constexpr const char* kDryRunMarker = "（试运行：未提交任何数据）";
-
 }  // namespace cms

@@ -1,5 +1,6 @@
 #include "report/progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace report {
@@ -10,6 +11,16 @@ namespace {
 constexpr std::string_view kClearLine = "\r\x1b[K";
 
 }  // namespace
+
+ProgressFigures progress_figures(const Counters& counters, std::int64_t pages_queued,
+                                 double seconds) {
+  ProgressFigures figures;
+  for (const auto& [index, source] : counters.sources()) figures.pages_done += source.pages;
+  figures.pages_known = std::max(pages_queued, figures.pages_done);
+  figures.totals = counters.snapshot();
+  figures.seconds = seconds;
+  return figures;
+}
 
 std::string progress_text(const ProgressFigures& figures) {
   const Totals& totals = figures.totals;

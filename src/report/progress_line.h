@@ -20,6 +20,12 @@ struct ProgressFigures {
   double seconds = 0;  // since the run began
 };
 
+/// The figures of a run that began `seconds` ago with `pages_queued` pages
+/// queued so far (a page put on the queue from outside the run is known
+/// once it is done).
+ProgressFigures progress_figures(const Counters& counters, std::int64_t pages_queued,
+                                 double seconds);
+
 /// The text of the progress line, without line breaks: pages, records
 /// posted (success and failure), the outcome counts and posted records per
 /// second.

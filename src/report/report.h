@@ -24,6 +24,9 @@ std::string statistics_report(const Totals& totals, double elapsed_minutes,
 /// the outage wait of `seconds`.
 std::string site_down_line(double seconds);
 
+/// The line printed after the report of a dry run.
+inline constexpr const char* kDryRunMarker = "（试运行：未提交任何数据）";
+
 /// The closing INFO line of a run.
 std::string summary_line(const Totals& totals, double elapsed_minutes);
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +10,6 @@
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/files.h"
-#include "common/json.h"
-#include "common/mutex.h"
 #include "common/random.h"
 #include "config/configuration.h"
 #include "config/settings.h"
@@ -22,7 +18,7 @@
 #include "report/console.h"
 #include "report/counters.h"
 #include "report/progress_line.h"
-#include "report/report_json.h"
+#include "report/run_end.h"
 #include "run/feed_reader.h"
 #include "run/fetch_pool.h"
 #include "run/importer.h"
@@ -33,8 +29,7 @@
 #include "run/start_services.h"
 #include "service/package_install.h"
 #include "source/proxy_pool.h"
-#include "state/page_events.h"
-#include "state/state_tracker.h"
+#include "state/state_keeper.h"
 
 namespace run {
 
@@ -90,10 +85,12 @@ struct CollectorOptions {
   bool resume = false;
 };
 
-/// The one object of a run. It reads the configuration once and wires the
-/// run's parts: the page scheduler, the feed reader, the importer, the
-/// record sink (import or dry run, chosen here), the console and the
-/// counters; then it runs the workers and prints the report.
+/// The one object of a run. It takes the configuration read once and wires
+/// the run's parts: the page scheduler, the fetch stage and its buffer, the
+/// feed reader, the importer, the record sink (import or dry run, chosen
+/// here), the console, the counters, the state (state::StateKeeper) and the
+/// end of the run (report::RunEnd); then it runs the workers in their
+/// rounds. What the run's end says, and whether it had errors, is RunEnd's.
 ///
 /// Thread-safety: `start` and `run` are called from one thread;
 /// the workers share only the parts, which guard themselves.
@@ -114,7 +111,7 @@ class MacCmsCollector {
 
   /// The state file of this run; empty when the run keeps none (`state_file`
   /// set to "", or a run without a configuration file).
-  const std::string& state_path() const { return state_path_; }
+  const std::string& state_path() const { return state_->path(); }
   /// The operator interrupted the process, which ends as soon as this
   /// returns: the run stops and its state is written one last time. Safe
   /// from another thread while the run goes on.
@@ -124,32 +121,12 @@ class MacCmsCollector {
 
   /// The statistics counters as they stand now.
   report::Totals totals() const { return counters_.snapshot(); }
-  /// After `run`: a record failed, a source gave no page, or the JSON
-  /// report could not be written.
-  bool run_had_errors() const;
+  /// After `run`: a record failed, a source gave no page, the site cut the
+  /// run short, or the JSON report could not be written (report::RunEnd
+  /// decides).
+  bool run_had_errors() const { return end_->had_errors(); }
 
  private:
-  /// The run's report as it stands at `end_time`.
-  report::RunReport run_report(double end_time) const;
-  /// The report as a JSON file, when one is asked for.
-  void write_report_file(const report::RunReport& report);
-  /// The notice of the run's end, when one is configured.
-  void send_notice(const report::RunReport& report, double elapsed_minutes);
-  /// The notice of a run that ends now, before its report.
-  void send_notice_now();
-  /// The sources this run resumed, with where each went on.
-  std::map<std::size_t, state::ResumePoint> resumed_sources() const EXCLUDES(resumed_mutex_);
-  /// The report line of a run the site cut short; empty otherwise.
-  std::string early_end_line() const;
-  /// Every configured source with what it gave so far.
-  std::vector<report::SourceReport> source_reports() const;
-  /// Loads the state, sets the automatic windows, plans the resumed sources
-  /// and starts tracking pages (not in a dry run).
-  std::map<std::size_t, state::ResumePoint> begin_state();
-  /// A source in log lines: its name, else its masked URL.
-  std::string source_name(std::size_t source) const;
-  report::ProgressFigures progress_figures();
-
   process::CategoryMapping category_mapping_;  // converted by the configuration check
   config::Settings settings_;
   CollectorOptions options_;
@@ -165,20 +142,8 @@ class MacCmsCollector {
   std::unique_ptr<PageBuffer> page_buffer_;  // decoded pages between fetching and posting
   std::unique_ptr<FetchPool> fetch_pool_;    // the threads filling `page_buffer_`
   RunStop run_stop_;
-  /// Empty: no state.
-  std::string state_path_;
-  /// With a state file, when the run posts.
-  std::unique_ptr<state::StateTracker> state_tracker_;
-  /// Set by `run`, before any worker exists; an interrupt may read it at
-  /// any moment.
-  mutable common::Mutex resumed_mutex_;
-  std::map<std::size_t, state::ResumePoint> resumed_ GUARDED_BY(resumed_mutex_);
-  state::PageEvents* page_events_ = nullptr;  // told of every page that ends
-  /// Set by `start`, before any worker exists; an interrupt may read it at
-  /// any moment.
-  std::atomic<double> start_time_ = 0;
-  bool report_unwritten_ = false;  // the JSON report failed; set by `run`
-  double run_began_ = 0;           // set by `run`, before any worker exists
+  std::unique_ptr<state::StateKeeper> state_;  // the state file, read and kept
+  std::unique_ptr<report::RunEnd> end_;        // the report, the notice, the exit status
   // Posting threads of `run`; they loop until the collector goes
   // away (the program itself ends without waiting for them).
   std::vector<std::thread> workers_;

@@ -52,6 +52,4 @@ bool DryRunSink::take(process::Records& records, const source::PageContext& page
   return true;
 }
 
-void DryRunSink::end_run() { console_.print_line(cms::kDryRunMarker); }
-
 }  // namespace run

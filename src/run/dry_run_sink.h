@@ -23,7 +23,6 @@ class DryRunSink : public RecordSink {
   void unprepared(const std::string& title, const std::string& failure,
                   const source::PageContext& page) override;
   bool take(process::Records& records, const source::PageContext& page) override;
-  void end_run() override;
   bool posts() const override { return false; }
 
  private:

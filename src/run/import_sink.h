@@ -17,7 +17,6 @@ class ImportSink : public RecordSink {
   bool take(process::Records& records, const source::PageContext& page) override {
     return importer_.import_page(records, page);
   }
-  void end_run() override {}
   bool posts() const override { return true; }
 
  private:

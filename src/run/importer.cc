@@ -74,7 +74,7 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
   for (int retry = 0;; ++retry) {
     bool site_may_answer = site_outage_.wait_until_reachable();
     if (!site_may_answer) {
-      parts_.stop.stop(StopReason::kSiteDown);
+      parts_.stop.stop(report::StopReason::kSiteDown);
       // A record not sent yet is left for the next run.
       if (attempts.sent == 0) return attempts;
     }

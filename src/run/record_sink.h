@@ -31,8 +31,6 @@ class RecordSink {
   /// once, a success or a failure. False when the run stopped before some of them were posted:
   /// those have no outcome and are not counted collected.
   virtual bool take(process::Records& records, const source::PageContext& page) = 0;
-  /// After the report has been printed.
-  virtual void end_run() = 0;
   /// Whether the records reached the site (false: nothing was posted).
   virtual bool posts() const = 0;
 };

@@ -2,30 +2,29 @@
 
 #include <atomic>
 
-namespace run {
+#include "report/stop_reason.h"
 
-/// Why a run stopped taking new pages and new records before its sources
-/// were done. The first reason given wins.
-enum class StopReason { kNone, kInterrupted, kSiteDown };
+namespace run {
 
 /// The run's one "stop now" signal: set by whoever decides the run cannot go
 /// on (the operator's interrupt, a site that stayed down), read by every
 /// stage before it fetches a page or starts a record. Records already in
-/// flight finish; what was not started is not counted.
+/// flight finish; what was not started is not counted. The first reason
+/// given wins.
 ///
 /// Thread-safety: safe from any thread, including a signal-waiting one.
 class RunStop {
  public:
   /// Stops the run for `reason`; later calls keep the first reason.
-  void stop(StopReason reason) {
-    StopReason none = StopReason::kNone;
+  void stop(report::StopReason reason) {
+    report::StopReason none = report::StopReason::kNone;
     reason_.compare_exchange_strong(none, reason);
   }
-  bool stopped() const { return reason_.load() != StopReason::kNone; }
-  StopReason reason() const { return reason_.load(); }
+  bool stopped() const { return reason_.load() != report::StopReason::kNone; }
+  report::StopReason reason() const { return reason_.load(); }
 
  private:
-  std::atomic<StopReason> reason_{StopReason::kNone};
+  std::atomic<report::StopReason> reason_{report::StopReason::kNone};
 };
 
 }  // namespace run

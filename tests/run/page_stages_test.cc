@@ -106,7 +106,6 @@ class HoldingSink : public run::RecordSink {
     changed_.wait(lock, [&] { return !hold_first_ || pages_.size() > 1; });
     return !cut_;
   }
-  void end_run() override {}
   bool posts() const override { return true; }
 
   void hold_first() { hold_first_ = true; }
@@ -271,7 +270,7 @@ TEST_F(LongFeedTest, AStopDropsThePagesReadAndNotPostedUncounted) {
   start();
   const std::size_t read = 1 + run::kPagesPerWorker;
   ASSERT_TRUE(site.wait_for_requests(read));
-  stop.stop(run::StopReason::kInterrupted);
+  stop.stop(report::StopReason::kInterrupted);
   sink.let_go();
   wait_until_done();
 
@@ -289,7 +288,7 @@ TEST_F(LongFeedTest, APageTheStopCutShortIsNotDone) {
   sink.hold_first();
   start();
   ASSERT_TRUE(site.wait_for_requests(1 + run::kPagesPerWorker));
-  stop.stop(run::StopReason::kSiteDown);
+  stop.stop(report::StopReason::kSiteDown);
   sink.let_go(/*cut=*/true);
   wait_until_done();
 

@@ -43,7 +43,6 @@ class RecordingSink : public run::RecordSink {
     }
     return true;
   }
-  void end_run() override {}
   bool posts() const override { return false; }
 
   std::vector<std::string> seen;

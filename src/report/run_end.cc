@@ -1,0 +1,129 @@
+#include "report/run_end.h"
+
+#include "common/failure.h"
+#include "common/json.h"
+#include "common/logger.h"
+
+namespace report {
+
+RunEnd::RunEnd(const config::Settings& settings, RunEndChoices choices, RunEndParts parts)
+    : settings_(settings), choices_(std::move(choices)), parts_(parts) {}
+
+void RunEnd::began(double time) { started_ = time; }
+
+void RunEnd::resumed(std::map<std::size_t, std::int64_t> first_pages) {
+  common::MutexLock lock(mutex_);
+  resumed_ = std::move(first_pages);
+}
+
+void RunEnd::finish(StopReason reason) {
+  reason_ = reason;
+  double end_time = parts_.clock.now();
+  double elapsed_minutes = (end_time - started_) / 60.0;
+  RunReport report = report_at(end_time, reason);
+  parts_.console.print_report(report.totals, elapsed_minutes, report.sources,
+                              early_end_line(reason));
+  if (!report.state_file.empty() && !report.dry_run) {
+    common::log_info("运行记录已保存: " + report.state_file +
+                     (report.resumed ? "，本次从上次中断处继续" : ""));
+  }
+  report_unwritten_ = !write_report_file(report);
+  send_notice(report, reason, elapsed_minutes);
+  if (report.dry_run) parts_.console.print_line(kDryRunMarker);
+  common::log_info(summary_line(report.totals, elapsed_minutes));
+}
+
+void RunEnd::notice_now(StopReason reason) {
+  double now = parts_.clock.now();
+  send_notice(report_at(now, reason), reason, (now - started_) / 60.0);
+}
+
+bool RunEnd::had_errors() const {
+  if (report_unwritten_ || parts_.counters.snapshot().failed > 0) return true;
+  if (reason_ == StopReason::kSiteDown) return true;
+  for (const SourceReport& source : source_reports()) {
+    if (gave_no_page(source.figures)) return true;
+  }
+  return false;
+}
+
+RunReport RunEnd::report_at(double end_time, StopReason reason) const {
+  bool resumed = false;
+  {
+    common::MutexLock lock(mutex_);
+    resumed = !resumed_.empty();
+  }
+  return RunReport{.started = started_,
+                   .finished = end_time,
+                   .totals = parts_.counters.snapshot(),
+                   .sources = source_reports(),
+                   .failed = parts_.counters.failed_records(),
+                   .dry_run = choices_.dry_run,
+                   .state_file = choices_.state_file,
+                   .resumed = resumed,
+                   .stopped = reason != StopReason::kNone};
+}
+
+std::vector<SourceReport> RunEnd::source_reports() const {
+  std::map<std::size_t, SourceFigures> figures = parts_.counters.sources();
+  std::map<std::size_t, std::int64_t> resumed;
+  {
+    common::MutexLock lock(mutex_);
+    resumed = resumed_;
+  }
+  std::vector<SourceReport> reports;
+  for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
+    const source::SourceEntry& entry = settings_.sources[index];
+    if (entry.url.empty()) continue;
+    SourceReport report;
+    report.index = index;
+    report.url = parts_.mask(masked_url(entry.url));
+    report.name = entry.name;
+    report.window = entry.hour_window.value_or("");
+    if (auto first_page = resumed.find(index); first_page != resumed.end()) {
+      report.resumed = true;
+      report.resumed_from = first_page->second;
+    }
+    report.kind = entry.kind;
+    if (auto found = figures.find(index); found != figures.end()) report.figures = found->second;
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
+
+std::string RunEnd::early_end_line(StopReason reason) const {
+  if (reason != StopReason::kSiteDown) return "";
+  return site_down_line(settings_.site_outage_wait);
+}
+
+bool RunEnd::write_report_file(const RunReport& report) const {
+  if (choices_.report_json_path.empty()) return true;
+  try {
+    parts_.files.replace_file(choices_.report_json_path,
+                              common::dump_json_indented(report_json(report)));
+    common::log_info("JSON报告已写入: " + choices_.report_json_path);
+    return true;
+  } catch (const std::exception& failure) {
+    common::log_error("JSON报告无法写入 " + choices_.report_json_path + ": " +
+                      common::describe(failure));
+    return false;
+  }
+}
+
+void RunEnd::send_notice(const RunReport& report, StopReason reason, double elapsed_minutes) const {
+  if (!settings_.notify) return;
+  bool problems = report.stopped || report.totals.failed > 0;
+  for (const SourceReport& source : report.sources) problems |= gave_no_page(source.figures);
+  std::string lines = statistics_report(report.totals, elapsed_minutes, early_end_line(reason));
+  if (!report.sources.empty()) lines += source_report(report.sources);
+  if (report.stopped) lines = "运行未完成\n" + lines;
+  service::send_run_notice(*settings_.notify, {report_json(report), lines, problems},
+                           parts_.transport, parts_.clock);
+}
+
+service::RunNoticeContent start_failure_notice(const std::string& failure) {
+  common::Json report = {{"finished", false}, {"error", failure}};
+  return {report, "启动失败: " + failure + "\n", true};
+}
+
+}  // namespace report

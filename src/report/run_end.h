@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cms/secrets.h"
+#include "common/clock.h"
+#include "common/files.h"
+#include "common/mutex.h"
+#include "config/settings.h"
+#include "net/transport.h"
+#include "report/console.h"
+#include "report/counters.h"
+#include "report/report.h"
+#include "report/report_json.h"
+#include "report/stop_reason.h"
+#include "service/run_notice.h"
+
+namespace report {
+
+/// What the end of a run tells through, and where.
+struct RunEndParts {
+  const Counters& counters;
+  Console& console;             // the printed report and the dry run's marker
+  const cms::SecretMask& mask;  // hides the receive password in source URLs
+  common::Files& files;         // the JSON report file
+  net::Transport& transport;    // the notice
+  common::Clock& clock;
+};
+
+/// The choices of the run that its end reports.
+struct RunEndChoices {
+  std::string report_json_path{};  // empty: no JSON report
+  std::string state_file{};        // empty: the run keeps no state
+  bool dry_run = false;            // nothing is posted
+};
+
+/// The end of a run, in one place: the report (printed, then as a JSON file
+/// when one is asked for), the notice (built and judged here, sent by
+/// service::send_run_notice when `notify` asks for it), the line of a run
+/// the site cut short, the report of each source, and whether the run had
+/// errors (the exit status of `--fail-on-errors`). Any new way a run's end
+/// is told, or a new reason it counts as failed, belongs here.
+///
+/// The run's thread calls `began`, `resumed`, `finish` and `had_errors` in
+/// that order (`began` may be left out: a run then started at time 0).
+/// `notice_now` may come from another thread at any moment after `began`
+/// (the operator's interrupt), also while `finish` runs.
+class RunEnd {
+ public:
+  /// `settings` (its sources, `notify` and the outage wait) outlives this.
+  RunEnd(const config::Settings& settings, RunEndChoices choices, RunEndParts parts);
+
+  /// The run started at `time` (seconds since the epoch).
+  void began(double time);
+  /// 0 before `began`.
+  double started() const { return started_; }
+  /// The sources this run resumed, with the page each went on from (0: only
+  /// its failed pages were read again). Before any worker exists.
+  void resumed(std::map<std::size_t, std::int64_t> first_pages) EXCLUDES(mutex_);
+
+  /// The run is over, `reason` being why it stopped early (kNone: it did
+  /// not): prints the report with the line of an early end, logs where its
+  /// state was saved, writes the JSON report, sends the notice, marks a dry
+  /// run's report and logs the summary.
+  void finish(StopReason reason) EXCLUDES(mutex_);
+  /// The notice of a run that ends now, unfinished for `reason`, without
+  /// its report (an interrupt, a start-up that failed).
+  void notice_now(StopReason reason) EXCLUDES(mutex_);
+
+  /// After `finish`: a record failed, a source gave no page, the site cut
+  /// the run short, or the JSON report could not be written.
+  bool had_errors() const EXCLUDES(mutex_);
+
+ private:
+  RunReport report_at(double end_time, StopReason reason) const EXCLUDES(mutex_);
+  std::vector<SourceReport> source_reports() const EXCLUDES(mutex_);
+  std::string early_end_line(StopReason reason) const;
+  /// False when the file was asked for and could not be written.
+  bool write_report_file(const RunReport& report) const;
+  void send_notice(const RunReport& report, StopReason reason, double elapsed_minutes) const;
+
+  const config::Settings& settings_;
+  const RunEndChoices choices_;
+  const RunEndParts parts_;
+  std::atomic<double> started_ = 0;
+  mutable common::Mutex mutex_;
+  std::map<std::size_t, std::int64_t> resumed_ GUARDED_BY(mutex_);
+  // Set by `finish`, read by `had_errors` on the same thread.
+  StopReason reason_ = StopReason::kNone;
+  bool report_unwritten_ = false;
+};
+
+/// The notice of a start-up that failed with `failure`, before any run.
+service::RunNoticeContent start_failure_notice(const std::string& failure);
+
+}  // namespace report
