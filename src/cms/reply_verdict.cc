@@ -106,7 +106,7 @@ void read_json(Json& reply, process::ContentKind kind, ReplyVerdict& verdict) {
     verdict.message =
         msg_is_text ? std::move(msg->get_ref<std::string&>()) : common::text_form(*msg);
   }
-  if (auto code = reply.find("code"); code != reply.end()) verdict.code = std::move(*code);
+  if (auto code = reply.find("code"); code != reply.end()) verdict.code.swap(*code);
 
   if (code_is_one(verdict.code)) {
     verdict.form = Form::kCodeOne;
@@ -157,12 +157,13 @@ void read_text(ReplyVerdict& verdict) {
 // The body of an answer with status 200; `parsed` holds it read as JSON
 // already when `json` is set.
 void read_body(ReplyVerdict& verdict, process::ContentKind kind, Json& parsed, bool json) {
-  if (!json && common::trim_view(verdict.text).empty()) {
+  // No JSON is empty, so a JSON answer is read without looking for blanks.
+  if (json || common::try_parse_json(verdict.text, parsed)) return read_json(parsed, kind, verdict);
+  if (common::trim_view(verdict.text).empty()) {
     verdict.form = Form::kEmpty;
     verdict.kind = Kind::kRefused;
     return;
   }
-  if (json || common::try_parse_json(verdict.text, parsed)) return read_json(parsed, kind, verdict);
   read_text(verdict);
 }
 
