@@ -171,7 +171,6 @@ ReplyVerdict read(const net::Response& exchange, process::ContentKind kind, bool
   ReplyVerdict verdict;
   Json parsed;
   bool json = false;
-  verdict.status = exchange.status;
   if (exchange.failed()) {
     const net::Error& error = *exchange.error;
     verdict.error = error;
@@ -188,10 +187,11 @@ ReplyVerdict read(const net::Response& exchange, process::ContentKind kind, bool
       return verdict;
     }
     verdict.cut_short = true;
-    if (verdict.status == 0) verdict.status = 200;
   } else {
     verdict.text = exchange.text();
   }
+  verdict.status = exchange.status;
+  if (verdict.cut_short && verdict.status == 0) verdict.status = 200;
 
   if (verdict.status != 200) {
     verdict.form = Form::kStatus;

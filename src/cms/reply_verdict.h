@@ -39,7 +39,7 @@ struct ReplyVerdict {
 
   Kind kind = Kind::kUnanswered;
   Form form = Form::kNone;
-  long status = 0;   // of the answer; 200 for a whole answer cut short before its status
+  long status = 0;   // of the answer (0 without one; 200 for one cut short before its status)
   std::string text;  // the body as UTF-8 text; empty without an answer
 
   /// kStored: what to count, never negative; `total` is the number the

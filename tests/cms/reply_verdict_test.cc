@@ -64,6 +64,11 @@ void expect_verdict(const cms::ReplyVerdict& verdict, const Expected& expected,
   EXPECT_EQ(verdict.counts_toward_outage, expected.retried) << label;
   EXPECT_EQ(verdict.problem.empty(), expected.kind != Kind::kUnreadable) << label;
   EXPECT_EQ(verdict.error.has_value(), expected.kind == Kind::kUnanswered) << label;
+  // What arrived before a failure is no answer: nothing of it is kept.
+  if (expected.kind == Kind::kUnanswered) {
+    EXPECT_EQ(verdict.status, 0) << label;
+    EXPECT_EQ(verdict.text, "") << label;
+  }
 }
 
 TEST(ReplyVerdictTest, EveryOutcomeOfAPost) {
