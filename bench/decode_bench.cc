@@ -1,5 +1,5 @@
 // Decoding speed of feed pages: a usual page of 100 items in JSON and in
-// XML, and a 20 MB page of each, from body text to the list of items; beside
+// XML, and a 20 MB page of each, from body text to the page's records; beside
 // them the same JSON pages read by a plain nlohmann::json parse.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include "common/json.h"
 #include "net/charset.h"
+#include "process/record.h"
 #include "source/feed_decoding.h"
 #include "source/feed_fetch.h"
 
@@ -89,15 +90,17 @@ std::string xml_page(std::size_t min_bytes, std::size_t min_items) {
          videos + "</list></rss>";
 }
 
-// As the fetch decodes a UTF-8 page: checked, then read where it lies.
+// As the fetch decodes a UTF-8 page: checked, read where it lies, then its
+// items moved into the page's records.
 void decode(benchmark::State& state, const std::string& page) {
   std::size_t items = 0;
   for (auto _ : state) {
     if (!net::already_utf8(page, "utf-8")) state.SkipWithError("the page is not UTF-8");
     std::optional<common::Json> decoded = source::decode_feed_text(page);
     source::FoundList found = source::find_list(*decoded);
-    items = found.items->size();
-    benchmark::DoNotOptimize(found.items);
+    process::Records records = process::records_of(process::kDefaultKind, std::move(*found.items));
+    items = records.size();
+    benchmark::DoNotOptimize(records);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
