@@ -21,7 +21,7 @@ const process::CategoryMapping& mapping() {
 void map_one(const common::Json& item) {
   // A field that is set but not text throws common::Failure, as documented.
   try {
-    process::map_category(item, mapping());
+    process::map_category({process::kDefaultKind, item}, mapping());
   } catch (const common::Failure&) {
   }
 }

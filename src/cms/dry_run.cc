@@ -51,7 +51,7 @@ DryRunRecord describe_record(const process::Record& record, const TypeIdRules& t
     if (exact) {
       if (*exact == shown.type_id)
         shown.rule = process::rule_name(process::MappingRule::kExactName);
-    } else if (auto match = process::map_category_with_rule(record.fields(), category_mapping)) {
+    } else if (auto match = process::map_category_with_rule(record, category_mapping)) {
       if (match->id == shown.type_id) shown.rule = process::rule_name(match->rule);
     }
   }

@@ -18,8 +18,8 @@ const Json& member(const Json& item, const char* key) { return common::member_or
 
 // Appends the trimmed pieces between the commas of the text `key` to
 // `tags`, each after a "、" once any piece came before it.
-void append_pieces(const Json& item, const char* key, std::string& tags, bool& any) {
-  const Json& value = member(item, key);
+void append_pieces(const process::Record& record, const char* key, std::string& tags, bool& any) {
+  const Json& value = record.member(key);
   if (!common::is_set(value)) return;
   if (!value.is_string()) {
     throw common::Failure(
@@ -109,11 +109,11 @@ std::string form_text(const Json& value) {
   }
 }
 
-std::string joined_tags(const Json& item) {
+std::string joined_tags(const process::Record& record) {
   std::string tags;
   bool any = false;
-  append_pieces(item, "vod_tag", tags, any);
-  append_pieces(item, "vod_class", tags, any);
+  append_pieces(record, "vod_tag", tags, any);
+  append_pieces(record, "vod_class", tags, any);
   return tags;
 }
 
@@ -152,7 +152,7 @@ Form build_form(const process::Record& record, const Json& title, const std::str
   add("vod_en", field("vod_en"));
   add("vod_tag", field("vod_tag"));
   add("vod_total", field("vod_total"));
-  add("vod_class", joined_tags(item));
+  add("vod_class", joined_tags(record));
   add("vod_serial", field("vod_serial"));
   add("vod_remarks", form_text(set_or("vod_remarks", member("vod_continu"))));
   add("vod_actor", field("vod_actor"));

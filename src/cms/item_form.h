@@ -21,7 +21,7 @@ std::string form_text(const common::Json& value);
 /// `vod_tag` and then `vod_class`, each (when set) cut at every "," into
 /// trimmed pieces, empty pieces kept, joined with "、". Throws
 /// common::Failure when either is set but is not text.
-std::string joined_tags(const common::Json& item);
+std::string joined_tags(const process::Record& record);
 
 /// Whether `name` is one of the 23 fields that every post carries.
 bool is_base_field(std::string_view name);

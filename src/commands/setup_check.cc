@@ -97,7 +97,8 @@ CategoryVerdict category_verdict(const std::string& name, const process::Categor
                                  std::int64_t default_type_id) {
   CategoryVerdict verdict{name, default_type_id, "none → default", false};
   if (mapping.empty()) return verdict;
-  if (auto match = process::map_category_with_rule(Json{{"type_name", name}}, mapping)) {
+  if (auto match = process::map_category_with_rule(
+          {process::kDefaultKind, Json{{"type_name", name}}}, mapping)) {
     verdict.type_id = match->id;
     verdict.rule = process::rule_name(match->rule);
     verdict.mapped = true;

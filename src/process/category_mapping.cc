@@ -47,26 +47,26 @@ std::string in_quotes(std::string_view text) {
 
 // What a failed mapping is reported for: the record's title, or for a bare
 // source category (as the setup check maps them) its name or type id.
-std::string mapping_subject(const Json& item, const Json& title) {
+std::string mapping_subject(const Record& record, const Json& title) {
   // Appended rather than added to a literal: gcc 12 at -O3 warns falsely
   // about `"…" + std::string&&`.
   std::string subject;
   if (common::is_set(title)) return subject.append(" ").append(in_quotes(common::text_form(title)));
-  const Json& type_name = common::member_or_null(item, "type_name");
+  const Json& type_name = record.type_name();
   if (common::is_set(type_name)) {
     return subject.append("分类 ").append(in_quotes(common::text_form(type_name)));
   }
-  const Json& type_id = common::member_or_null(item, "type_id");
+  const Json& type_id = record.type_id();
   if (common::is_set(type_id)) return subject.append("分类ID ").append(common::text_form(type_id));
   return " ''";
 }
 
 // The title the cascade's last steps search: `vod_name` when it is set, else
 // the value of `title`, else the empty text; read so for records of every kind.
-const Json& title_of(const Json& item) {
+const Json& title_of(const Record& record) {
   static const Json no_title = "";
-  const Json& name = member(item, "vod_name");
-  return common::is_set(name) ? name : member(item, "title", no_title);
+  const Json& name = record.member("vod_name");
+  return common::is_set(name) ? name : record.member("title", no_title);
 }
 
 bool either_contains(const std::string& a, const std::string& b) {
@@ -222,8 +222,8 @@ Json CategoryMapping::to_json() const {
 
 std::string CategoryMapping::text() const { return common::repr_form(to_json()); }
 
-std::optional<std::int64_t> map_category(const Json& item, const CategoryMapping& mapping) {
-  if (auto match = map_category_with_rule(item, mapping)) return match->id;
+std::optional<std::int64_t> map_category(const Record& record, const CategoryMapping& mapping) {
+  if (auto match = map_category_with_rule(record, mapping)) return match->id;
   return std::nullopt;
 }
 
@@ -247,27 +247,27 @@ std::string_view rule_name(MappingRule rule) {
   return "";
 }
 
-std::optional<CategoryMatch> map_category_with_rule(const Json& item,
+std::optional<CategoryMatch> map_category_with_rule(const Record& record,
                                                     const CategoryMapping& mapping) {
   if (mapping.empty()) {
     common::log_warning("分类映射规则为空，无法进行分类映射");
     return std::nullopt;
   }
-  require_object(item);
-  const Json& title = title_of(item);
+  require_object(record.fields());
+  const Json& title = title_of(record);
   if (common::debug_enabled()) {
     common::log_debug("尝试为 " + in_quotes(common::text_form(title)) + " 进行分类映射");
     common::log_debug("当前分类映射规则: " + mapping.text());
   }
 
   Cascade cascade(mapping);
-  const Json& type_name = member(item, "type_name");
+  const Json& type_name = record.type_name();
   if (common::is_set(type_name)) {
     common::log_debug("尝试匹配分类名称: " + in_quotes(common::text_form(type_name)));
     if (auto id = cascade.by_type_name(require_text(type_name, "分类名称 type_name"))) return id;
   }
 
-  const Json& vod_class = member(item, "vod_class");
+  const Json& vod_class = record.member("vod_class");
   if (common::is_set(vod_class)) {
     common::log_debug("尝试匹配分类标签: " + in_quotes(common::text_form(vod_class)));
     if (auto id = cascade.by_class_tags(require_text(vod_class, "分类标签 vod_class"))) return id;
@@ -277,7 +277,7 @@ std::optional<CategoryMatch> map_category_with_rule(const Json& item,
     common::log_debug("尝试通过标题匹配: " + in_quotes(common::text_form(title)));
     if (auto id = cascade.by_title(require_text(title, "标题"))) return id;
   }
-  common::log_warning("无法为" + mapping_subject(item, title) + " 映射分类ID");
+  common::log_warning("无法为" + mapping_subject(record, title) + " 映射分类ID");
   return std::nullopt;
 }
 

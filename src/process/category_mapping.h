@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "process/record.h"
 
 namespace process {
 
@@ -46,14 +47,15 @@ class CategoryMapping {
   std::vector<Entry> entries_;
 };
 
-/// Finds the type id of the target site for a video item through a fixed
-/// cascade over `mapping`, in its order: the item's `type_name` (exact, the
-/// common categories, then normalised or partial), its `vod_class` tags
-/// (exact, normalised, partial), then its title (names it contains, then
-/// built-in keyword groups). Each step logs what it tried and what it found.
-/// Nothing when no step finds a name. Reads the item only; throws when a
-/// field it works on is set but is not text.
-std::optional<std::int64_t> map_category(const common::Json& item, const CategoryMapping& mapping);
+/// Finds the type id of the target site for a record through a fixed
+/// cascade over `mapping`, in its order: the record's `type_name` (exact,
+/// the common categories, then normalised or partial), its `vod_class` tags
+/// (exact, normalised, partial), then its title as a video names it
+/// (`vod_name`, else `title`, whatever the record's kind: names it contains,
+/// then built-in keyword groups). Each step logs what it tried and what it
+/// found. Nothing when no step finds a name. Reads the record only; throws
+/// when a field it works on is set but is not text.
+std::optional<std::int64_t> map_category(const Record& record, const CategoryMapping& mapping);
 
 /// The step of `map_category`'s cascade that found a type id.
 enum class MappingRule {
@@ -72,7 +74,7 @@ struct CategoryMatch {
 };
 
 /// `map_category`, telling also which step found the id (same records logged).
-std::optional<CategoryMatch> map_category_with_rule(const common::Json& item,
+std::optional<CategoryMatch> map_category_with_rule(const Record& record,
                                                     const CategoryMapping& mapping);
 
 /// A short English name of the rule for the operator: "exact name",

@@ -32,7 +32,7 @@ void assign_type_id(Record& record, bool name_mapping, const CategoryMapping& ma
   }
 
   if (name_mapping && (common::is_set(original_type_name) || common::is_set(video_name))) {
-    std::optional<std::int64_t> id = map_category(record.fields(), mapping);
+    std::optional<std::int64_t> id = map_category(record, mapping);
     if (id && *id > 0) {
       record.set_type_id(*id);
       common::log_debug("映射分类ID成功: " + common::text_form(original_type_name) + " -> " +

@@ -7,10 +7,12 @@
 #include "cms/form_encoding.h"
 #include "common/failure.h"
 #include "support/maccms_fixtures.h"
+#include "support/records.h"
 
 namespace {
 
 using common::Json;
+using testing_support::video;
 
 std::string field(const cms::Form& form, const std::string& name) {
   for (const auto& [key, value] : form) {
@@ -19,9 +21,6 @@ std::string field(const cms::Form& form, const std::string& name) {
   ADD_FAILURE() << "no field " << name;
   return "";
 }
-
-// `item` as the record of a video feed.
-process::Record video(const Json& item) { return {process::ContentKind::kVod, item}; }
 
 // The feed item behind the captured first post of a record.
 Json captured_item() {
@@ -86,10 +85,10 @@ TEST(ItemFormTest, TagsAndClassesJoinedWithEnumerationComma) {
       {R"({"vod_tag": ","})", "、"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(cms::joined_tags(Json::parse(c.item)), c.expected) << c.item;
+    EXPECT_EQ(cms::joined_tags(video(Json::parse(c.item))), c.expected) << c.item;
 
   for (const char* bad : {R"({"vod_tag": 5})", R"({"vod_class": ["a"]})", R"({"vod_tag": true})"}) {
-    EXPECT_THROW(cms::joined_tags(Json::parse(bad)), common::Failure) << bad;
+    EXPECT_THROW(cms::joined_tags(video(Json::parse(bad))), common::Failure) << bad;
   }
 }
 

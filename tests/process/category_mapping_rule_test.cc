@@ -6,6 +6,7 @@
 #include "process/category_mapping.h"
 #include "support/category_mappings.h"
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ using testing_support::mapping_of;
 
 using common::Json;
 using process::MappingRule;
+using testing_support::video;
 
 struct RuleCase {
   Json item;
@@ -35,13 +37,15 @@ TEST(CategoryMappingRuleTest, EveryStepNamesItsRule) {
       {{{"type_name", "其他"}, {"vod_name", "Planet documentary"}}, 20, MappingRule::kKeywordGroup},
   };
   for (const RuleCase& c : cases) {
-    std::optional<process::CategoryMatch> match = process::map_category_with_rule(c.item, mapping);
+    std::optional<process::CategoryMatch> match =
+        process::map_category_with_rule(video(c.item), mapping);
     ASSERT_TRUE(match.has_value()) << c.item.dump();
     EXPECT_EQ(match->id, c.id) << c.item.dump();
     EXPECT_EQ(match->rule, c.rule) << c.item.dump();
-    EXPECT_EQ(process::map_category(c.item, mapping), c.id);
+    EXPECT_EQ(process::map_category(video(c.item), mapping), c.id);
   }
-  EXPECT_FALSE(process::map_category_with_rule({{"type_name", "其他"}}, mapping).has_value());
+  EXPECT_FALSE(
+      process::map_category_with_rule(video({{"type_name", "其他"}}), mapping).has_value());
   EXPECT_EQ(process::rule_name(MappingRule::kKeywordGroup), "keyword group");
   EXPECT_EQ(process::rule_name(MappingRule::kClassTag), "tag");
 }

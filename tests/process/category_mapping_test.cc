@@ -8,6 +8,7 @@
 
 #include "support/category_mappings.h"
 #include "support/log_capture.h"
+#include "support/records.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using testing_support::mapping_of;
 using common::Json;
 using common::Level;
 using testing_support::LogCapture;
+using testing_support::video;
 
 struct Case {
   const char* mapping;  // JSON, in document order
@@ -137,7 +139,7 @@ TEST(CategoryMappingTest, CascadeFindsTheFirstMatchingStep) {
   for (const auto& c : cases) {
     LogCapture logs;
     process::CategoryMapping mapping = mapping_of(c.mapping);
-    EXPECT_EQ(process::map_category(c.item, mapping), c.expected) << c.item.dump();
+    EXPECT_EQ(process::map_category(video(c.item), mapping), c.expected) << c.item.dump();
     EXPECT_EQ(logs.messages(Level::kInfo), std::vector<std::string>{c.info}) << c.item.dump();
     EXPECT_TRUE(logs.messages(Level::kWarning).empty()) << c.item.dump();
   }
@@ -147,7 +149,7 @@ TEST(CategoryMappingTest, LogsEveryStepTriedWhenNothingMatches) {
   process::CategoryMapping mapping = mapping_of(R"({"科幻": 9, "电视剧": 2})");
   Json item = {{"vod_name", "Some Movie"}, {"type_name", "喜剧"}, {"vod_class", "a,b"}};
   LogCapture logs;
-  EXPECT_EQ(process::map_category(item, mapping), std::nullopt);
+  EXPECT_EQ(process::map_category(video(item), mapping), std::nullopt);
   std::vector<std::string> expected = {
       "尝试为 'Some Movie' 进行分类映射", "当前分类映射规则: {'科幻': 9, '电视剧': 2}",
       "尝试匹配分类名称: '喜剧'",         "尝试匹配分类标签: 'a,b'",
@@ -172,7 +174,7 @@ TEST(CategoryMappingTest, UnmappedWarningNamesTheRecordOrTheBareCategory) {
   };
   for (const auto& c : cases) {
     LogCapture logs;
-    EXPECT_EQ(process::map_category(c.item, mapping), std::nullopt);
+    EXPECT_EQ(process::map_category(video(c.item), mapping), std::nullopt);
     EXPECT_EQ(logs.messages(Level::kWarning), std::vector<std::string>{c.warning}) << c.item.dump();
   }
 }
@@ -180,7 +182,8 @@ TEST(CategoryMappingTest, UnmappedWarningNamesTheRecordOrTheBareCategory) {
 TEST(CategoryMappingTest, EmptyMappingOnlyWarns) {
   LogCapture logs;
   // Not even a field that is not text is looked at.
-  EXPECT_EQ(process::map_category({{"type_name", 5}}, process::CategoryMapping()), std::nullopt);
+  EXPECT_EQ(process::map_category(video({{"type_name", 5}}), process::CategoryMapping()),
+            std::nullopt);
   ASSERT_EQ(logs.records().size(), 1u);
   EXPECT_TRUE(logs.has(Level::kWarning, "分类映射规则为空，无法进行分类映射"));
 }
@@ -191,10 +194,10 @@ TEST(CategoryMappingTest, FieldsThatAreNotTextFail) {
   for (const Json& item :
        {Json{{"type_name", 5}}, Json{{"vod_class", {"电影"}}}, Json{{"vod_name", 5}},
         Json{{"title", {{"a", 1}}}}, Json::array(), Json("电影")}) {
-    EXPECT_THROW(process::map_category(item, mapping), std::exception) << item.dump();
+    EXPECT_THROW(process::map_category(video(item), mapping), std::exception) << item.dump();
   }
   // A title of another kind is only read when the title step is reached.
-  EXPECT_EQ(process::map_category({{"type_name", "电影"}, {"vod_name", 5}}, mapping), 1);
+  EXPECT_EQ(process::map_category(video({{"type_name", "电影"}, {"vod_name", 5}}), mapping), 1);
 }
 
 TEST(CategoryMappingTest, NamesAreFoundExactlyAndKeepTheirOrder) {

@@ -46,6 +46,11 @@ inline process::Verdict judged(common::Json& item, process::ContentKind kind,
       item, kind, [&rules](process::Record& record) { return process::judge_item(record, rules); });
 }
 
+/// `item` as the record of a video feed.
+inline process::Record video(const common::Json& item) {
+  return {process::ContentKind::kVod, item};
+}
+
 /// The records of `kind` of a JSON array of items.
 inline process::Records records_of(common::Json items, process::ContentKind kind) {
   return process::records_of(kind, std::move(items));
