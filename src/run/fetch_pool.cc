@@ -26,11 +26,6 @@ void FetchPool::posting_waits() {
   if (threads_.size() < cap_) start_one();
 }
 
-std::size_t FetchPool::size() const {
-  common::MutexLock lock(mutex_);
-  return threads_.size();
-}
-
 void FetchPool::join() {
   std::vector<std::thread> threads;
   {

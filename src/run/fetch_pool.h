@@ -42,8 +42,6 @@ class FetchPool {
   /// buffer by a place and starts one more thread when no page is ready and a
   /// page task waits for a fetch.
   void posting_waits() EXCLUDES(mutex_);
-  /// Threads started so far.
-  std::size_t size() const EXCLUDES(mutex_);
   /// Waits for every thread to end.
   void join() EXCLUDES(mutex_);
 

@@ -77,16 +77,6 @@ void PageBuffer::close() {
   page_put_.notify_all();
 }
 
-std::size_t PageBuffer::places() const {
-  common::MutexLock lock(mutex_);
-  return places_;
-}
-
-std::size_t PageBuffer::held() const {
-  common::MutexLock lock(mutex_);
-  return reserved_ + pages_.size();
-}
-
 std::size_t PageBuffer::ready() const {
   common::MutexLock lock(mutex_);
   return pages_.size();

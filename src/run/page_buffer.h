@@ -49,10 +49,6 @@ class PageBuffer {
   /// Wakes every waiting caller; from now on nothing is reserved or taken.
   void close() EXCLUDES(mutex_);
 
-  /// Places the buffer has now.
-  std::size_t places() const EXCLUDES(mutex_);
-  /// Places held now: pages being fetched and pages waiting.
-  std::size_t held() const EXCLUDES(mutex_);
   /// Pages ready for a posting worker now.
   std::size_t ready() const EXCLUDES(mutex_);
 

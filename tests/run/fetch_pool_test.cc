@@ -15,6 +15,13 @@ namespace {
 
 using common::Json;
 
+// The places no page holds: each is reserved (and stays held).
+std::size_t free_places(run::PageBuffer& buffer) {
+  std::size_t free = 0;
+  while (buffer.reserve(std::chrono::milliseconds(0))) ++free;
+  return free;
+}
+
 struct PoolCase {
   const char* name;
   std::size_t pages_ready;     // decoded pages in the buffer
@@ -55,8 +62,7 @@ TEST_P(FetchPoolTest, AddsAFetchOnlyWhenAWorkerWouldWaitForAQueuedPage) {
 
   pool.posting_waits();
 
-  EXPECT_EQ(pool.size(), c.threads_after);
-  EXPECT_EQ(buffer.places(), c.places_after);
+  EXPECT_EQ(c.pages_ready + free_places(buffer), c.places_after);
   pool.join();
   EXPECT_EQ(runs, static_cast<int>(c.threads_after)) << "each thread started does the fetch work";
   EXPECT_EQ(scheduler.pages_waiting(), c.tasks_waiting) << "the pool itself takes no task";
@@ -75,9 +81,11 @@ TEST(FetchPoolStartTest, StartsNoMoreThanTheCap) {
   std::vector<source::SourceEntry> sources;
   run::PageScheduler scheduler(sources, std::nullopt, 1);
   run::PageBuffer buffer(1);
-  run::FetchPool pool(buffer, scheduler, 2, [] {});
+  std::atomic<int> runs{0};
+  run::FetchPool pool(buffer, scheduler, 2, [&runs] { ++runs; });
   pool.start(5);
-  EXPECT_EQ(pool.size(), 2u);
+  pool.join();
+  EXPECT_EQ(runs, 2);
 }
 
 // Each fetch thread pauses between its own requests: with pauses on, more

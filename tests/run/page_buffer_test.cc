@@ -28,13 +28,15 @@ TEST(PageBufferTest, PagesInFlightAndWaitingNeverExceedTheCapacity) {
   buffer.release();
   ASSERT_TRUE(buffer.reserve(milliseconds(0))) << "a fetch that brought nothing frees its place";
   buffer.put(page("b"));
-  EXPECT_EQ(buffer.held(), 2u);
+  EXPECT_EQ(buffer.ready(), 2u);
+  EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "two waiting pages fill it";
 
   std::optional<run::FetchedPage> first = buffer.take(milliseconds(0));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->task.url, "a") << "pages leave in the order they were read";
-  EXPECT_EQ(buffer.held(), 1u);
+  EXPECT_EQ(buffer.ready(), 1u);
   EXPECT_TRUE(buffer.reserve(milliseconds(0))) << "a page taken frees its place";
+  EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "and only its place";
 }
 
 TEST(PageBufferTest, WideningAddsPlacesUpToTheMost) {
@@ -44,7 +46,6 @@ TEST(PageBufferTest, WideningAddsPlacesUpToTheMost) {
   buffer.widen();
   EXPECT_TRUE(buffer.reserve(milliseconds(0))) << "the added place is free at once";
   buffer.widen();
-  EXPECT_EQ(buffer.places(), 2u);
   EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "never past the most places";
   EXPECT_THROW(run::PageBuffer(3, 2), std::logic_error);
 }
