@@ -29,7 +29,6 @@ class ProxyPool {
   /// One proxy URL drawn at random, or nullopt when the pool is off or empty.
   std::optional<std::string> get_proxy();
 
-  bool enabled() const { return enabled_; }
   /// A copy of the current list (tests and diagnostics).
   std::vector<std::string> proxies() const;
 

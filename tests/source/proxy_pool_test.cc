@@ -52,16 +52,14 @@ TEST_F(ProxyPoolTest, SwitchedOffPoolReadsNothingAndGivesNothing) {
   Json settings = file_settings(path, Json::array({"http://2.2.2.2:80"}));
   settings["enabled"] = false;
   source::ProxyPool pool(pool_settings(settings), clock, transport);
-  EXPECT_FALSE(pool.enabled());
   EXPECT_FALSE(pool.get_proxy());
   EXPECT_EQ(pool.proxies(), kNoProxies);
-  EXPECT_TRUE(log.records().empty());
+  EXPECT_TRUE(log.records().empty()) << "an enabled pool logs its gathering at once";
 }
 
 TEST_F(ProxyPoolTest, MissingSettingsMeanASwitchedOffPool) {
   for (const Json& settings : {Json(), Json::object()}) {
     source::ProxyPool pool(pool_settings(settings), clock, transport);
-    EXPECT_FALSE(pool.enabled());
     EXPECT_FALSE(pool.get_proxy());
   }
   EXPECT_TRUE(log.records().empty());
