@@ -6,10 +6,6 @@
 
 namespace net {
 
-bool Error::may_have_reached_server() const {
-  return kind != ErrorKind::kConnect && kind != ErrorKind::kProxy && kind != ErrorKind::kTls;
-}
-
 std::string_view kind_words(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::kConnect:

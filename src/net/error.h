@@ -30,10 +30,6 @@ struct Error {
   /// The transport's judgement whether the same request, sent again, may
   /// succeed (a refused connection may, a certificate failure will not).
   bool transient = false;
-
-  /// False only when the request certainly never reached the server: the
-  /// connection, the proxy or the TLS handshake failed before it was sent.
-  bool may_have_reached_server() const;
 };
 
 /// The kind as the operator reads it before a library's description

@@ -80,25 +80,22 @@ TEST_F(CurlTransportTest, EveryTroubleEndsWithItsKind) {
     const char* label;
     net::Request request;
     ErrorKind kind;
-    bool reached;
     bool transient;
     std::string message;  // "" : the kind's words, then libcurl's own text
   } cases[] = {
-      {"refused", refused, ErrorKind::kConnect, false, true, ""},
-      {"silent", post("/held", std::string(4096, 'x')), ErrorKind::kReadTimeout, true, true,
+      {"refused", refused, ErrorKind::kConnect, true, ""},
+      {"silent", post("/held", std::string(4096, 'x')), ErrorKind::kReadTimeout, true,
        "读取超时: 0.2 秒内没有收到数据"},
-      {"dripping", dripping, ErrorKind::kDeadline, true, false, "请求超过了 0.3 秒的总时限"},
-      {"empty reply", post("/empty"), ErrorKind::kBrokeAfterSend, true, true,
-       "服务器没有回复任何内容"},
-      {"redirect loop", get("/loop"), ErrorKind::kTooManyRedirects, true, false, ""},
-      {"redirect to ftp", get("/to-ftp"), ErrorKind::kRedirectRefused, true, false,
+      {"dripping", dripping, ErrorKind::kDeadline, false, "请求超过了 0.3 秒的总时限"},
+      {"empty reply", post("/empty"), ErrorKind::kBrokeAfterSend, true, "服务器没有回复任何内容"},
+      {"redirect loop", get("/loop"), ErrorKind::kTooManyRedirects, false, ""},
+      {"redirect to ftp", get("/to-ftp"), ErrorKind::kRedirectRefused, false,
        "拒绝跳转到 ftp://user:***@127.0.0.1:1/file: 只跟随 http 和 https 的跳转"},
   };
   for (const auto& c : cases) {
     net::Response response = transport.exchange(c.request);
     ASSERT_TRUE(response.failed()) << c.label;
     EXPECT_EQ(response.error->kind, c.kind) << c.label << ": " << error_text(response);
-    EXPECT_EQ(response.error->may_have_reached_server(), c.reached) << c.label;
     EXPECT_EQ(response.error->transient, c.transient) << c.label;
     if (c.message.empty()) {
       std::string prefix = std::string(net::kind_words(c.kind)) + ": ";

@@ -98,7 +98,6 @@ TEST_F(HttpSessionTest, ConnectionFailuresAreRetriedAndReported) {
   net::Response response = session.send(get(closed_url));
   ASSERT_TRUE(response.failed());
   EXPECT_EQ(response.error->kind, ErrorKind::kConnect);
-  EXPECT_FALSE(response.error->may_have_reached_server());
   EXPECT_FALSE(error_text(response).empty());
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{0, 1, 2}));
 }
