@@ -13,7 +13,7 @@
 #include "common/text.h"
 #include "common/values.h"
 #include "report/report.h"
-#include "service/config_mapping_write.h"
+#include "service/config_rewrite.h"
 
 namespace app {
 
@@ -98,10 +98,18 @@ void take_source(const commands::SourceBindings& source, bool replace, Tally& ta
   }
 }
 
-std::optional<Json> read_document(const std::string& config_path) {
+// The configuration as bind read it: the document and the bytes it came from.
+struct ReadConfig {
+  std::string bytes;
+  Json document;
+};
+
+std::optional<ReadConfig> read_document(const std::string& config_path) {
   try {
-    Json document = read_config_file(config_path);
-    if (document.is_object()) return document;
+    ReadConfig read;
+    read.bytes = read_config_bytes(config_path);
+    read.document = parse_config_bytes(config_path, read.bytes);
+    if (read.document.is_object()) return read;
     common::log_error("配置文件 " + config_path + " 的内容必须是JSON对象");
   } catch (const common::Fatal& failure) {
     if (failure.kind() == common::FailureKind::kMissing) {
@@ -115,6 +123,26 @@ std::optional<Json> read_document(const std::string& config_path) {
     common::log_error("无法读取配置文件 " + config_path + ": " + common::describe(failure));
   }
   return std::nullopt;
+}
+
+// Puts `mapping` as the `category_mapping` of the configuration `read`
+// from `config_path`: every other member keeps its value and its place (a
+// new `category_mapping` comes last). A text the configuration's reader
+// would refuse (a mapping beyond the JSON reader's member limit) is not
+// written. Throws common::Failure, before anything is changed, when it
+// cannot write.
+service::ConfigRewrite write_mapping(const std::string& config_path, const ReadConfig& read,
+                                     const Json& mapping) {
+  Json document = read.document;
+  document["category_mapping"] = mapping;
+  std::string bytes = common::dump_json_indented(document);
+  try {
+    parse_config_bytes(config_path, bytes);
+  } catch (const common::Failure& failure) {
+    throw common::Failure(failure.kind(),
+                          "写入后的配置将无法读取 (" + failure.message() + ")，未作任何更改");
+  }
+  return service::rewrite_config_file(config_path, read.bytes, bytes);
 }
 
 }  // namespace
@@ -131,12 +159,13 @@ void add_bind_command(CLI::App& parser, BindChoices& choices) {
 
 int run_bind_command(const std::string& config_path, const BindChoices& choices,
                      net::Transport& transport, std::ostream& out) {
-  std::optional<Json> document = read_document(config_path);
-  if (!document) return kBindBadUse;
+  std::optional<ReadConfig> read = read_document(config_path);
+  if (!read) return kBindBadUse;
+  const Json& document = read->document;
 
   commands::BindingPlan plan;
   try {
-    plan = commands::plan_bindings(*document, transport, choices.replace);
+    plan = commands::plan_bindings(document, transport, choices.replace);
   } catch (const common::Fatal& failure) {
     common::log_error(std::string("配置问题: ") + failure.what());
     return kBindBadUse;
@@ -152,7 +181,7 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
       << " 个\n";
 
   Tally tally;
-  const Json& configured = common::member_or_null(*document, "category_mapping");
+  const Json& configured = common::member_or_null(document, "category_mapping");
   if (configured.is_object()) tally.mapping = configured;
   for (const commands::SourceBindings& source : plan.sources) {
     take_source(source, choices.replace, tally, out);
@@ -167,14 +196,15 @@ int run_bind_command(const std::string& config_path, const BindChoices& choices,
   } else if (!choices.write) {
     out << "未写入: 加 --write 把这些映射写入 " << config_path << " 的 category_mapping\n";
   } else {
+    service::ConfigRewrite rewrite;
     try {
-      service::write_category_mapping(config_path, *document, tally.mapping);
+      rewrite = write_mapping(config_path, *read, tally.mapping);
     } catch (const std::exception& failure) {
       common::log_error("无法写入配置文件 " + config_path + ": " + common::describe(failure));
       return kBindIncomplete;
     }
-    out << "已写入 " << config_path << " 的 category_mapping (原文件保存为 " << config_path
-        << ".bak)\n";
+    out << "已写入 " << rewrite.file.string() << " 的 category_mapping (原文件保存为 "
+        << rewrite.backup.string() << ")\n";
   }
   bool complete =
       tally.left_unmapped() == 0 && tally.conflicts() == 0 && tally.skipped_sources == 0;

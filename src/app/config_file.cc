@@ -36,10 +36,11 @@ class FileDescriptor {
   int fd_;
 };
 
-// The whole content of a regular file of at most kMaxConfigBytes. The file is
-// opened without blocking, so that a FIFO or a device is refused at once
-// instead of being waited on or read for ever.
-std::string regular_file_content(const std::string& path) {
+}  // namespace
+
+// The file is opened without blocking, so that a FIFO or a device is refused
+// at once instead of being waited on or read for ever.
+std::string read_config_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) throw Fatal(FailureKind::kMissing, "配置文件 '" + path + "' 不存在");
@@ -68,18 +69,20 @@ std::string regular_file_content(const std::string& path) {
   return content;
 }
 
-}  // namespace
-
-common::Json read_config_file(const std::string& path) {
-  std::string text = regular_file_content(path);
-  if (!common::is_valid_utf8(text)) {
+common::Json parse_config_bytes(const std::string& path, std::string_view bytes) {
+  if (bytes.size() > kMaxConfigBytes) throw too_large(path);
+  if (!common::is_valid_utf8(bytes)) {
     throw Fatal(FailureKind::kForm, "配置文件 '" + path + "' 不是UTF-8编码的文本");
   }
   try {
-    return common::parse_json(text);
+    return common::parse_json(bytes);
   } catch (const common::Failure& failure) {
     throw Fatal(failure);
   }
+}
+
+common::Json read_config_file(const std::string& path) {
+  return parse_config_bytes(path, read_config_bytes(path));
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/json.h"
 
@@ -19,5 +20,14 @@ inline constexpr std::size_t kMaxConfigBytes = std::size_t{16} << 20;
 /// no permission, bytes that are not UTF-8, nesting deeper than the reader
 /// accepts).
 common::Json read_config_file(const std::string& path);
+
+/// The bytes of the configuration file, as read_config_file reads them
+/// (the same refusals of what is no regular file or is too large).
+std::string read_config_bytes(const std::string& path);
+
+/// The document `bytes` hold, read as read_config_file reads the file at
+/// `path` (size, UTF-8, JSON and its limits); throws what it would throw
+/// for a file holding them.
+common::Json parse_config_bytes(const std::string& path, std::string_view bytes);
 
 }  // namespace app

@@ -28,6 +28,15 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::write(std::string_view bytes) { write_all(file_.get(), bytes, temporary_); }
 
+void AtomicFile::set_owner(uid_t owner, gid_t group) {
+  if (::fchown(file_.get(), owner, group) != 0) {
+    throw common::Failure(common::FailureKind::kSystem, "无法让 '" + target_.string() +
+                                                            "' 保持属主 " + std::to_string(owner) +
+                                                            " 和组 " + std::to_string(group) +
+                                                            ": " + common::system_reason(errno));
+  }
+}
+
 void AtomicFile::set_mode(mode_t mode) {
   if (::fchmod(file_.get(), mode) != 0) throw common::system_failure(temporary_, errno);
 }

@@ -22,6 +22,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void write(std::string_view bytes);
+  /// Owner and group of the new file (the temporary one starts as the process's).
+  void set_owner(uid_t owner, gid_t group);
   /// Permission bits of the new file (the temporary one starts as rw-------).
   void set_mode(mode_t mode);
   /// Access and modification times of the new file.

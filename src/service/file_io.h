@@ -40,6 +40,9 @@ class UniqueFd {
 /// Opens a file for reading; throws common::Failure when it cannot.
 UniqueFd open_for_reading(const std::filesystem::path& path);
 
+/// Reads to the end; throws common::Failure (naming `path`) on an error.
+std::string read_all(int fd, const std::filesystem::path& path);
+
 /// Writes all of `bytes`; throws common::Failure (naming `path`) on an error.
 void write_all(int fd, std::string_view bytes, const std::filesystem::path& path);
 
