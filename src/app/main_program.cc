@@ -231,7 +231,7 @@ int main_program(int argc, char** argv) {
   }
   std::cout.flush();
   // A check that cannot even read its configuration has found a problem.
-  return choices.check ? 1 : 0;
+  return start_failed_status(choices, choices.check ? 1 : 0);
 }
 
 }  // namespace app

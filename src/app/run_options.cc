@@ -37,4 +37,8 @@ int run_exit_status(const RunChoices& choices, bool run_had_errors) {
   return choices.fail_on_errors && run_had_errors ? kRunHadErrorsStatus : 0;
 }
 
+int start_failed_status(const RunChoices& choices, int usual) {
+  return choices.fail_on_errors && !choices.check ? kStartFailedStatus : usual;
+}
+
 }  // namespace app

@@ -29,6 +29,9 @@ inline constexpr int kUnknownSourceStatus = 2;
 /// Exit status of a run that ended normally when a record failed or a
 /// source gave no page, with `--fail-on-errors`.
 inline constexpr int kRunHadErrorsStatus = 3;
+/// Exit status, with `--fail-on-errors`, of a run that could not start: the
+/// configuration unreadable or invalid, no source, the state unusable.
+inline constexpr int kStartFailedStatus = 5;
 
 /// Registers --report-json, --fail-on-errors, -q/--quiet, --dry-run,
 /// --resume, --wait-lock, --source, and the `check` command (also as --check).
@@ -39,5 +42,10 @@ void apply_run_choices(const RunChoices& choices, run::CollectorOptions& options
 
 /// The exit status after a run that returned normally.
 int run_exit_status(const RunChoices& choices, bool run_had_errors);
+
+/// The exit status of a start-up that failed, `usual` being its status
+/// without `--fail-on-errors`: kStartFailedStatus with it. `check` keeps
+/// its own statuses whatever the options.
+int start_failed_status(const RunChoices& choices, int usual);
 
 }  // namespace app

@@ -40,4 +40,11 @@ TEST(RunOptionsTest, OnlyFailOnErrorsTurnsErrorsIntoStatusThree) {
   EXPECT_EQ(app::run_exit_status(lenient, false), 0);
 }
 
+TEST(RunOptionsTest, FailOnErrorsTurnsAFailedStartIntoStatusFiveExceptForCheck) {
+  EXPECT_EQ(app::start_failed_status(parse({"--fail-on-errors"}), 0), 5);
+  EXPECT_EQ(app::start_failed_status(parse({}), 0), 0);
+  EXPECT_EQ(app::start_failed_status(parse({}), 1), 1);
+  EXPECT_EQ(app::start_failed_status(parse({"check", "--fail-on-errors"}), 1), 1);
+}
+
 }  // namespace

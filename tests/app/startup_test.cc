@@ -92,6 +92,34 @@ TEST_F(StartupTest, UnreadableConfigurationsEndStartUpWithStatusZero) {
   EXPECT_EQ(missing_here.status, 0);
 }
 
+// With --fail-on-errors a run that cannot start says so by its status, with
+// the same ERROR as without; `check` keeps its own status.
+TEST_F(StartupTest, StartUpFailuresExitFiveWithFailOnErrors) {
+  struct Case {
+    std::string content;  // empty: no configuration file
+    std::string expected;
+  } cases[] = {
+      {"{\"a\": 1,\n \"b\": }", "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法"},
+      {"", "ERROR - 配置文件 config.json 不存在"},
+      {"[1, 2]", "ERROR - 程序执行出错: "},
+      {R"({"collect_urls": "http://a/"})", "ERROR - 程序执行出错: "},
+  };
+  for (const auto& c : cases) {
+    TempDir case_dir;
+    if (!c.content.empty()) case_dir.write("config.json", c.content);
+    RunResult strict = run_program(collector_binary(), {"--fail-on-errors"}, case_dir.path());
+    EXPECT_EQ(strict.status, 5) << c.content;
+    EXPECT_TRUE(contains(strict.err, c.expected)) << strict.err;
+    EXPECT_EQ(strict.out, "");
+    RunResult lenient = run_program(collector_binary(), {}, case_dir.path());
+    EXPECT_EQ(lenient.status, 0) << c.content;
+    EXPECT_TRUE(contains(lenient.err, c.expected)) << lenient.err;
+    RunResult check =
+        run_program(collector_binary(), {"check", "--fail-on-errors"}, case_dir.path());
+    EXPECT_EQ(check.status, 1) << c.content;
+  }
+}
+
 // Hostile configurations end start-up at once: nested a million levels deep
 // with the deep member first, a mapping wider than any object the reader
 // takes, a file larger than any configuration.
