@@ -82,7 +82,7 @@ Counts counts_by_message(const std::string* text, process::ContentKind kind) {
   if (said("新加入库")) return {1, 1, 0};
   if (said("更新ok") || said("新增ok")) return {1, 0, 1};
   if (said("无需更新") || said("跳过")) return {1, 0, 0};
-  if (kind != process::ContentKind::kVod) return {1, 0, 1};
+  if (process::describe(kind).plain_success_is_update) return {1, 0, 1};
   return {};
 }
 
@@ -213,7 +213,7 @@ ReplyVerdict read_reply(const net::Response& exchange, process::ContentKind kind
 
 ReplyVerdict read_probe_reply(const net::Response& exchange) {
   // A probe carries no record, so the kind it is read as changes no count.
-  return read(exchange, process::ContentKind::kVod, false);
+  return read(exchange, process::kDefaultKind, false);
 }
 
 bool already_stored(const ReplyVerdict& verdict) {

@@ -85,9 +85,9 @@ struct ReplyVerdict {
 /// (a number, or text that spells it) is stored, counted by its `data`
 /// numbers; real MacCMS v10 sites send no `data`, so then the `msg` tells:
 /// "新加入库" inserted, "更新ok"/"新增ok" updated, "无需更新"/"跳过"
-/// unchanged. The other kinds' sites answer an update with the name and a
-/// space (an added manga chapter group: an empty `msg`), so for them a
-/// code-1 `msg` naming none of those phrases is updated. Another code whose
+/// unchanged. For a kind whose site answers an update with the name and a
+/// space (process::KindDescriptor::plain_success_is_update: every kind but
+/// videos) a code-1 `msg` naming none of those phrases is updated. Another code whose
 /// `msg` mentions "无需更新" is unchanged, any other refused. A text body is
 /// stored only when it contains "成功" (with the counts it states), refused
 /// otherwise. What cannot be read that way (a JSON document that is no

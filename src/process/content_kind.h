@@ -63,6 +63,11 @@ struct KindDescriptor {
   /// without any.
   std::string_view play_from = {};
   std::string_view play_url = {};
+  /// Whether the site may answer the post of a stored record with code 1 and
+  /// a `msg` naming neither an insert, an update nor no change (the name and
+  /// a space; an added manga chapter group: an empty `msg`): such a reply
+  /// then counts the record updated.
+  bool plain_success_is_update = true;
   /// The round of a run its sources are read in: a round begins once every
   /// page of the one before it is posted (a role links to a video the site
   /// must have already).

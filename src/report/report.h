@@ -40,7 +40,7 @@ struct SourceReport {
   std::size_t index = 0;  // in `collect_urls`
   std::string url;        // masked
   SourceFigures figures;
-  process::ContentKind kind = process::ContentKind::kVod;
+  process::ContentKind kind = process::kDefaultKind;
   std::string name{};    // as configured; empty: none
   std::string window{};  // the `h=` value used; empty: none
   bool resumed = false;  // the source went on where the last run stopped

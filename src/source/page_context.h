@@ -16,7 +16,7 @@ struct PageContext {
   /// about one record end with it (positions repeat on every page, titles
   /// across sources).
   std::string source_naming;
-  process::ContentKind kind = process::ContentKind::kVod;  // what the source's records are
+  process::ContentKind kind = process::kDefaultKind;  // what the source's records are
 };
 
 }  // namespace source

@@ -24,9 +24,9 @@ struct SourceEntry {
   /// `hours: "auto"`: the window is the time since the last run in which the
   /// source completed; until the run sets it, none.
   bool hours_auto = false;
-  bool use_proxy = false;                 // feed requests go through the proxy pool
-  std::optional<std::int64_t> max_pages;  // its own page limit; none: the global one
-  process::ContentKind kind = process::ContentKind::kVod;  // what its records are
+  bool use_proxy = false;                             // feed requests go through the proxy pool
+  std::optional<std::int64_t> max_pages;              // its own page limit; none: the global one
+  process::ContentKind kind = process::kDefaultKind;  // what its records are
 };
 
 /// Reads one entry object of `collect_urls`. Never throws. An entry whose
