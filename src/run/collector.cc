@@ -108,8 +108,7 @@ void MacCmsCollector::start() {
                          options_.countdown_tick, options_.program_path, options_.arguments,
                          options_.launch, options_.package_layout},
         *session_, *console_, *options_.clock);
-    if (settings_.check_update) services.check_version_and_update();
-    if (settings_.show_ad) services.show_notice();
+    services.start(settings_.check_update, settings_.show_ad);
     run();
   } catch (const std::exception& failure) {
     common::log_error("程序异常: " + common::describe(failure));

@@ -23,6 +23,17 @@ StartServices::StartServices(ServiceEndpoints endpoints, net::HttpSession& sessi
                              report::Console& console, common::Clock& clock)
     : endpoints_(std::move(endpoints)), session_(session), console_(console), clock_(clock) {}
 
+void StartServices::start(bool check_version, bool notice) {
+  const bool update_endpoint = !endpoints_.update_url.empty();
+  const bool notice_endpoint = !endpoints_.ad_url.empty();
+  std::string skipped;
+  if (check_version && !update_endpoint) skipped = "版本检查";
+  if (notice && !notice_endpoint) skipped += skipped.empty() ? "广告信息" : "和广告信息";
+  if (!skipped.empty()) common::log_info("本程序构建时未设置作者的服务地址，跳过" + skipped);
+  if (check_version && update_endpoint) check_version_and_update();
+  if (notice && notice_endpoint) show_notice();
+}
+
 void StartServices::check_version_and_update() {
   auto release =
       service::find_newer_release(session_, endpoints_.update_url, service::current_version());

@@ -38,6 +38,11 @@ class StartServices {
   StartServices(ServiceEndpoints endpoints, net::HttpSession& session, report::Console& console,
                 common::Clock& clock);
 
+  /// The services the configuration asks for: the version check, then the
+  /// notice. Those whose maker endpoint the build has none of (the default
+  /// build's, the package's) are skipped, at once and with one INFO line
+  /// for them all.
+  void start(bool check_version, bool notice);
   /// Looks for a newer release; deploys it and restarts the program (ending
   /// this process) when it can, else goes on with the current one.
   void check_version_and_update();

@@ -110,14 +110,15 @@ class StartServicesTest : public ::testing::Test {
                                                   std::move(options));
   }
 
-  // The services alone, through a session of their own.
-  run::StartServices& services() {
+  // The services alone, through a session of their own; a build without
+  // an endpoint has it empty.
+  run::StartServices& services(bool update_endpoint = true, bool notice_endpoint = true) {
     console_.emplace(
         out, [](int status) { throw ProcessExit{status}; }, true);
     session_.emplace(net::default_transport(), net::Headers{}, net::RetryPolicy{}, clock);
     run::ServiceEndpoints endpoints{
-        server.url("/api/update.php"),
-        server.url("/api/"),
+        update_endpoint ? server.url("/api/update.php") : "",
+        notice_endpoint ? server.url("/api/") : "",
         public_key_text(publisher),
         1,
         program_path(),
@@ -340,6 +341,49 @@ TEST_F(StartServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
     for (std::size_t i = seen; i < requests.size(); ++i) paths.push_back(requests[i].path);
     seen = requests.size();
     EXPECT_EQ(paths, c.paths) << config.dump();
+  }
+}
+
+TEST_F(StartServicesTest, AServiceTheBuildHasNoEndpointForIsSkippedInOneInfoLineWithoutWaiting) {
+  server.serve("/api/update.php", reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})"));
+  server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
+  const std::string skipped = "本程序构建时未设置作者的服务地址，跳过";
+  struct Case {
+    bool update_endpoint;
+    bool notice_endpoint;
+    bool check_version;
+    bool notice;
+    std::vector<std::string> paths;  // the services asked, in order
+    std::string skip_line;           // empty: none
+  } cases[] = {
+      {false, false, true, true, {}, skipped + "版本检查和广告信息"},
+      {false, true, true, true, {"/api/"}, skipped + "版本检查"},
+      {true, false, true, true, {"/api/update.php"}, skipped + "广告信息"},
+      {false, false, false, true, {}, skipped + "广告信息"},
+      {false, false, false, false, {}, ""},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    LogCapture case_logs;
+    const std::size_t sleeps_before = clock.sleeps().size();
+    services(c.update_endpoint, c.notice_endpoint).start(c.check_version, c.notice);
+    std::vector<std::string> paths;
+    auto requests = server.requests();
+    for (std::size_t i = seen; i < requests.size(); ++i) paths.push_back(requests[i].path);
+    seen = requests.size();
+    const std::string label = std::to_string(c.update_endpoint) + std::to_string(c.notice_endpoint);
+    EXPECT_EQ(paths, c.paths) << label;
+    std::vector<std::string> skip_lines;
+    for (const auto& line : case_logs.messages(Level::kInfo)) {
+      if (line.rfind(skipped, 0) == 0) skip_lines.push_back(line);
+    }
+    EXPECT_EQ(skip_lines, c.skip_line.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.skip_line})
+        << label;
+    EXPECT_TRUE(case_logs.messages(Level::kError).empty()) << label;
+    if (!c.notice_endpoint) {
+      EXPECT_EQ(clock.sleeps().size(), sleeps_before) << label;
+    }
   }
 }
 
