@@ -1,25 +1,42 @@
 # What `make install` and the Debian package hold: the program, its manual
-# page, the systemd units and the guides. `scripts/package` builds the
+# pages, the systemd units, the guides, the copyright and the changelog. `scripts/package` builds the
 # package with CPack.
 include(GNUInstallDirs)
 
 set(COLLECTOR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/maccms-collector)
 
 install(TARGETS maccms-collector RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compilers' .comment and
+# .note sections, which strip keeps and nothing reads, as Debian's dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/maccms-collector\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
-# The manual page names the version of its build. Debian keeps manual pages
+# The manual pages, in English (man1) and in Chinese (zh_CN/man1), name the
+# version of their build. Debian keeps manual pages and the changelog
 # compressed, without a time stamp in the gzip header.
-set(manual_page ${PROJECT_BINARY_DIR}/maccms-collector.1)
-set(manual_page_gz ${PROJECT_BINARY_DIR}/maccms-collector.1.gz)
-configure_file(${PROJECT_SOURCE_DIR}/docs/maccms-collector.1 ${manual_page} @ONLY)
-add_custom_command(OUTPUT ${manual_page_gz}
-  COMMAND gzip -9 -n -c ${manual_page} > ${manual_page_gz}
-  DEPENDS ${manual_page} VERBATIM)
-add_custom_target(manual_page ALL DEPENDS ${manual_page_gz})
-install(FILES ${manual_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+function(collector_gzip_file source gz)
+  add_custom_command(OUTPUT ${gz} COMMAND gzip -9 -n -c ${source} > ${gz} DEPENDS ${source} VERBATIM)
+endfunction()
+set(manual_pages_gz)
+foreach(language_folder IN ITEMS "" zh_CN/)
+  set(folder ${PROJECT_BINARY_DIR}/man/${language_folder})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${language_folder}maccms-collector.1
+    ${folder}maccms-collector.1 @ONLY)
+  collector_gzip_file(${folder}maccms-collector.1 ${folder}maccms-collector.1.gz)
+  list(APPEND manual_pages_gz ${folder}maccms-collector.1.gz)
+  install(FILES ${folder}maccms-collector.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language_folder}man1)
+endforeach()
+set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
+collector_gzip_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${changelog_gz})
+add_custom_target(packaged_docs ALL DEPENDS ${manual_pages_gz} ${changelog_gz})
 
 install(FILES ${PROJECT_SOURCE_DIR}/config.example.json ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/README.zh-CN.md DESTINATION ${COLLECTOR_DOC_DIR})
+  ${PROJECT_SOURCE_DIR}/README.zh-CN.md ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+  ${changelog_gz} DESTINATION ${COLLECTOR_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/maccms-collector@.service
   ${PROJECT_SOURCE_DIR}/packaging/systemd/maccms-collector@.timer
   DESTINATION lib/systemd/system)

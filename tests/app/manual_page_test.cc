@@ -1,5 +1,6 @@
-// The manual page and --help describe each command and option in the same
-// words: every line of the help is an entry of the manual.
+// The manual pages and --help describe the same commands and options: every
+// line of the help is an entry of the Chinese page in the same words, and an
+// entry of the English page (translated there).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -31,11 +32,11 @@ std::string plain_names(std::string text) {
   return names;
 }
 
-// The manual's entries: each `.TP` header's names with the description on
-// the line after it (`check` and `--check` share theirs).
-std::set<std::pair<std::string, std::string>> manual_entries() {
+// A manual's entries: each `.TP` header's names with the (first) line of the
+// description after it (`check` and `--check` share theirs).
+std::set<std::pair<std::string, std::string>> manual_entries(const std::string& page) {
   std::istringstream manual(
-      testing_support::read_file(std::string(COLLECTOR_SOURCE_DIR) + "/docs/maccms-collector.1"));
+      testing_support::read_file(std::string(COLLECTOR_SOURCE_DIR) + "/docs/" + page));
   std::vector<std::string> lines;
   for (std::string line; std::getline(manual, line);) lines.push_back(line);
   std::set<std::pair<std::string, std::string>> entries;
@@ -76,7 +77,9 @@ std::string help_of(const std::vector<std::string>& command) {
 }
 
 TEST(ManualPage, EveryHelpLineIsAnEntryOfTheManualInTheSameWords) {
-  const auto manual = manual_entries();
+  const auto manual = manual_entries("zh_CN/maccms-collector.1");
+  std::set<std::string> english_names;
+  for (const auto& entry : manual_entries("maccms-collector.1")) english_names.insert(entry.second);
   const std::string help = help_of({});
   std::vector<std::string> commands;
   bool in_commands = false;
@@ -98,6 +101,8 @@ TEST(ManualPage, EveryHelpLineIsAnEntryOfTheManualInTheSameWords) {
       ASSERT_FALSE(entry.description.empty()) << "not on one line: " << entry.names;
       EXPECT_TRUE(manual.contains({entry.description, entry.names}))
           << "the manual lacks " << entry.names << ": " << entry.description;
+      EXPECT_TRUE(english_names.contains(entry.names))
+          << "the English manual lacks " << entry.names;
     }
   }
   // The program's nine options, the check and bind commands, and their own options.
