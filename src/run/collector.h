@@ -119,8 +119,6 @@ class MacCmsCollector {
   /// Start-up failed after the configuration was read: the notice says so.
   void failed_to_start();
 
-  /// The statistics counters as they stand now.
-  report::Totals totals() const { return counters_.snapshot(); }
   /// After `run`: a record failed, a source gave no page, the site cut the
   /// run short, or the JSON report could not be written (report::RunEnd
   /// decides).

@@ -11,6 +11,7 @@
 #include "common/json.h"
 #include "support/demo_site.h"
 #include "support/files.h"
+#include "support/printed_report.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -18,16 +19,10 @@ namespace {
 using common::Json;
 using testing_support::collector_binary;
 using testing_support::DemoSite;
+using testing_support::report_value;
 using testing_support::RunningProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-long report_value(const std::string& out, const std::string& label) {
-  std::smatch match;
-  std::regex line(label + ": (\\d+) 条");
-  if (!std::regex_search(out, match, line)) return -1;
-  return std::stol(match[1]);
-}
 
 class EndToEndTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_receive_site.h"
 #include "support/log_capture.h"
+#include "support/printed_report.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class ImportFaultsTest : public ::testing::Test {
     options.transport = &site;
     run::MacCmsCollector collector(config::read_configuration(document), options);
     collector.run();
-    Outcome outcome{collector.totals(), site.stored().size()};
+    Outcome outcome{testing_support::printed_totals(out.str()), site.stored().size()};
     const report::Totals& t = outcome.totals;
     EXPECT_EQ(t.collected, collected);
     EXPECT_EQ(t.collected, t.filtered + t.success + t.failed) << "the report must add up";

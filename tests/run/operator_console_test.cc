@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/printed_report.h"
 #include "support/test_server.h"
 #include "support/text.h"
 
@@ -94,7 +95,7 @@ TEST_F(OperatorConsoleTest, DryRunPostsNothingAndShowsEveryRecord) {
 
     EXPECT_EQ(posts(), 0u);
     EXPECT_GE(server.requests_to("/feed").size(), 1u);
-    report::Totals totals = collector.totals();
+    report::Totals totals = testing_support::printed_totals(out.str());
     EXPECT_EQ(totals.collected, 4);
     EXPECT_EQ(totals.success, 2);  // would have been posted
     EXPECT_EQ(totals.inserted + totals.updated + totals.no_update, 0);
@@ -153,7 +154,7 @@ TEST_F(OperatorConsoleTest, AReportFileThatCannotBeWrittenMakesTheRunOneWithErro
   EXPECT_EQ(files.asked[0].first, "out/report.json");
   EXPECT_EQ(Json::parse(files.asked[0].second)["totals"]["success"], 1);
   EXPECT_TRUE(records.has(Level::kError, "JSON报告无法写入 out/report.json: 磁盘已满"));
-  EXPECT_EQ(collector.totals().failed, 0);
+  EXPECT_EQ(testing_support::printed_totals(out.str()).failed, 0);
   EXPECT_TRUE(collector.run_had_errors());
 }
 
@@ -209,7 +210,7 @@ TEST_F(OperatorConsoleTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
   run::MacCmsCollector collector(
       config::read_configuration(config({{{"url", server.url("/feed")}}})), piped);
   collector.run();
-  EXPECT_EQ(collector.totals().success, 1);
+  EXPECT_EQ(testing_support::printed_totals(out.str()).success, 1);
   EXPECT_TRUE(written.empty());
 }
 

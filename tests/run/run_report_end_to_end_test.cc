@@ -14,6 +14,7 @@
 #include "common/json.h"
 #include "support/demo_site.h"
 #include "support/files.h"
+#include "support/printed_report.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -21,14 +22,9 @@ namespace {
 using common::Json;
 using testing_support::collector_binary;
 using testing_support::DemoSite;
+using testing_support::report_value;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-long report_value(const std::string& out, const std::string& label) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex(label + ": (\\d+) 条"))) return -1;
-  return std::stol(match[1]);
-}
 
 // The figures of every per-source line, by label, summed over the sources.
 std::map<std::string, long> source_sums(const std::string& out, int& lines) {

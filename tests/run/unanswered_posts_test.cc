@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_receive_site.h"
 #include "support/log_capture.h"
+#include "support/printed_report.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class UnansweredPostsTest : public ::testing::Test {
     began = clock.now();
     collector.run();
     had_errors = collector.run_had_errors();
-    report::Totals totals = collector.totals();
+    report::Totals totals = testing_support::printed_totals(out.str());
     EXPECT_EQ(totals.collected, totals.filtered + totals.success + totals.failed)
         << "the report must add up";
     for (const auto& [name, times] : site.stored()) EXPECT_EQ(times, 1) << name;

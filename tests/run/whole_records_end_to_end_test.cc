@@ -13,6 +13,7 @@
 #include "cms/item_form.h"
 #include "common/json.h"
 #include "support/demo_site.h"
+#include "support/printed_report.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using common::Json;
 using testing_support::collector_binary;
 using testing_support::DemoSite;
+using testing_support::report_value;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -39,12 +41,6 @@ std::map<std::string, Json> feed_records() {
 // A feed value as the form writes it and the site stores it.
 std::string stored_text(const Json& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-long report_value(const std::string& out, const std::string& label) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex(label + ": (\\d+) 条"))) return -1;
-  return std::stol(match[1]);
 }
 
 // The play group `index` ("$$$"-separated) of a field of a feed record.

@@ -11,6 +11,7 @@
 #include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/printed_report.h"
 #include "support/test_server.h"
 
 namespace {
@@ -20,6 +21,7 @@ using common::Level;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::report_value;
 using testing_support::TestServer;
 
 Json item(int n, bool playable = true) {
@@ -60,6 +62,8 @@ class WorkerTest : public ::testing::Test {
   }
 
   std::size_t posts() { return server.requests_to("/api.php/receive/vod").size(); }
+  // A figure of the report the run printed.
+  long printed(const std::string& label) const { return report_value(out.str(), label); }
 
   // A feed of `count` pages of one record each that validation refuses; its URL.
   std::string serve_pages(int count) {
@@ -85,11 +89,11 @@ TEST_F(WorkerTest, CountsCollectedAndRefusedItemsOncePerPage) {
   auto collector = make(config({{{"url", server.url("/feed?ac=list")}, {"remark", "站A"}}}));
   collector->run();
 
-  EXPECT_EQ(collector->totals().collected, 12);
-  EXPECT_EQ(collector->totals().filtered, 3);
-  EXPECT_EQ(collector->totals().success, 9);
-  EXPECT_EQ(collector->totals().inserted, 9);
-  EXPECT_EQ(collector->totals().failed, 0);
+  EXPECT_EQ(printed("总采集数据"), 12);
+  EXPECT_EQ(printed("被过滤"), 3);
+  EXPECT_EQ(printed("成功处理"), 9);
+  EXPECT_EQ(printed("新增"), 9);
+  EXPECT_EQ(printed("入库失败"), 0);
   EXPECT_EQ(posts(), 9u);
   EXPECT_TRUE(capture.has(Level::kInfo, "当前已采集 12 条数据"));
   EXPECT_TRUE(capture.has(Level::kInfo, "数据验证: 通过 9/12 条，过滤 3 条"));
@@ -109,8 +113,8 @@ TEST_F(WorkerTest, SmallPagesAndFullyRefusedPages) {
       make(config({{{"url", server.url("/nine")}}, {{"url", server.url("/refused")}}}));
   collector->run();
 
-  EXPECT_EQ(collector->totals().collected, 11);
-  EXPECT_EQ(collector->totals().filtered, 2);
+  EXPECT_EQ(printed("总采集数据"), 11);
+  EXPECT_EQ(printed("被过滤"), 2);
   EXPECT_FALSE(capture.has_containing(Level::kInfo, "当前已采集"));
   EXPECT_TRUE(capture.has(Level::kWarning, "采集到的 2 条数据全部验证未通过"));
   EXPECT_EQ(posts(), 9u);
@@ -122,7 +126,7 @@ TEST_F(WorkerTest, EmptyPageWarnsWithTheWindowedUrl) {
   collector->run();
   EXPECT_TRUE(capture.has(Level::kWarning,
                           "从 " + server.url("/empty?ac=list&h=24") + " 没有采集到有效数据"));
-  EXPECT_EQ(collector->totals().collected, 0);
+  EXPECT_EQ(printed("总采集数据"), 0);
 }
 
 TEST_F(WorkerTest, HoursThatAreNotANumberAreIgnoredAndTheSourceRunsWithoutAWindow) {
@@ -135,7 +139,7 @@ TEST_F(WorkerTest, HoursThatAreNotANumberAreIgnoredAndTheSourceRunsWithoutAWindo
   ASSERT_EQ(server.requests_to("/a").size(), 1u);
   EXPECT_EQ(server.requests_to("/a")[0].target, "/a");
   EXPECT_EQ(server.requests_to("/b").size(), 1u);
-  EXPECT_EQ(collector->totals().success, 2);
+  EXPECT_EQ(printed("成功处理"), 2);
 }
 
 TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
@@ -176,12 +180,13 @@ TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {
   for (Json remark : {Json(), Json("站A")}) {
     LogCapture records;
     auto collector = make(config({{{"url", server.url("/feed")}, {"remark", remark}}}));
+    out.str("");
     collector->run();
-    report::Totals totals = collector->totals();
-    EXPECT_EQ(totals.collected, 3) << remark;
-    EXPECT_EQ(totals.success, 2) << remark;
-    EXPECT_EQ(totals.failed, 1) << remark;
-    EXPECT_EQ(totals.collected, totals.filtered + totals.success + totals.failed) << remark;
+    EXPECT_EQ(printed("总采集数据"), 3) << remark;
+    EXPECT_EQ(printed("成功处理"), 2) << remark;
+    EXPECT_EQ(printed("入库失败"), 1) << remark;
+    EXPECT_EQ(printed("总采集数据"), printed("被过滤") + printed("成功处理") + printed("入库失败"))
+        << remark;
     EXPECT_TRUE(records.has_containing(Level::kError, "第 2 条数据处理异常: ")) << remark;
     EXPECT_TRUE(records.has_containing(Level::kError, " - 《影片2》")) << remark;
   }
