@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "common/logger.h"
 #include "common/text.h"
 #include "common/values.h"
+#include "config/config_paths.h"
 #include "config/source_selection.h"
 #include "net/transport.h"
 #include "report/console.h"
@@ -91,21 +93,48 @@ bool select_chosen_sources(const RunChoices& choices, config::Settings& settings
   return unknown.empty();
 }
 
-// Takes the run lock of the state file into `lock`; false (after the ERROR)
-// when another run holds it. A lock file that cannot be made is no reason
-// not to run.
-bool lock_state_file(const std::string& state_path, double wait_seconds,
-                     std::optional<state::RunLock>& lock) {
+// The same file, by whatever path or link it is named.
+bool same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+// A state file that is the configuration or the JSON report would be
+// replaced by the state (or renamed aside as a corrupt one): refused, with
+// the ERROR, before anything is read or written.
+bool state_path_usable(const std::string& state_path, const std::string& config_path,
+                       const std::string& report_json_path) {
+  if (same_file(state_path, config_path)) {
+    common::log_error("配置问题: state_file 指向配置文件本身，本次运行退出: " + state_path);
+    return false;
+  }
+  if (same_file(state_path, report_json_path)) {
+    common::log_error("配置问题: state_file 与 --report-json 是同一个文件，本次运行退出: " +
+                      state_path);
+    return false;
+  }
+  return true;
+}
+
+// Takes the run lock of the state file into `lock`: `kLocked` (after the
+// ERROR) when another run holds it, `kUnusable` (after an ERROR naming the
+// lock file and the reason) when it cannot be taken at all: a run that keeps
+// state never goes on without its lock.
+enum class LockOutcome { kTaken, kLocked, kUnusable };
+
+LockOutcome lock_state_file(const std::string& state_path, double wait_seconds,
+                            std::optional<state::RunLock>& lock) {
   std::string holder;
   try {
     lock = state::RunLock::take(state_path, wait_seconds, common::system_clock(), holder);
   } catch (const common::Failure& failure) {
-    common::log_warning("无法锁定状态文件，不加锁运行: " + common::describe(failure));
-    return true;
+    common::log_error("无法锁定状态文件，本次运行退出: " + common::describe(failure));
+    return LockOutcome::kUnusable;
   }
-  if (lock) return true;
+  if (lock) return LockOutcome::kTaken;
   common::log_error("另一个采集进程正在运行(PID " + holder + ")，本次运行退出: " + state_path);
-  return false;
+  return LockOutcome::kLocked;
 }
 
 // Start-up failed after the configuration was read: the notice, when one
@@ -204,12 +233,22 @@ int main_program(int argc, char** argv) {
           {net::default_transport(), common::system_random(), common::system_clock(), console});
     } else {
       options.config_path = config_path;
+      options.package_folders = {service::package_configuration_folder(),
+                                 service::package_state_root()};
+      options.report_json_path =
+          config::beside_configuration(config_path, options.report_json_path);
+      const std::string report_json_path = options.report_json_path;
       run::MacCmsCollector collector(std::move(configuration), std::move(options));
       // Held until the process ends; the kernel lets go of it then.
       std::optional<state::RunLock> lock;
-      if (!choices.dry_run && !collector.state_path().empty()) {
-        if (!lock_state_file(collector.state_path(), choices.wait_lock, lock)) {
-          return kRunLockedStatus;
+      if (!collector.state_path().empty()) {
+        if (!state_path_usable(collector.state_path(), config_path, report_json_path)) {
+          return start_failed_status(choices, 0);
+        }
+        if (!choices.dry_run) {
+          LockOutcome outcome = lock_state_file(collector.state_path(), choices.wait_lock, lock);
+          if (outcome == LockOutcome::kLocked) return kRunLockedStatus;
+          if (outcome == LockOutcome::kUnusable) return start_failed_status(choices, 0);
         }
       }
       LastWordsScope last_words([&collector] { collector.interrupted(); }, kLastWordsSeconds);

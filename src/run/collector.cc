@@ -83,9 +83,9 @@ MacCmsCollector::MacCmsCollector(config::Configuration configuration,
     sink_ = std::make_unique<ImportSink>(*importer_);
   }
   // A dry run only reads the state: it posts nothing that could be done.
-  state_ = std::make_unique<state::StateKeeper>(settings_.sources, settings_.state_file,
-                                                options_.config_path, sink_->posts(), secret_mask_,
-                                                *options_.files, *options_.clock);
+  state_ = std::make_unique<state::StateKeeper>(
+      settings_.sources, settings_.state_file, options_.config_path, options_.package_folders,
+      sink_->posts(), secret_mask_, *options_.files, *options_.clock);
   end_ = std::make_unique<report::RunEnd>(
       settings_, report::RunEndChoices{options_.report_json_path, state_->path(), !sink_->posts()},
       report::RunEndParts{counters_, *console_, secret_mask_, *options_.files, *options_.transport,

@@ -81,6 +81,9 @@ struct CollectorOptions {
   /// The configuration file of the run: the state file lies beside it by
   /// default; empty: no state unless `state_file` names one.
   std::string config_path;
+  /// Where an installed package keeps the state of its configurations;
+  /// empty: beside each configuration.
+  state::PackageFolders package_folders;
   /// Sources the last run left unfinished start where it stopped.
   bool resume = false;
 };

@@ -10,7 +10,8 @@
 namespace service {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-  std::string pattern = target_.parent_path().string();
+  // A bare file name lies in the working folder: the temporary file too.
+  std::string pattern = target_.has_parent_path() ? target_.parent_path().string() : ".";
   pattern.append("/.").append(target_.filename().string()).append(".update-XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

@@ -26,5 +26,7 @@ std::string default_ad_url() { return COLLECTOR_AD_URL; }
 std::string default_update_pubkey() { return COLLECTOR_UPDATE_PUBKEY; }
 double countdown_tick_seconds() { return COLLECTOR_COUNTDOWN_TICK_SECONDS; }
 std::string current_version() { return COLLECTOR_VERSION; }
+std::string package_configuration_folder() { return COLLECTOR_CONFIG_FOLDER; }
+std::string package_state_root() { return COLLECTOR_STATE_ROOT; }
 
 }  // namespace service

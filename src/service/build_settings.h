@@ -14,6 +14,11 @@ std::string default_update_pubkey();
 /// of the program, which shows the same countdown in a fraction of the time.
 double countdown_tick_seconds();
 
+/// The package's layout: where its configurations lie, and the folder that
+/// holds the state of each (empty in a build from source).
+std::string package_configuration_folder();
+std::string package_state_root();
+
 /// The program's version (the project version of the build), shown by -v and
 /// compared by the version check.
 std::string current_version();

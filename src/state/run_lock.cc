@@ -37,7 +37,9 @@ void write_own_pid(int fd) {
 std::optional<RunLock> RunLock::take(const std::string& state_path, double wait_seconds,
                                      common::Clock& clock, std::string& holder) {
   std::string path = state_path + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link: a link planted there would have a run truncate
+  // whatever file it points at.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) throw common::system_failure(path, errno);
   double deadline = clock.now() + wait_seconds;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

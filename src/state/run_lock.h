@@ -17,7 +17,7 @@ class RunLock {
   /// Takes the lock, trying again for up to `wait_seconds`. When another
   /// process holds it, nullopt with that process's id in `holder` (as its
   /// file tells it). Throws common::Failure when the lock file cannot be
-  /// opened.
+  /// opened (a symbolic link in its place is never followed).
   static std::optional<RunLock> take(const std::string& state_path, double wait_seconds,
                                      common::Clock& clock, std::string& holder);
 

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
+#include "config/config_paths.h"
 
 namespace state {
 
@@ -27,12 +28,35 @@ std::string read_whole(const std::string& path) {
   return text.str();
 }
 
+std::string without_final_slash(std::filesystem::path path) {
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
-std::string default_state_path(const std::string& config_path) {
+std::string default_state_path(const std::string& config_path, const PackageFolders& package) {
   std::string base = config_path;
   if (base.ends_with(".json")) base.resize(base.size() - 5);
-  return base + ".state.json";
+  std::string state = base + ".state.json";
+  if (package.state_root.empty() || package.configurations.empty()) return state;
+  // The configuration's real folder, reached by whatever path or link.
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(config_path).parent_path(), error);
+  if (error || without_final_slash(folder) != without_final_slash(package.configurations)) {
+    return state;
+  }
+  std::filesystem::path name = std::filesystem::path(base).filename();
+  return (std::filesystem::path(package.state_root) / name / name).string() + ".state.json";
+}
+
+std::string state_path_for(const std::optional<std::string>& state_file,
+                           const std::string& config_path, const PackageFolders& package) {
+  if (state_file) return config::beside_configuration(config_path, *state_file);
+  if (config_path.empty()) return "";
+  return default_state_path(config_path, package);
 }
 
 RunState load_state_file(const std::string& path) {

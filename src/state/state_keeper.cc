@@ -10,14 +10,10 @@ namespace state {
 
 StateKeeper::StateKeeper(std::vector<source::SourceEntry>& sources,
                          const std::optional<std::string>& state_file,
-                         const std::string& config_path, bool tracks, const cms::SecretMask& mask,
-                         common::Files& files, common::Clock& clock)
+                         const std::string& config_path, const PackageFolders& package, bool tracks,
+                         const cms::SecretMask& mask, common::Files& files, common::Clock& clock)
     : sources_(sources), mask_(mask) {
-  if (state_file) {
-    path_ = *state_file;
-  } else if (!config_path.empty()) {
-    path_ = default_state_path(config_path);
-  }
+  path_ = state_path_for(state_file, config_path, package);
   if (!path_.empty() && tracks) {
     tracker_ = std::make_unique<StateTracker>(path_, sources_, files, clock);
   }

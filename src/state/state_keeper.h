@@ -13,6 +13,7 @@
 #include "source/source_entry.h"
 #include "state/page_events.h"
 #include "state/resume_point.h"
+#include "state/state_file.h"
 #include "state/state_tracker.h"
 
 namespace state {
@@ -27,14 +28,17 @@ namespace state {
 /// exists; `page_events` and `finish` are safe from any thread after that.
 class StateKeeper {
  public:
-  /// `state_file` as configured: set, the file (empty: none); not set, the
-  /// default beside `config_path` (empty: none). `tracks` is false for a run
+  /// `state_file` as configured: set, the file (relative: from the
+  /// configuration's folder; empty: none); not set, the default of the
+  /// configuration at `config_path` (`default_state_path`; empty: none).
+  /// `tracks` is false for a run
   /// that posts nothing: a dry run only reads the state. `sources`, whose
   /// automatic windows `begin` sets, outlives this; `mask` hides the receive
   /// password where a source is named by its URL.
   StateKeeper(std::vector<source::SourceEntry>& sources,
               const std::optional<std::string>& state_file, const std::string& config_path,
-              bool tracks, const cms::SecretMask& mask, common::Files& files, common::Clock& clock);
+              const PackageFolders& package, bool tracks, const cms::SecretMask& mask,
+              common::Files& files, common::Clock& clock);
 
   /// The state file; empty when the run keeps none.
   const std::string& path() const { return path_; }

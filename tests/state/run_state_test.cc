@@ -94,6 +94,30 @@ TEST(StateFileTest, DefaultLiesBesideTheConfiguration) {
   for (const Case& c : cases) EXPECT_EQ(state::default_state_path(c.config), c.state) << c.config;
 }
 
+TEST(StateFileTest, PackageConfigurationsKeepTheirStateInTheServicesFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path("etc"));
+  std::filesystem::create_directory_symlink(dir.path("etc"), dir.path("etc-link"));
+  const state::PackageFolders package{dir.path("etc") + "/", "/var/lib/maccms-collector"};
+  struct Case {
+    std::string config;
+    std::string state;
+  } cases[] = {
+      {dir.path("etc/site.json"), "/var/lib/maccms-collector/site/site.state.json"},
+      // The same folder reached through a link or a longer path.
+      {dir.path("etc-link/site.json"), "/var/lib/maccms-collector/site/site.state.json"},
+      {dir.path("etc/../etc/b.json"), "/var/lib/maccms-collector/b/b.state.json"},
+      // Elsewhere, or a build without the layout: beside the configuration.
+      {dir.path("site.json"), dir.path("site.state.json")},
+      {dir.path("etc/sub/site.json"), dir.path("etc/sub/site.state.json")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(state::default_state_path(c.config, package), c.state) << c.config;
+  }
+  EXPECT_EQ(state::default_state_path(dir.path("etc/site.json"), {dir.path("etc"), ""}),
+            dir.path("etc/site.state.json"));
+}
+
 TEST(StateFileTest, NoFileIsAnEmptyState) {
   TempDir dir;
   EXPECT_TRUE(state::load_state_file(dir.path("missing.state.json")).sources.empty());

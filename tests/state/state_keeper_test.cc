@@ -41,7 +41,7 @@ struct Rig {
   }
   state::StateKeeper keeper(const std::optional<std::string>& state_file,
                             const std::string& config_path, bool tracks) {
-    return state::StateKeeper(sources, state_file, config_path, tracks, mask, files, clock);
+    return state::StateKeeper(sources, state_file, config_path, {}, tracks, mask, files, clock);
   }
 
   testing_support::LogCapture log;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace config {
+
+/// `path` as the configuration file at `config_path` means it: an absolute
+/// path as it is, a relative one taken from the configuration file's folder,
+/// so that every run of one configuration finds the same files wherever it
+/// is started from. An empty path stays empty (it switches a file off), and
+/// without a configuration file every path stays as it is.
+std::string beside_configuration(const std::string& config_path, const std::string& path);
+
+}  // namespace config
