@@ -193,10 +193,6 @@ std::optional<CategoryMatch> Cascade::by_title(const std::string& title) {
 
 }  // namespace
 
-CategoryMapping::CategoryMapping(std::initializer_list<Entry> entries) {
-  for (const Entry& entry : entries) set(entry.name, entry.id);
-}
-
 void CategoryMapping::set(const std::string& name, std::int64_t id) {
   for (Entry& entry : entries_) {
     if (entry.name == name) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +20,6 @@ class CategoryMapping {
     std::int64_t id = 0;
     bool operator==(const Entry&) const = default;
   };
-
-  CategoryMapping() = default;
-  CategoryMapping(std::initializer_list<Entry> entries);
 
   /// Adds `name` at the end, or gives it `id` where it stands.
   void set(const std::string& name, std::int64_t id);

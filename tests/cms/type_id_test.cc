@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "support/category_mappings.h"
 #include "support/records.h"
 
 namespace {
@@ -13,7 +14,8 @@ namespace {
 using common::Json;
 using testing_support::with_record;
 
-const process::CategoryMapping kMapping{{"电影", 1}, {"国产剧", 13}, {"Movie", 20}};
+const process::CategoryMapping kMapping =
+    testing_support::mapping_of(R"({"电影": 1, "国产剧": 13, "Movie": 20})");
 
 // `rules` applied to a video item.
 std::optional<std::string> remap(Json& item, const cms::TypeIdRules& rules) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/category_mappings.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(SourceRulesTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
   EXPECT_FALSE(rules.contains(0)) << "no rules of its own";
   // Its own entries first, then the top-level names it does not give.
   EXPECT_EQ(rules.at(1).category_mapping,
-            (process::CategoryMapping{{"喜剧", 16}, {"大陆剧", 13}, {"剧情", 11}}));
+            testing_support::mapping_of(R"({"喜剧": 16, "大陆剧": 13, "剧情": 11})"));
   EXPECT_TRUE(logs.has_containing(Level::kWarning, "分类映射 '动作' 的ID 'x' 不是有效的整数"));
   EXPECT_EQ(rules.at(1).preparation.default_type_id, 1);
 

@@ -201,7 +201,7 @@ TEST(CategoryMappingTest, FieldsThatAreNotTextFail) {
 }
 
 TEST(CategoryMappingTest, NamesAreFoundExactlyAndKeepTheirOrder) {
-  process::CategoryMapping mapping{{"电影", 1}, {"综艺", 0}};
+  process::CategoryMapping mapping = testing_support::mapping_of(R"({"电影": 1, "综艺": 0})");
   EXPECT_EQ(mapping.find("电影"), 1);
   EXPECT_EQ(mapping.find("综艺"), 0);
   EXPECT_EQ(mapping.find("电影 "), std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/category_mappings.h"
 #include "support/log_capture.h"
 #include "support/records.h"
 
@@ -47,7 +48,8 @@ TEST(ItemPreparationTest, ReadingTakesTheSwitchAndTheDefault) {
 }
 
 TEST(ItemPreparationTest, TypeIdFromMappingOrDefault) {
-  const process::CategoryMapping mapping{{"动作片", 7}, {"电影", 0}};
+  const process::CategoryMapping mapping =
+      testing_support::mapping_of(R"({"动作片": 7, "电影": 0})");
   struct Case {
     const char* name;
     Json config;
@@ -182,7 +184,7 @@ TEST(ItemPreparationTest, ChangesTheGivenListInPlaceAndLogsProgress) {
   LogCapture logs;
   with_records(list, process::ContentKind::kVod, [](process::Records& records) {
     process::Records& result = process::process_collected_data(
-        records, "R", process::PreparationRules{}, process::CategoryMapping{{"动作片", 7}});
+        records, "R", process::PreparationRules{}, testing_support::mapping_of(R"({"动作片": 7})"));
     EXPECT_EQ(&result, &records);
   });
   ASSERT_EQ(list.size(), 2u);
@@ -216,7 +218,7 @@ TEST(ItemPreparationTest, EmptyListWarns) {
 }
 
 TEST(ItemPreparationTest, FailureStopsAtTheFaultyItem) {
-  const process::CategoryMapping mapping{{"电影", 1}};
+  const process::CategoryMapping mapping = testing_support::mapping_of(R"({"电影": 1})");
   struct Case {
     const char* name;
     Json faulty;

@@ -11,6 +11,7 @@
 
 #include "run/page_fetcher.h"
 #include "source/browser_identity.h"
+#include "support/category_mappings.h"
 #include "support/fake_clock.h"
 #include "support/feed_fixture.h"
 #include "support/fixed_random.h"
@@ -75,7 +76,7 @@ class PageWorkerTest : public ::testing::Test {
                    {"threads", 1}};
     config.update(changes);
     settings_ = config::read_settings(config);
-    mapping_ = process::CategoryMapping{{"电影", 1}};
+    mapping_ = testing_support::mapping_of(R"({"电影": 1})");
     mask_.emplace(settings_.api_key, true);
     sink = RecordingSink();
     counters.emplace();
