@@ -30,7 +30,6 @@ inline std::size_t first_places_for(std::size_t workers) { return workers + 1; }
 /// Thread-safety: every operation is safe from any thread.
 class PageBuffer {
  public:
-  explicit PageBuffer(std::size_t places) : PageBuffer(places, places) {}
   /// Starts with `places`, which `widen` may take up to `most_places`.
   PageBuffer(std::size_t places, std::size_t most_places);
 

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FetchPoolTest,
 TEST(FetchPoolStartTest, StartsNoMoreThanTheCap) {
   std::vector<source::SourceEntry> sources;
   run::PageScheduler scheduler(sources, std::nullopt, 1);
-  run::PageBuffer buffer(1);
+  run::PageBuffer buffer(1, 1);
   std::atomic<int> runs{0};
   run::FetchPool pool(buffer, scheduler, 2, [&runs] { ++runs; });
   pool.start(5);

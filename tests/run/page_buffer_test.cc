@@ -18,7 +18,7 @@ run::FetchedPage page(const std::string& url) {
 }
 
 TEST(PageBufferTest, PagesInFlightAndWaitingNeverExceedTheCapacity) {
-  run::PageBuffer buffer(2);
+  run::PageBuffer buffer(2, 2);
   ASSERT_TRUE(buffer.reserve(milliseconds(0)));
   ASSERT_TRUE(buffer.reserve(milliseconds(0)));
   EXPECT_FALSE(buffer.reserve(milliseconds(0))) << "two pages in flight fill it";
@@ -51,7 +51,7 @@ TEST(PageBufferTest, WideningAddsPlacesUpToTheMost) {
 }
 
 TEST(PageBufferTest, ClosingWakesEveryCallerWithNothing) {
-  run::PageBuffer buffer(1);
+  run::PageBuffer buffer(1, 1);
   ASSERT_TRUE(buffer.reserve(milliseconds(0)));
   buffer.put(page("a"));
   buffer.close();
@@ -60,10 +60,10 @@ TEST(PageBufferTest, ClosingWakesEveryCallerWithNothing) {
 }
 
 TEST(PageBufferTest, PlacesThatWereNeverReservedAreABug) {
-  run::PageBuffer buffer(1);
+  run::PageBuffer buffer(1, 1);
   EXPECT_THROW(buffer.put(page("a")), std::logic_error);
   EXPECT_THROW(buffer.release(), std::logic_error);
-  EXPECT_THROW(run::PageBuffer(0), std::logic_error);
+  EXPECT_THROW(run::PageBuffer(0, 0), std::logic_error);
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ class PageStagesTest : public ::testing::Test {
         session_(site, net::Headers{}, net::RetryPolicy{}, clock),
         scheduler_(settings_.sources, settings_.max_pages, run::kPagesPerWorker),
         feeds_(session_, pool_, false, settings_.feed_timeout, random_),
-        buffer(run::kPagesPerWorker),
+        buffer(run::kPagesPerWorker, run::kPagesPerWorker),
         fetch_pool(buffer, scheduler_, run::kPagesPerWorker, [this] {
           run::PageFetcher fetcher(
               settings_, run::FetchParts{scheduler_, feeds_, mask_, clock, random_, stop});
