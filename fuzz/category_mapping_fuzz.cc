@@ -12,9 +12,15 @@
 namespace {
 
 const process::CategoryMapping& mapping() {
-  static const process::CategoryMapping value{
-      {"电影", 1},   {"电视剧", 2},  {"综艺", 3}, {"动漫", 4}, {"纪录片", 5},
-      {"动作片", 6}, {" Anime ", 7}, {"TV", 8},   {"", 9},     {"İ", 10}};
+  static const process::CategoryMapping value = [] {
+    process::CategoryMapping built;
+    std::int64_t id = 0;
+    for (const char* name :
+         {"电影", "电视剧", "综艺", "动漫", "纪录片", "动作片", " Anime ", "TV", "", "İ"}) {
+      built.set(name, ++id);
+    }
+    return built;
+  }();
   return value;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/category_mappings.h"
 #include "support/feed_fixture.h"
 #include "support/log_capture.h"
 
@@ -105,7 +106,8 @@ TEST(SetupCheckTest, ShortPasswordsAreWarnedAboutByCharacters) {
 
 TEST(SetupCheckTest, UnmappedNamesGetTheDefaultAndASnippetToFillIn) {
   testing_support::LogCapture quiet;
-  const process::CategoryMapping mapping{{"动作片", 6}, {"电影", 1}};
+  const process::CategoryMapping mapping =
+      testing_support::mapping_of(R"({"动作片": 6, "电影": 1})");
   commands::CategoryVerdict exact = commands::category_verdict("动作片", mapping, 0);
   EXPECT_EQ(exact.type_id, 6);
   EXPECT_EQ(exact.rule, "exact name");

@@ -13,7 +13,7 @@ using common::Json;
 using common::Level;
 
 TEST(SourceRulesTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
-  const process::CategoryMapping top{{"剧情", 11}, {"喜剧", 7}};
+  const process::CategoryMapping top = testing_support::mapping_of(R"({"剧情": 11, "喜剧": 7})");
   Json document = Json::parse(R"({
     "default_type_id": 1,
     "play_from_allow": ["m3u8"],
