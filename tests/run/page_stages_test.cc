@@ -18,6 +18,7 @@
 #include "run/page_buffer.h"
 #include "run/page_fetcher.h"
 #include "run/page_worker.h"
+#include "support/category_mappings.h"
 #include "support/fake_clock.h"
 #include "support/fixed_random.h"
 #include "support/log_capture.h"
@@ -161,7 +162,7 @@ class PageStagesTest : public ::testing::Test {
                                          {"threads", 1},
                                          {"min_request_delay", 0},
                                          {"max_request_delay", 0}})),
-        mapping_{{"电影", 1}},
+        mapping_(testing_support::mapping_of(R"({"电影": 1})")),
         mask_(settings_.api_key, true),
         console_(
             out_, [](int) {}, false),
