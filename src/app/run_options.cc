@@ -15,7 +15,8 @@ void add_run_options(CLI::App& parser, RunChoices& choices) {
                   "上次运行未完成的采集源从中断处继续 (已完成的页面不再采集)");
   // A time below 0 waits no more than 0.
   parser.add_option("--wait-lock", choices.wait_lock,
-                    "另一个采集进程正在运行时最多等待的秒数 (默认不等待，直接退出)");
+                    "另一次运行占用同一运行记录文件 (state_file) 时等它结束，最多等这么多秒 "
+                    "(默认不等，以状态码4退出)");
   parser.add_option("--source", choices.sources, "只运行这个采集源 (名称或URL，可重复)");
   const char* check_help =
       "检查配置: 请求每个采集源的第一页并显示分类映射，探测接收接口，不入库任何数据";
