@@ -8,14 +8,10 @@
 namespace {
 
 using testing_support::Reply;
+using testing_support::reply;
 using testing_support::TestServer;
 
-Reply reply(int status, std::string body) {
-  Reply r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
+constexpr const char* kPlain = "text/plain; charset=utf-8";
 
 TEST(ReceiveClientTest, EndpointUnderTheSiteUrl) {
   EXPECT_EQ(cms::receive_endpoint("http://cms.test/", process::ContentKind::kVod),
@@ -28,7 +24,7 @@ TEST(ReceiveClientTest, EndpointUnderTheSiteUrl) {
 
 TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {
   TestServer server;
-  server.serve("/api.php/receive/vod", reply(200, R"({"code":1,"msg":"ok"})"));
+  server.serve("/api.php/receive/vod", reply(200, R"({"code":1,"msg":"ok"})", kPlain));
   cms::ReceivePost post{cms::receive_endpoint(server.url("/"), process::ContentKind::kVod),
                         "pass=p&vod_name=%E7%94%B2", "Mozilla/5.0 (test)", "", 5};
   net::Response response = cms::send_post(net::default_transport(), post);
@@ -46,10 +42,10 @@ TEST(ReceiveClientTest, PostsTheBodyAsAFormWithTheBrowserIdentity) {
 
 TEST(ReceiveClientTest, RedirectIsTheReplyAndIsNotFollowed) {
   TestServer server;
-  Reply redirect = reply(302, "");
+  Reply redirect = reply(302, "", kPlain);
   redirect.headers = {{"Location", "/login"}};
   server.serve("/api.php/receive/vod", redirect);
-  server.serve("/login", reply(200, "成功"));
+  server.serve("/login", reply(200, "成功", kPlain));
   net::Response response = cms::send_post(
       net::default_transport(),
       {cms::receive_endpoint(server.url("/"), process::ContentKind::kVod), "pass=p", "ua", "", 5});

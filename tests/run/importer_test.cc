@@ -33,18 +33,11 @@ using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::RecordedRequest;
 using testing_support::Reply;
+using testing_support::reply;
 using testing_support::TestServer;
 
 constexpr const char* kEndpoint = "/api.php/receive/vod";
 constexpr const char* kApiKey = "PeerPass20240601";
-
-Reply reply(int status, std::string body, std::string content_type = "text/html; charset=utf-8") {
-  Reply r;
-  r.status = status;
-  r.body = std::move(body);
-  r.content_type = std::move(content_type);
-  return r;
-}
 
 Reply fixture_reply(const std::string& name) {
   return reply(200, maccms_fixtures::read_fixture(name + ".body"));

@@ -32,8 +32,11 @@ using service_testing::write_file;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::reply;
 using testing_support::TempDir;
 using testing_support::TestServer;
+
+constexpr const char* kJson = "application/json";
 
 // What the fake end of the process throws: not a std::exception, so that no
 // handler of the collector can swallow it.
@@ -46,14 +49,6 @@ struct Launch {
   std::vector<std::string> arguments;
   bool operator==(const Launch&) const = default;
 };
-
-Reply reply(int status, const std::string& body, const std::string& type = "application/json") {
-  Reply made;
-  made.status = status;
-  made.body = body;
-  made.content_type = type;
-  return made;
-}
 
 // A fake clock that lets a test look at the console whenever the countdown sleeps.
 class WatchedClock : public FakeClock {
@@ -138,8 +133,10 @@ class StartServicesTest : public ::testing::Test {
   void offer_release(const std::string& package, bool signed_package = true) {
     server.serve(
         "/api/update.php",
-        reply(200, R"({"code": 200, "data": [{"version": "1.1.0", "msg": "修复分页", "url": ")" +
-                       server.url("/dl/update.zip") + R"("}]})"));
+        reply(200,
+              R"({"code": 200, "data": [{"version": "1.1.0", "msg": "修复分页", "url": ")" +
+                  server.url("/dl/update.zip") + R"("}]})",
+              kJson));
     server.serve("/dl/update.zip", reply(200, package, "application/zip"));
     server.serve("/dl/update.zip.minisig",
                  signed_package ? reply(200, minisign_file(publisher, package), "text/plain")
@@ -218,7 +215,7 @@ TEST_F(StartServicesTest, AProgramInstalledByThePackageIsToldHowToUpgradeAndDepl
 
 TEST_F(StartServicesTest, AnUpToDateProgramPrintsNothingAndDownloadsNothing) {
   server.serve("/api/update.php",
-               reply(200, R"({"code": 200, "data": [{"version": "1.0", "url": "x"}]})"));
+               reply(200, R"({"code": 200, "data": [{"version": "1.0", "url": "x"}]})", kJson));
   services().check_version_and_update();
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(logs.has(Level::kInfo, "当前已是最新版本 v1.0.0"));
@@ -234,7 +231,8 @@ std::string countdown_text() {
 TEST_F(StartServicesTest, TheNoticeBlockIsShownAndCountedDownOneSecondAtATime) {
   server.serve("/api/", reply(200, R"({"code": 200, "msg": "本周公告", "data": [
       {"msg": "新资源站上线", "url": "https://example.com/news"},
-      {"msg": "只有文字"}, {"url": "https://only.url"}, {}, {"msg": 5, "url": null}]})"));
+      {"msg": "只有文字"}, {"url": "https://only.url"}, {}, {"msg": 5, "url": null}]})",
+                              kJson));
   run::StartServices& c = services();
   std::vector<std::string> seen_at_sleep;
   clock.on_sleep = [&] {
@@ -262,7 +260,7 @@ TEST_F(StartServicesTest, TheNoticeBlockIsShownAndCountedDownOneSecondAtATime) {
 }
 
 TEST_F(StartServicesTest, AnEmptyNoticeListStillShowsTheFrameAndTheCountdown) {
-  server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
+  server.serve("/api/", reply(200, R"({"code": 200, "data": []})", kJson));
   EXPECT_TRUE(services().show_notice());
   EXPECT_EQ(out.str(),
             "\n====== 广告信息 ======\n=====================\n\n"
@@ -285,13 +283,13 @@ TEST_F(StartServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
       {"not JSON", reply(200, long_text, "text/html"), Level::kError, "无法解析广告JSON数据"},
       {"not JSON, body shown", reply(200, long_text, "text/html"), Level::kDebug,
        "广告接口响应内容: " + long_text.substr(0, 200) + "..."},
-      {"code not 200", reply(200, R"({"code": 0, "data": []})"), Level::kWarning,
+      {"code not 200", reply(200, R"({"code": 0, "data": []})", kJson), Level::kWarning,
        "广告接口返回异常数据: {'code': 0, 'data': []}"},
-      {"no data", reply(200, R"({"code": 200, "msg": "x"})"), Level::kWarning,
+      {"no data", reply(200, R"({"code": 200, "msg": "x"})", kJson), Level::kWarning,
        "广告接口返回异常数据: {'code': 200, 'msg': 'x'}"},
-      {"data not an array", reply(200, R"({"code": 200, "data": {"msg": "x"}})"), Level::kWarning,
-       "广告接口返回异常数据: "},
-      {"reply not an object", reply(200, R"(["x"])"), Level::kError, "处理广告信息异常: "},
+      {"data not an array", reply(200, R"({"code": 200, "data": {"msg": "x"}})", kJson),
+       Level::kWarning, "广告接口返回异常数据: "},
+      {"reply not an object", reply(200, R"(["x"])", kJson), Level::kError, "处理广告信息异常: "},
   };
   for (const auto& c : cases) {
     LogCapture case_logs;
@@ -309,7 +307,8 @@ TEST_F(StartServicesTest, UnusableNoticeRepliesShowNothingAndDoNotWait) {
 }
 
 TEST_F(StartServicesTest, AnEntryThatIsNotAnObjectEndsTheBlockWhereItStands) {
-  server.serve("/api/", reply(200, R"({"code": 200, "data": [{"msg": "A", "url": "u"}, "B"]})"));
+  server.serve("/api/",
+               reply(200, R"({"code": 200, "data": [{"msg": "A", "url": "u"}, "B"]})", kJson));
   EXPECT_FALSE(services().show_notice());
   EXPECT_EQ(out.str(), "\n====== 广告信息 ======\nA: u\n");
   EXPECT_TRUE(logs.has_containing(Level::kError, "处理广告信息异常: "));
@@ -317,8 +316,9 @@ TEST_F(StartServicesTest, AnEntryThatIsNotAnObjectEndsTheBlockWhereItStands) {
 }
 
 TEST_F(StartServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
-  server.serve("/api/update.php", reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})"));
-  server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
+  server.serve("/api/update.php",
+               reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})", kJson));
+  server.serve("/api/", reply(200, R"({"code": 200, "data": []})", kJson));
   struct Case {
     std::optional<Json> check_update;  // none: the key is missing
     std::optional<Json> show_ad;
@@ -345,8 +345,9 @@ TEST_F(StartServicesTest, StartRunsEachServiceOnlyWhenItsSwitchIsSet) {
 }
 
 TEST_F(StartServicesTest, AServiceTheBuildHasNoEndpointForIsSkippedInOneInfoLineWithoutWaiting) {
-  server.serve("/api/update.php", reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})"));
-  server.serve("/api/", reply(200, R"({"code": 200, "data": []})"));
+  server.serve("/api/update.php",
+               reply(200, R"({"code": 200, "data": [{"version": "1.0.0"}]})", kJson));
+  server.serve("/api/", reply(200, R"({"code": 200, "data": []})", kJson));
   const std::string skipped = "本程序构建时未设置作者的服务地址，跳过";
   struct Case {
     bool update_endpoint;

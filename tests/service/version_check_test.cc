@@ -15,15 +15,8 @@ using common::Level;
 using testing_support::FakeClock;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::reply;
 using testing_support::TestServer;
-
-Reply reply(int status, const std::string& body, const std::string& type = "text/plain") {
-  Reply made;
-  made.status = status;
-  made.body = body;
-  made.content_type = type;
-  return made;
-}
 
 Reply json_reply(const std::string& body) { return reply(200, body, "application/json"); }
 
@@ -78,9 +71,9 @@ TEST_F(FindNewerReleaseTest, EveryBadReplyEndsTheCheckWithItsMessage) {
     Level level;
     std::string message;  // the record's beginning
   } cases[] = {
-      {"missing endpoint", reply(404, "nope"), Level::kError,
+      {"missing endpoint", reply(404, "nope", "text/plain"), Level::kError,
        "检查版本更新失败: 服务器返回状态码 404: "},
-      {"server error after retries", reply(503, "busy"), Level::kError,
+      {"server error after retries", reply(503, "busy", "text/plain"), Level::kError,
        "检查版本更新失败: 请求 4 次后放弃: "},
       {"larger than a short answer", json_reply(std::string(net::kReplyBodyLimit + 1, ' ')),
        Level::kError, "检查版本更新失败: 回复内容超过了 1048576 字节的上限"},

@@ -13,18 +13,10 @@ using common::Json;
 using common::Level;
 using testing_support::LogCapture;
 using testing_support::Reply;
+using testing_support::reply;
 using testing_support::TestServer;
 
 const char* const kNeither = "无法解析响应内容，既不是XML也不是JSON格式";
-
-Reply reply(std::string body, std::string content_type = "text/html; charset=utf-8",
-            int status = 200) {
-  Reply made;
-  made.status = status;
-  made.body = std::move(body);
-  made.content_type = std::move(content_type);
-  return made;
-}
 
 class FeedFetchTest : public ::testing::Test {
  protected:
@@ -64,7 +56,7 @@ TEST_F(FeedFetchTest, CapturedXmlPageDecodes) {
 }
 
 TEST_F(FeedFetchTest, StatusOtherThan200FailsThePage) {
-  server.serve("/missing", reply("gone", "text/plain", 404));
+  server.serve("/missing", reply(404, "gone", "text/plain"));
   EXPECT_FALSE(fetch("/missing"));
   EXPECT_EQ(log.messages(Level::kError), (std::vector<std::string>{"请求失败，状态码: 404"}));
 }
@@ -108,7 +100,7 @@ TEST_F(FeedFetchTest, GbkDeclaredJsonIsDecodedByItsCharset) {
   // {"list":[{"vod_name":"星河","type_name":"电影"}]} in GBK.
   std::string body =
       "{\"list\":[{\"vod_name\":\"\xD0\xC7\xBA\xD3\",\"type_name\":\"\xB5\xE7\xD3\xB0\"}]}";
-  server.serve("/gbk", reply(body, "application/json; charset=GBK"));
+  server.serve("/gbk", reply(200, body, "application/json; charset=GBK"));
   std::optional<Json> decoded = fetch("/gbk");
   ASSERT_TRUE(decoded);
   EXPECT_EQ((*decoded)["list"][0]["vod_name"], "星河");
@@ -116,7 +108,7 @@ TEST_F(FeedFetchTest, GbkDeclaredJsonIsDecodedByItsCharset) {
 }
 
 TEST_F(FeedFetchTest, BytesInvalidInTheCharsetBecomeReplacementCharacters) {
-  server.serve("/bad", reply("{\"list\":[{\"vod_name\":\"a\xFF\"}]}", "application/json"));
+  server.serve("/bad", reply(200, "{\"list\":[{\"vod_name\":\"a\xFF\"}]}", "application/json"));
   std::optional<Json> decoded = fetch("/bad");
   ASSERT_TRUE(decoded);
   EXPECT_EQ((*decoded)["list"][0]["vod_name"], "a\xEF\xBF\xBD");

@@ -35,6 +35,16 @@ struct Reply {
   std::size_t promised_length = 0;
 };
 
+/// A reply of `status` with `body`, by default of the type a PHP site sends.
+inline Reply reply(int status, std::string body,
+                   std::string content_type = "text/html; charset=utf-8") {
+  Reply made;
+  made.status = status;
+  made.body = std::move(body);
+  made.content_type = std::move(content_type);
+  return made;
+}
+
 /// A JSON reply as a MacCMS site sends it.
 inline Reply json_reply(std::string body) {
   Reply reply;
