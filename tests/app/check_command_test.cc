@@ -15,7 +15,6 @@
 namespace {
 
 using common::Json;
-using testing_support::collector_binary;
 using testing_support::contains;
 using testing_support::DemoSite;
 using testing_support::RunResult;
@@ -25,8 +24,7 @@ class CheckCommandTest : public ::testing::Test {
  protected:
   RunResult check(const Json& config, std::vector<std::string> arguments = {"check"}) {
     dir.write("config.json", config.dump());
-    arguments.insert(arguments.end(), {"-c", "config.json"});
-    return testing_support::run_program(collector_binary(), arguments, dir.path());
+    return testing_support::run_collector(dir, std::move(arguments));
   }
   TempDir dir;
 };

@@ -28,6 +28,7 @@ using testing_support::collector_binary;
 using testing_support::contains;
 using testing_support::DemoSite;
 using testing_support::read_file;
+using testing_support::run_collector;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -55,10 +56,6 @@ class CronRunTest : public ::testing::Test {
     entry.update(more);
     return entry;
   }
-  RunResult collect(std::vector<std::string> arguments = {}) {
-    arguments.insert(arguments.end(), {"-c", "config.json"});
-    return testing_support::run_program(collector_binary(), arguments, dir.path());
-  }
   std::string requests_path() const { return site_dir.path() + "/requests.txt"; }
   // The feed requests the site got so far, one "GET target" a line.
   std::vector<std::string> feed_requests() const {
@@ -84,18 +81,18 @@ TEST_F(CronRunTest, ASecondRunOfTheSameStateFileExitsWhileTheFirstHoldsIt) {
       state::RunLock::take(state_path(), 0, common::system_clock(), holder);
   ASSERT_TRUE(first);
 
-  RunResult second = collect();
+  RunResult second = run_collector(dir);
   EXPECT_EQ(second.status, 4) << second.err;
   EXPECT_TRUE(contains(second.err, "另一个采集进程正在运行(PID " + std::to_string(::getpid()) +
                                        ")，本次运行退出: config.state.json"))
       << second.err;
   EXPECT_TRUE(feed_requests().empty());
   // Neither the check nor a dry run takes the lock.
-  EXPECT_EQ(collect({"--dry-run", "-q"}).status, 0);
+  EXPECT_EQ(run_collector(dir, {"--dry-run", "-q"}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(state_path())) << "a dry run writes no state";
 
   first.reset();
-  RunResult after = collect({"-q"});
+  RunResult after = run_collector(dir, {"-q"});
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_FALSE(site.records().empty());
   EXPECT_FALSE(state()["sources"][source("site-a")["url"].get<std::string>()]["unfinished"]);
@@ -132,13 +129,13 @@ TEST_F(CronRunTest, AKilledRunResumesWithoutFetchingItsDonePagesAgain) {
   ASSERT_LT(done, 10) << "killed after the source was done";
   std::size_t seen_before = feed_requests().size();
 
-  RunResult told = collect({"--dry-run", "-q"});
+  RunResult told = run_collector(dir, {"--dry-run", "-q"});
   EXPECT_TRUE(contains(told.err, "已完成到第 " + std::to_string(done) + " 页，使用 --resume 从第 " +
                                      std::to_string(done + 1) + " 页继续"))
       << told.err;
   seen_before = feed_requests().size();
 
-  RunResult resumed = collect({"--resume", "-q", "--report-json", "report.json"});
+  RunResult resumed = run_collector(dir, {"--resume", "-q", "--report-json", "report.json"});
   EXPECT_EQ(resumed.status, 0) << resumed.err;
   std::vector<std::string> requests = feed_requests();
   std::vector<std::string> again(requests.begin() + static_cast<long>(seen_before), requests.end());
@@ -161,7 +158,7 @@ TEST_F(CronRunTest, AKilledRunResumesWithoutFetchingItsDonePagesAgain) {
 
 TEST_F(CronRunTest, AnAutoWindowIsAnHourAfterACompletedRunAndNoneBefore) {
   configure(Json::array({source("site-a", {{"hours", "auto"}})}));
-  RunResult first = collect({"-q"});
+  RunResult first = run_collector(dir, {"-q"});
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_TRUE(contains(first.err, "没有上次完成采集的记录，完整采集")) << first.err;
   std::size_t first_requests = feed_requests().size();
@@ -169,7 +166,7 @@ TEST_F(CronRunTest, AnAutoWindowIsAnHourAfterACompletedRunAndNoneBefore) {
   for (const std::string& request : feed_requests())
     EXPECT_FALSE(contains(request, "h=")) << request;
 
-  RunResult second = collect({"-q", "--report-json", "report.json"});
+  RunResult second = run_collector(dir, {"-q", "--report-json", "report.json"});
   EXPECT_EQ(second.status, 0) << second.err;
   std::vector<std::string> requests = feed_requests();
   ASSERT_GT(requests.size(), first_requests);
@@ -186,7 +183,7 @@ TEST_F(CronRunTest, TheNoticeCarriesTheTotalsTheConsoleShows) {
   hook.serve("/hook", testing_support::json_reply(R"({"errcode": 0})"));
   configure(Json::array({source("site-a"), source("site-b")}),
             {{"notify", {{"url", hook.url("/hook?key=robot-token")}}}});
-  RunResult run = collect({"-q"});
+  RunResult run = run_collector(dir, {"-q"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<testing_support::RecordedRequest> notices = hook.requests_to("/hook");
   ASSERT_EQ(notices.size(), 1u);
@@ -206,13 +203,13 @@ TEST_F(CronRunTest, TheNoticeCarriesTheTotalsTheConsoleShows) {
   // The chat shape, only on problems: a clean run sends nothing.
   configure(Json::array({source("site-a")}),
             {{"notify", {{"url", hook.url("/hook")}, {"format", "chat"}, {"on", "problems"}}}});
-  EXPECT_EQ(collect({"-q"}).status, 0);
+  EXPECT_EQ(run_collector(dir, {"-q"}).status, 0);
   EXPECT_EQ(hook.requests_to("/hook").size(), 1u);
 }
 
 TEST_F(CronRunTest, SourceRunsOnlyTheSourcesItNames) {
   configure(Json::array({source("site-a", {{"name", "甲站"}}), source("site-b")}));
-  RunResult run = collect({"-q", "--source", "甲站"});
+  RunResult run = run_collector(dir, {"-q", "--source", "甲站"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> requests = feed_requests();
   ASSERT_FALSE(requests.empty());
@@ -220,7 +217,7 @@ TEST_F(CronRunTest, SourceRunsOnlyTheSourcesItNames) {
   EXPECT_TRUE(contains(run.out, "来源 1: 甲站 | ")) << run.out;
   EXPECT_FALSE(contains(run.out, "来源 2:")) << run.out;
 
-  RunResult unknown = collect({"--source", "乙站"});
+  RunResult unknown = run_collector(dir, {"--source", "乙站"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_TRUE(contains(unknown.err, "配置问题: --source 没有找到这个采集源: 乙站")) << unknown.err;
   EXPECT_EQ(feed_requests().size(), requests.size());
@@ -233,7 +230,7 @@ namespace {
 TEST_F(CronRunTest, TwoSourcesFileOneCategoryNameUnderTheirOwnIds) {
   configure(Json::array({source("site-a", {{"category_mapping", {{"剧情片", 11}}}}),
                          source("site-c", {{"category_mapping", {{"剧情片", 16}}}})}));
-  RunResult run = collect({"-q"});
+  RunResult run = run_collector(dir, {"-q"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::map<std::string, std::string> type_ids;
   for (const Json& record : site.records()) {
@@ -281,7 +278,7 @@ TEST_F(CronRunTest, AStartUpThatFailsAfterReadingTheConfigurationSendsItsNotice)
   hook.serve("/hook", testing_support::json_reply("{}"));
   configure(Json::array({source("site-a")}),
             {{"logging", "loud"}, {"notify", {{"url", hook.url("/hook")}, {"on", "problems"}}}});
-  RunResult run = collect();
+  RunResult run = run_collector(dir);
   EXPECT_TRUE(contains(run.err, "程序执行出错: ")) << run.err;
   std::vector<testing_support::RecordedRequest> notices = hook.requests_to("/hook");
   ASSERT_EQ(notices.size(), 1u) << run.err;

@@ -13,10 +13,10 @@
 
 namespace {
 
-using testing_support::collector_binary;
 using testing_support::contains;
 using testing_support::DemoSite;
 using testing_support::read_file;
+using testing_support::run_collector;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -26,10 +26,6 @@ class DryRunCommandTest : public ::testing::Test {
     dir.write("config.json", site.demo_config());
   }
 
-  RunResult collect(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"-c", "config.json"});
-    return testing_support::run_program(collector_binary(), arguments, dir.path());
-  }
   std::string posts_path() const { return site_dir.path() + "/posts.txt"; }
   std::string posted() const { return read_file(posts_path()); }
 
@@ -39,7 +35,7 @@ class DryRunCommandTest : public ::testing::Test {
 };
 
 TEST_F(DryRunCommandTest, FeedsAreReadAndNothingIsPosted) {
-  RunResult dry = collect({"--dry-run"});
+  RunResult dry = run_collector(dir, {"--dry-run"});
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(posted(), "");
   EXPECT_TRUE(site.records().empty());
@@ -56,14 +52,14 @@ TEST_F(DryRunCommandTest, FeedsAreReadAndNothingIsPosted) {
   EXPECT_FALSE(contains(dry.err, "进度: "));
 
   // Quiet: the report alone.
-  RunResult quiet = collect({"--dry-run", "-q"});
+  RunResult quiet = run_collector(dir, {"--dry-run", "-q"});
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_FALSE(contains(quiet.out, "【试运行】")) << quiet.out;
   EXPECT_TRUE(quiet.out.ends_with("（试运行：未提交任何数据）\n")) << quiet.out;
   EXPECT_EQ(posted(), "");
 
   // The same run without --dry-run posts, and the site's log shows it.
-  RunResult real = collect({});
+  RunResult real = run_collector(dir, {});
   EXPECT_EQ(real.status, 0) << real.err;
   EXPECT_NE(posted(), "");
   EXPECT_FALSE(site.records().empty());

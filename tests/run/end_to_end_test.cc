@@ -17,7 +17,6 @@
 namespace {
 
 using common::Json;
-using testing_support::collector_binary;
 using testing_support::DemoSite;
 using testing_support::report_value;
 using testing_support::RunningProgram;
@@ -32,7 +31,7 @@ class EndToEndTest : public ::testing::Test {
     config = std::regex_replace(config, std::regex("@DEMO_SITE@"), site.url());
     if (!extra.empty()) config.replace(config.rfind('}'), 1, ", " + extra + "}");
     dir.write("config.json", config);
-    return testing_support::run_program(collector_binary(), {"-c", "config.json"}, dir.path());
+    return testing_support::run_collector(dir);
   }
   TempDir dir;
 };

@@ -12,7 +12,6 @@
 
 namespace {
 
-using testing_support::collector_binary;
 using testing_support::DemoSite;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -36,8 +35,7 @@ TEST(FourByteCharsEndToEndTest, RecordsWithAnEmojiReachASiteWhoseTableRefusesThe
         std::regex_replace(site.demo_config(std::string(R"("four_byte_chars": ")") + c.mode + "\""),
                            std::regex("\"资源站B\""), "\"资源站B😀\"");
     dir.write("config.json", config);
-    RunResult run =
-        testing_support::run_program(collector_binary(), {"-c", "config.json"}, dir.path());
+    RunResult run = testing_support::run_collector(dir);
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::size_t with_remark = 0;

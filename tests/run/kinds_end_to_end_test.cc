@@ -14,7 +14,6 @@
 namespace {
 
 using common::Json;
-using testing_support::collector_binary;
 using testing_support::DemoSite;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -45,7 +44,7 @@ class KindsEndToEndTest : public ::testing::Test {
  protected:
   RunResult collect(const DemoSite& site) {
     dir.write("config.json", site.example_config("demo.json"));
-    return testing_support::run_program(collector_binary(), {"-c", "config.json"}, dir.path());
+    return testing_support::run_collector(dir);
   }
   TempDir dir;
 };

@@ -20,7 +20,6 @@
 namespace {
 
 using common::Json;
-using testing_support::collector_binary;
 using testing_support::DemoSite;
 using testing_support::report_value;
 using testing_support::RunResult;
@@ -46,8 +45,7 @@ class RunReportTest : public ::testing::Test {
  protected:
   RunResult collect(const std::string& config, std::vector<std::string> arguments = {}) {
     dir.write("config.json", config);
-    arguments.insert(arguments.begin(), {"-c", "config.json"});
-    return testing_support::run_program(collector_binary(), arguments, dir.path());
+    return testing_support::run_collector(dir, std::move(arguments));
   }
   TempDir dir;
 };

@@ -19,7 +19,6 @@
 namespace {
 
 using common::Json;
-using testing_support::collector_binary;
 using testing_support::DemoSite;
 using testing_support::report_value;
 using testing_support::RunResult;
@@ -67,7 +66,7 @@ class WholeRecordsTest : public ::testing::Test {
     };
     for (const auto& [key, value] : settings.items()) config[key] = value;
     dir.write("config.json", config.dump());
-    return testing_support::run_program(collector_binary(), {"-c", "config.json"}, dir.path());
+    return testing_support::run_collector(dir);
   }
 
   const Json kPlaySettings = Json::parse(R"({"play_from_map": {"ckm3u8": "m3u8"},

@@ -101,4 +101,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+RunResult run_collector(const TempDir& dir, std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(), {"-c", "config.json"});
+  return run_program(collector_binary(), arguments, dir.path());
+}
+
 }  // namespace testing_support

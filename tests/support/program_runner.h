@@ -48,4 +48,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::string& working_dir,
                       const std::vector<std::string>& environment = {});
 
+/// Runs the built collector to its end in `dir` with `arguments` followed by
+/// "-c config.json", the configuration the test wrote there.
+RunResult run_collector(const TempDir& dir, std::vector<std::string> arguments = {});
+
 }  // namespace testing_support
