@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ struct LastWords {
   std::function<void()> call GUARDED_BY(mutex);
   double limit_seconds GUARDED_BY(mutex) = 0;
 };
+
+std::atomic<int> interrupt_status{0};
 
 LastWords& last_words() {
   static LastWords* words = new LastWords;  // outlives every thread
@@ -57,6 +60,8 @@ void say_last_words() {
 
 }  // namespace
 
+void set_interrupt_status(int status) { interrupt_status = status; }
+
 void set_last_words(std::function<void()> call, double limit_seconds) {
   LastWords& words = last_words();
   common::MutexLock lock(words.mutex);
@@ -81,7 +86,7 @@ void end_on_interrupt() {
     std::cout.flush();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(interrupt_status.load());
   }).detach();
 }
 

@@ -41,7 +41,8 @@ using common::Json;
 
 namespace {
 
-// An interrupted run writes its state and sends its notice within this time.
+// An interrupted run writes its state, tells its report and sends its notice
+// within this time.
 constexpr double kLastWordsSeconds = 15;
 
 void startup_mapping_check(const Json& document) {
@@ -201,6 +202,8 @@ int main_program(int argc, char** argv) {
   }
 
   if (bind.chosen) return run_bind_command(config_path, bind, net::default_transport(), std::cout);
+  // For --fail-on-errors a run ended by an interrupt is one with errors.
+  if (!choices.check) set_interrupt_status(run_exit_status(choices, true));
 
   Json notify;  // the configuration's `notify`, once it is read
   try {

@@ -8,8 +8,14 @@ using common::saturating_add;
 
 namespace {
 
+void add_filtered_to(Totals& totals) {
+  totals.collected = saturating_add(totals.collected, 1);
+  totals.filtered = saturating_add(totals.filtered, 1);
+}
+
 void add_success_to(Totals& totals, std::int64_t inserted, std::int64_t updated,
                     std::int64_t unchanged, bool resent) {
+  totals.collected = saturating_add(totals.collected, 1);
   totals.success = saturating_add(totals.success, 1);
   totals.inserted = saturating_add(totals.inserted, inserted);
   totals.updated = saturating_add(totals.updated, updated);
@@ -18,6 +24,7 @@ void add_success_to(Totals& totals, std::int64_t inserted, std::int64_t updated,
 }
 
 void add_failed_to(Totals& totals, bool unconfirmed) {
+  totals.collected = saturating_add(totals.collected, 1);
   totals.failed = saturating_add(totals.failed, 1);
   if (unconfirmed) totals.unconfirmed = saturating_add(totals.unconfirmed, 1);
 }
@@ -31,26 +38,17 @@ SourceFigures& Counters::touched(std::size_t source) {
   return figures;
 }
 
-void Counters::add_collected(const source::PageContext& page, std::int64_t items,
-                             const std::function<void(std::int64_t total)>& while_locked) {
+void Counters::add_read(std::int64_t items,
+                        const std::function<void(std::int64_t read)>& while_locked) {
   common::MutexLock lock(mutex_);
-  totals_.collected = saturating_add(totals_.collected, items);
-  SourceFigures& source = sources_[page.source];
-  source.totals.collected = saturating_add(source.totals.collected, items);
-  if (while_locked) while_locked(totals_.collected);
-}
-
-void Counters::withdraw_collected(const source::PageContext& page, std::int64_t items) {
-  common::MutexLock lock(mutex_);
-  totals_.collected -= items;
-  sources_[page.source].totals.collected -= items;
+  read_ = saturating_add(read_, items);
+  if (while_locked) while_locked(read_);
 }
 
 void Counters::add_filtered(const source::PageContext& page) {
   common::MutexLock lock(mutex_);
-  totals_.filtered = saturating_add(totals_.filtered, 1);
-  SourceFigures& source = touched(page.source);
-  source.totals.filtered = saturating_add(source.totals.filtered, 1);
+  add_filtered_to(totals_);
+  add_filtered_to(touched(page.source).totals);
 }
 
 void Counters::add_failed(const source::PageContext& page, const std::string& title,
@@ -94,9 +92,9 @@ std::map<std::size_t, SourceFigures> Counters::sources() const {
   return sources_;
 }
 
-FailedRecords Counters::failed_records() const {
+CountedRun Counters::counted() const {
   common::MutexLock lock(mutex_);
-  return failed_;
+  return CountedRun{totals_, sources_, failed_};
 }
 
 }  // namespace report

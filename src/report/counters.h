@@ -14,7 +14,8 @@
 namespace report {
 
 /// The seven statistics counters of a run, and two that say how to read
-/// them when the site's replies went missing.
+/// them when the site's replies went missing. `collected` is always
+/// `filtered + success + failed`.
 struct Totals {
   std::int64_t collected = 0;
   std::int64_t success = 0;
@@ -58,6 +59,13 @@ struct FailedRecords {
   std::vector<FailedRecord> unconfirmed;
 };
 
+/// Every count of a run at one moment.
+struct CountedRun {
+  Totals totals;
+  std::map<std::size_t, SourceFigures> sources;  // sources without a page are absent
+  FailedRecords failed;
+};
+
 /// The run's counters behind their own lock, held only for one change (and
 /// the progress record of a page). Every count of a record is also added to
 /// the source of its page. Counts only grow; sums saturate rather than
@@ -67,15 +75,16 @@ class Counters {
   /// `clock` stamps each source's first page request and last outcome.
   explicit Counters(common::Clock& clock = common::system_clock()) : clock_(clock) {}
 
-  /// Adds the items a page delivered. `while_locked` receives the new total
-  /// and runs before the lock is released, so records it writes never show
-  /// totals that go down.
-  void add_collected(const source::PageContext& page, std::int64_t items,
-                     const std::function<void(std::int64_t total)>& while_locked = {})
+  /// The items a page delivered were read. `while_locked` receives the
+  /// number of items read so far in the run and runs before the lock is
+  /// released, so records it writes never show a number that goes down.
+  /// Items read are counted collected one by one, at their outcome.
+  void add_read(std::int64_t items, const std::function<void(std::int64_t read)>& while_locked = {})
       EXCLUDES(mutex_);
-  /// Takes back `items` counted collected that will have no outcome: the
-  /// run stopped before they were posted.
-  void withdraw_collected(const source::PageContext& page, std::int64_t items) EXCLUDES(mutex_);
+  /// Each outcome (a refusal, a failure, a success) counts its record
+  /// collected too: the totals add up whenever they are read, also while
+  /// records are being posted, and a record the run stopped before posting
+  /// is not counted at all.
   void add_filtered(const source::PageContext& page) EXCLUDES(mutex_);
   /// One record that failed, with its posted title and why it failed;
   /// `unconfirmed` when its posts were sent and never answered.
@@ -92,7 +101,9 @@ class Counters {
   Totals snapshot() const EXCLUDES(mutex_);
   /// Figures per source entry index; sources without a page are absent.
   std::map<std::size_t, SourceFigures> sources() const EXCLUDES(mutex_);
-  FailedRecords failed_records() const EXCLUDES(mutex_);
+  /// The totals, the sources' figures and the failed records together, as
+  /// they stood at one moment (while records are still being counted).
+  CountedRun counted() const EXCLUDES(mutex_);
 
  private:
   // The source of a count had an outcome just now.
@@ -101,6 +112,7 @@ class Counters {
   common::Clock& clock_;
   mutable common::Mutex mutex_;
   Totals totals_ GUARDED_BY(mutex_);
+  std::int64_t read_ GUARDED_BY(mutex_) = 0;  // items read, outcome or not
   std::map<std::size_t, SourceFigures> sources_ GUARDED_BY(mutex_);
   // When each source's first page was requested.
   std::map<std::size_t, double> first_requests_ GUARDED_BY(mutex_);

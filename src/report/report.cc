@@ -92,7 +92,9 @@ std::string masked_url(std::string_view url) {
   return result + text.substr(end);
 }
 
-bool gave_no_page(const SourceFigures& figures) { return figures.pages == figures.pages_failed; }
+bool gave_no_page(const SourceFigures& figures) {
+  return figures.pages == figures.pages_failed && figures.totals.collected == 0;
+}
 
 std::string source_report(const std::vector<SourceReport>& sources) {
   std::string report = "------- 来源统计 -------\n";

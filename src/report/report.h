@@ -48,7 +48,9 @@ struct SourceReport {
   std::int64_t resumed_from = 0;
 };
 
-/// True when the source delivered no page at all.
+/// True when the source delivered no page at all: every page it ended gave
+/// no list, and no record of a page still being posted (when an interrupt
+/// ends the run) has its outcome.
 bool gave_no_page(const SourceFigures& figures);
 
 /// The per-source lines printed after the statistics report, one per

@@ -17,6 +17,9 @@ void RunEnd::resumed(std::map<std::size_t, std::int64_t> first_pages) {
 }
 
 void RunEnd::finish(StopReason reason) {
+  common::MutexLock end(end_mutex_);
+  if (ended_) return;
+  ended_ = true;
   reason_ = reason;
   double end_time = parts_.clock.now();
   double elapsed_minutes = (end_time - started_) / 60.0;
@@ -39,9 +42,12 @@ void RunEnd::notice_now(StopReason reason) {
 }
 
 bool RunEnd::had_errors() const {
-  if (report_unwritten_ || parts_.counters.snapshot().failed > 0) return true;
-  if (reason_ == StopReason::kSiteDown) return true;
-  for (const SourceReport& source : source_reports()) {
+  {
+    common::MutexLock end(end_mutex_);
+    if (report_unwritten_ || reason_ != StopReason::kNone) return true;
+  }
+  if (parts_.counters.snapshot().failed > 0) return true;
+  for (const SourceReport& source : source_reports(parts_.counters.sources())) {
     if (gave_no_page(source.figures)) return true;
   }
   return false;
@@ -53,19 +59,20 @@ RunReport RunEnd::report_at(double end_time, StopReason reason) const {
     common::MutexLock lock(mutex_);
     resumed = !resumed_.empty();
   }
+  CountedRun counted = parts_.counters.counted();
   return RunReport{.started = started_,
                    .finished = end_time,
-                   .totals = parts_.counters.snapshot(),
-                   .sources = source_reports(),
-                   .failed = parts_.counters.failed_records(),
+                   .totals = counted.totals,
+                   .sources = source_reports(counted.sources),
+                   .failed = std::move(counted.failed),
                    .dry_run = choices_.dry_run,
                    .state_file = choices_.state_file,
                    .resumed = resumed,
                    .stopped = reason != StopReason::kNone};
 }
 
-std::vector<SourceReport> RunEnd::source_reports() const {
-  std::map<std::size_t, SourceFigures> figures = parts_.counters.sources();
+std::vector<SourceReport> RunEnd::source_reports(
+    const std::map<std::size_t, SourceFigures>& figures) const {
   std::map<std::size_t, std::int64_t> resumed;
   {
     common::MutexLock lock(mutex_);

@@ -47,8 +47,9 @@ struct RunEndChoices {
 ///
 /// The run's thread calls `began`, `resumed`, `finish` and `had_errors` in
 /// that order (`began` may be left out: a run then started at time 0).
-/// `notice_now` may come from another thread at any moment after `began`
-/// (the operator's interrupt), also while `finish` runs.
+/// `finish` and `notice_now` may also come from another thread at any
+/// moment after `began` (the operator's interrupt ends the run from there
+/// while its workers go on), `finish` also while the run's thread finishes.
 class RunEnd {
  public:
   /// `settings` (its sources, `notify` and the outage wait) outlives this.
@@ -65,19 +66,23 @@ class RunEnd {
   /// The run is over, `reason` being why it stopped early (kNone: it did
   /// not): prints the report with the line of an early end, logs where its
   /// state was saved, writes the JSON report, sends the notice, marks a dry
-  /// run's report and logs the summary.
-  void finish(StopReason reason) EXCLUDES(mutex_);
+  /// run's report and logs the summary. The totals are those of the records
+  /// that had their outcome by then. Only the first call ends the run: a
+  /// later one waits until that end is told, and does nothing.
+  void finish(StopReason reason) EXCLUDES(end_mutex_, mutex_);
   /// The notice of a run that ends now, unfinished for `reason`, without
-  /// its report (an interrupt, a start-up that failed).
+  /// its report (a start-up that failed).
   void notice_now(StopReason reason) EXCLUDES(mutex_);
 
-  /// After `finish`: a record failed, a source gave no page, the site cut
-  /// the run short, or the JSON report could not be written.
-  bool had_errors() const EXCLUDES(mutex_);
+  /// After `finish`: a record failed, a source gave no page, the run was
+  /// interrupted or the site cut it short, or the JSON report could not be
+  /// written.
+  bool had_errors() const EXCLUDES(end_mutex_, mutex_);
 
  private:
   RunReport report_at(double end_time, StopReason reason) const EXCLUDES(mutex_);
-  std::vector<SourceReport> source_reports() const EXCLUDES(mutex_);
+  std::vector<SourceReport> source_reports(
+      const std::map<std::size_t, SourceFigures>& figures) const EXCLUDES(mutex_);
   std::string early_end_line(StopReason reason) const;
   /// False when the file was asked for and could not be written.
   bool write_report_file(const RunReport& report) const;
@@ -89,9 +94,12 @@ class RunEnd {
   std::atomic<double> started_ = 0;
   mutable common::Mutex mutex_;
   std::map<std::size_t, std::int64_t> resumed_ GUARDED_BY(mutex_);
-  // Set by `finish`, read by `had_errors` on the same thread.
-  StopReason reason_ = StopReason::kNone;
-  bool report_unwritten_ = false;
+  // Held while the run's end is told, so that it is told once; taken
+  // before `mutex_`.
+  mutable common::Mutex end_mutex_;
+  bool ended_ GUARDED_BY(end_mutex_) = false;
+  StopReason reason_ GUARDED_BY(end_mutex_) = StopReason::kNone;
+  bool report_unwritten_ GUARDED_BY(end_mutex_) = false;
 };
 
 /// The notice of a start-up that failed with `failure`, before any run.

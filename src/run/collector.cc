@@ -20,9 +20,9 @@ namespace run {
 
 namespace {
 
-// An interrupt ends the process from its own thread once the state is saved
-// and the notice sent, with no report: the run's thread prints nothing more
-// and only waits for that end.
+// An interrupt ends the run from its own thread (the state saved, the
+// report told) and then the process: the run's thread only waits for that
+// end.
 [[noreturn]] void wait_for_the_interrupts_end() {
   for (;;) std::this_thread::sleep_for(std::chrono::minutes(1));
 }
@@ -170,7 +170,9 @@ void MacCmsCollector::run() {
 void MacCmsCollector::interrupted() {
   run_stop_.stop(report::StopReason::kInterrupted);
   state_->finish(true);
-  end_->notice_now(run_stop_.reason());
+  // Records still being posted have no outcome yet: the report leaves them
+  // out, and their pages are read again by the next run.
+  end_->finish(run_stop_.reason());
 }
 
 void MacCmsCollector::failed_to_start() {

@@ -116,13 +116,16 @@ class MacCmsCollector {
   /// set to "", or a run without a configuration file).
   const std::string& state_path() const { return state_->path(); }
   /// The operator interrupted the process, which ends as soon as this
-  /// returns: the run stops and its state is written one last time. Safe
-  /// from another thread while the run goes on.
+  /// returns: the run stops, its state is written one last time and its end
+  /// told (report, JSON report, notice) with the records that had their
+  /// outcome; `run_had_errors` is then true. Safe from another thread while
+  /// the run goes on; a run that had reached its own end keeps that end.
   void interrupted();
   /// Start-up failed after the configuration was read: the notice says so.
   void failed_to_start();
 
-  /// After `run`: a record failed, a source gave no page, the site cut the
+  /// After `run`: a record failed, a source gave no page, the run was
+  /// interrupted, the site cut the
   /// run short, or the JSON report could not be written (report::RunEnd
   /// decides).
   bool run_had_errors() const { return end_->had_errors(); }

@@ -318,9 +318,9 @@ bool Importer::import_page(process::Records& records, const source::PageContext&
   for (std::size_t index = 0; index < count; ++index) {
     if (parts_.stop.stopped()) {
       whole = false;
-      // Records never posted have no outcome: the next run collects them.
+      // Records never posted have no outcome and are not counted: the next
+      // run collects them.
       std::int64_t left = static_cast<std::int64_t>(count - index);
-      parts_.counters.withdraw_collected(page, left);
       common::log_info("本次运行已停止，本页剩余 " + std::to_string(left) + " 条数据未提交");
       break;
     }
@@ -338,7 +338,6 @@ bool Importer::import_page(process::Records& records, const source::PageContext&
     }
     if (end == RecordEnd::kNotPosted) {
       whole = false;
-      parts_.counters.withdraw_collected(page, 1);
       continue;
     }
     ++(end == RecordEnd::kSuccess ? success_count : fail_count);

@@ -100,10 +100,9 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   }
 
   std::size_t item_count = items.size();
-  parts_.counters.add_collected(
-      page, static_cast<std::int64_t>(item_count), [item_count](std::int64_t total) {
-        if (item_count >= 10) common::log_info("当前已采集 " + std::to_string(total) + " 条数据");
-      });
+  parts_.counters.add_read(static_cast<std::int64_t>(item_count), [item_count](std::int64_t read) {
+    if (item_count >= 10) common::log_info("当前已采集 " + std::to_string(read) + " 条数据");
+  });
 
   config::RecordRules rules = config::record_rules(settings_, parts_.category_mapping, page.source);
   process::Records valid;

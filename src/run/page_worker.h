@@ -33,7 +33,7 @@ struct PageParts {
 };
 
 /// The posting stage of a run, a page at a time: a page read by the fetch
-/// stage has its records counted collected, validated (refusals counted),
+/// stage has its records counted read, validated (refusals counted),
 /// prepared exactly once (a record that cannot be prepared counted failed on
 /// its own) and handed to the sink; then the page is counted and reported
 /// done, unless the run stopped while its records were being posted.

@@ -328,7 +328,9 @@ TEST_F(StartupTest, MalformedValuesFailConstruction) {
   EXPECT_FALSE(contains(text_delay.err, "程序执行出错")) << text_delay.err;
 }
 
-TEST_F(StartupTest, InterruptEndsTheRunWithStatusZero) {
+// Without --fail-on-errors an interrupted run ends with status 0, its
+// report printed (the feed's page, never answered, is no outcome).
+TEST_F(StartupTest, InterruptEndsTheRunWithItsReportAndStatusZero) {
   // A feed that accepts connections and never answers keeps the run busy.
   testing_support::SilentListener feed;
   dir.write("config.json", R"({"maccms_url": "x", "api_key": "k", "check_update": false,
@@ -339,7 +341,10 @@ TEST_F(StartupTest, InterruptEndsTheRunWithStatusZero) {
   program.send_signal(SIGINT);
   EXPECT_EQ(program.wait(), 0);
   EXPECT_TRUE(contains(program.err(), "INFO - 用户中断程序"));
-  EXPECT_EQ(program.out(), "");
+  EXPECT_TRUE(program.out().starts_with("\n------- 采集统计 -------\n总采集数据: 0 条\n"))
+      << program.out();
+  EXPECT_TRUE(contains(program.out(), "来源 1: " + feed.url("/feed") + " | 页数: 0, 采集: 0"))
+      << program.out();
 }
 
 }  // namespace

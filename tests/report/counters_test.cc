@@ -16,13 +16,13 @@ TEST(CountersTest, CountsOfAPageGoToItsSourceAndTheTotals) {
   const PageContext a_page{0, "http://a.example/feed?pg=1", ""};
   const PageContext b_page{2, "http://b.example/feed?pg=4", ""};
   std::thread first([&] {
-    counters.add_collected(a_page, 3);
+    counters.add_read(3);
     counters.add_filtered(a_page);
     counters.add_success(a_page, 1, 0, 0);
     counters.add_failed(a_page, "甲", "导入失败");
   });
   std::thread second([&] {
-    counters.add_collected(b_page, 2);
+    counters.add_read(2);
     counters.add_success(b_page, 0, 1, 1);
     counters.add_failed(b_page, "乙", "处理异常");
   });
@@ -47,7 +47,7 @@ TEST(CountersTest, CountsOfAPageGoToItsSourceAndTheTotals) {
   EXPECT_EQ(b.no_update, 1);
   EXPECT_EQ(b.failed, 1);
 
-  report::FailedRecords failed = counters.failed_records();
+  report::FailedRecords failed = counters.counted().failed;
   ASSERT_EQ(failed.kept.size(), 2u);
   for (const report::FailedRecord& record : failed.kept) {
     const PageContext& page = record.title == "甲" ? a_page : b_page;
@@ -78,14 +78,19 @@ TEST(CountersTest, PagesAddUpAndTimeIsEachSourcesWallTime) {
   EXPECT_DOUBLE_EQ(sources.at(3).seconds, 0);
 }
 
-TEST(CountersTest, WithdrawnRecordsLeaveTheCollectedCountAndUnconfirmedOnesAreListed) {
+// A record read is counted collected at its outcome: the totals add up
+// while records are posted, and the two the run never posted stay out.
+TEST(CountersTest, RecordsWithoutOutcomeAreNotCollectedAndUnconfirmedOnesAreListed) {
   Counters counters;
   const PageContext page{2, "http://a.example/feed?pg=3", ""};
-  counters.add_collected(page, 5);
+  std::int64_t read = 0;
+  counters.add_read(2);
+  counters.add_read(5, [&read](std::int64_t total) { read = total; });
+  EXPECT_EQ(read, 7);
+  EXPECT_EQ(counters.snapshot().collected, 0);
   counters.add_success(page, 0, 0, 1, true);
   counters.add_failed(page, "甲", "已发送但未收到站点回复", true);
   counters.add_failed(page, "乙", "站点返回空内容");
-  counters.withdraw_collected(page, 2);
   report::Totals totals = counters.snapshot();
   EXPECT_EQ(totals.collected, 3);
   EXPECT_EQ(totals.collected, totals.success + totals.failed);
@@ -95,7 +100,7 @@ TEST(CountersTest, WithdrawnRecordsLeaveTheCollectedCountAndUnconfirmedOnesAreLi
   EXPECT_EQ(source.collected, 3);
   EXPECT_EQ(source.resent, 1);
   EXPECT_EQ(source.unconfirmed, 1);
-  report::FailedRecords failed = counters.failed_records();
+  report::FailedRecords failed = counters.counted().failed;
   EXPECT_EQ(failed.kept.size(), 2u);
   ASSERT_EQ(failed.unconfirmed.size(), 1u);
   EXPECT_EQ(failed.unconfirmed[0].title, "甲");
@@ -106,7 +111,7 @@ TEST(CountersTest, KeepsTheFirstThousandFailedRecordsAndCountsTheRest) {
   Counters counters;
   const PageContext page{0, "u", ""};
   for (int i = 0; i < 1003; ++i) counters.add_failed(page, "记录" + std::to_string(i), "失败");
-  report::FailedRecords failed = counters.failed_records();
+  report::FailedRecords failed = counters.counted().failed;
   ASSERT_EQ(failed.kept.size(), 1000u);
   EXPECT_EQ(failed.kept.back().title, "记录999");
   EXPECT_EQ(failed.left_out, 3);

@@ -107,6 +107,7 @@ TEST(RunEndTest, EachReasonARunHadErrorsIsNamed) {
        report::StopReason::kNone, true},
       {"a source was never requested", [](Rig&) {}, report::StopReason::kNone, true},
       {"the site stayed down", second_source_pages, report::StopReason::kSiteDown, true},
+      {"the run was interrupted", second_source_pages, report::StopReason::kInterrupted, true},
       {"the JSON report could not be written",
        [&](Rig& t) {
          second_source_pages(t);
@@ -177,14 +178,15 @@ TEST(RunEndTest, TheStateLineSaysWhetherTheRunWentOnWhereTheLastStopped) {
 }
 
 // A notice that asks only for problems: a good run sends none, and the same
-// run interrupted sends one, without a report printed.
+// run interrupted sends one after its report. The interrupt's end is the
+// run's only one: the run's thread coming to its own end later adds nothing.
 TEST(RunEndTest, AnInterruptedRunIsAProblemToTellAndAGoodOneIsNot) {
   for (bool interrupted : {false, true}) {
     Rig t;
     t.settings.notify = notice_to(service::RunNoticeSettings::Format::kJson,
                                   service::RunNoticeSettings::When::kProblems);
     t.good_run();
-    report::RunEnd run_end = t.end();
+    report::RunEnd run_end = t.end({.report_json_path = "report.json"});
     run_end.began(kStart);
     run_end.resumed({{0, 3}});
     t.clock.advance(30);
@@ -194,14 +196,36 @@ TEST(RunEndTest, AnInterruptedRunIsAProblemToTellAndAGoodOneIsNot) {
       EXPECT_FALSE(run_end.had_errors());
       continue;
     }
-    run_end.notice_now(report::StopReason::kInterrupted);
+    run_end.finish(report::StopReason::kInterrupted);
+    const std::string printed = t.out.str();
+    EXPECT_TRUE(printed.starts_with(report::statistics_report(t.counters.snapshot(), 0.5)))
+        << printed;
+    t.clock.advance(5);
+    run_end.finish(report::StopReason::kNone);
+    EXPECT_EQ(t.out.str(), printed);
+    EXPECT_TRUE(run_end.had_errors());
+    EXPECT_EQ(Json::parse(t.files.written.at("report.json"))["finished"], false);
     std::vector<Json> sent = t.notices();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["finished"], false);
     EXPECT_EQ(sent[0]["duration_seconds"], 30);
     EXPECT_EQ(sent[0]["sources"][0]["resumed_from_page"], 3);
-    EXPECT_EQ(t.out.str(), "");
   }
+}
+
+// A start-up that failed after the run's parts were made tells its notice,
+// and nothing else.
+TEST(RunEndTest, AFailedStartSendsTheNoticeWithoutAReport) {
+  Rig t;
+  t.settings.notify = notice_to(service::RunNoticeSettings::Format::kJson,
+                                service::RunNoticeSettings::When::kProblems);
+  report::RunEnd run_end = t.end({.report_json_path = "report.json"});
+  run_end.began(kStart);
+  run_end.notice_now(report::StopReason::kInterrupted);
+  ASSERT_EQ(t.notices().size(), 1u);
+  EXPECT_EQ(t.notices()[0]["finished"], false);
+  EXPECT_EQ(t.out.str(), "");
+  EXPECT_TRUE(t.files.written.empty());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(DryRunSinkTest, EachRecordIsOneLineAndOneSuccessThatStoresNothing) {
   EXPECT_EQ(totals.success, 1);
   EXPECT_EQ(totals.inserted + totals.updated + totals.no_update, 0);
   EXPECT_EQ(totals.failed, 1);
-  EXPECT_EQ(counters.failed_records().kept.at(0).page_url, page.url);
+  EXPECT_EQ(counters.counted().failed.kept.at(0).page_url, page.url);
   EXPECT_TRUE(log.has_containing(Level::kError, "第 2 条数据试运行异常: "));
   EXPECT_FALSE(sink.posts());
 }

@@ -310,7 +310,7 @@ TEST_F(ImportTest, FailuresNameTheRecordAndThePagesSource) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[1].rfind("第 2 条数据导入异常: ", 0), 0u) << errors[1];
   EXPECT_TRUE(errors[1].ends_with(" - 《乙》 [来源: 站C]")) << errors[1];
-  report::FailedRecords failed = c.counters().failed_records();
+  report::FailedRecords failed = c.counters().counted().failed;
   ASSERT_EQ(failed.kept.size(), 2u);
   EXPECT_EQ(failed.kept[0].source, 3u);
   EXPECT_EQ(failed.kept[0].page_url, "http://feed.test/?pg=2");
@@ -584,7 +584,7 @@ TEST_F(ImportTest, OtherKindsGoToTheirOwnApiAndRecordsTheSiteWouldRefuseStayHome
   EXPECT_TRUE(posts().empty());
   EXPECT_EQ(totals(), (Totals{1, 1, 0, 0, 1}));
   EXPECT_TRUE(capture.has(Level::kError, "'周九' 未导入: 性别必须 [来源: 演员站]"));
-  report::FailedRecords failed = c.counters().failed_records();
+  report::FailedRecords failed = c.counters().counted().failed;
   ASSERT_EQ(failed.kept.size(), 1u);
   EXPECT_EQ(failed.kept[0].reason, "性别必须");
 }

@@ -94,8 +94,11 @@ class FeedSite : public net::Transport {
 };
 
 // Records the pages that reach it; the first page can be held at the sink.
+// Counts each record of a page it lets go as a success, as a sink that posts
+// them would; a page cut short has none posted.
 class HoldingSink : public run::RecordSink {
  public:
+  explicit HoldingSink(report::Counters& counters) : counters_(counters) {}
   void begin_run() override {}
   void refused(const process::Verdict&, const source::PageContext&) override {}
   void unprepared(const std::string&, const std::string&, const source::PageContext&) override {}
@@ -105,7 +108,9 @@ class HoldingSink : public run::RecordSink {
     records_ += records.size();
     changed_.notify_all();
     changed_.wait(lock, [&] { return !hold_first_ || pages_.size() > 1; });
-    return !cut_;
+    if (cut_) return false;
+    for (std::size_t i = 0; i < records.size(); ++i) counters_.add_success(page, 1, 0, 0);
+    return true;
   }
   bool posts() const override { return true; }
 
@@ -127,6 +132,7 @@ class HoldingSink : public run::RecordSink {
   }
 
  private:
+  report::Counters& counters_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool hold_first_ = false;  // guarded by mutex_
@@ -200,9 +206,9 @@ class PageStagesTest : public ::testing::Test {
   testing_support::LogCapture log;
   testing_support::FakeClock clock;
   FeedSite site;
-  HoldingSink sink;
-  DonePages events;
   report::Counters counters;
+  HoldingSink sink{counters};
+  DonePages events;
   run::RunStop stop;
 
  private:

@@ -26,7 +26,8 @@ using testing_support::json_reply;
 
 const char* const kFeedPath = "/api.php/provide/vod/";
 
-// What reached the sink, in order.
+// What reached the sink, in order; each record taken counts as a success,
+// as it would once posted.
 class RecordingSink : public run::RecordSink {
  public:
   void begin_run() override {}
@@ -41,11 +42,13 @@ class RecordingSink : public run::RecordSink {
     for (const process::Record& record : records) {
       seen.push_back("take " + record.fields().value("vod_name", "?") + page.source_naming);
       taken.push_back(record.fields());
+      counters->add_success(page, 1, 0, 0);
     }
     return true;
   }
   bool posts() const override { return false; }
 
+  report::Counters* counters = nullptr;
   std::vector<std::string> seen;
   std::vector<Json> taken;
 };
@@ -78,8 +81,9 @@ class PageWorkerTest : public ::testing::Test {
     settings_ = config::read_settings(config);
     mapping_ = testing_support::mapping_of(R"({"电影": 1})");
     mask_.emplace(settings_.api_key, true);
-    sink = RecordingSink();
     counters.emplace();
+    sink = RecordingSink();
+    sink.counters = &*counters;
     console_.emplace(
         out, [](int) {}, true);
     pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool.get(), clock,
@@ -267,7 +271,7 @@ TEST_F(PageWorkerTest, EachRecordEndsOnceInTheSinkWithItsSourceNamed) {
     EXPECT_EQ(totals.collected, 4);
     EXPECT_EQ(totals.filtered, 1);
     EXPECT_EQ(totals.failed, 1);
-    EXPECT_EQ(counters->failed_records().kept.at(0).page_url, url);
+    EXPECT_EQ(counters->counted().failed.kept.at(0).page_url, url);
   }
 }
 
