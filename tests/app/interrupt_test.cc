@@ -14,6 +14,7 @@
 
 #include "common/json.h"
 #include "support/program_runner.h"
+#include "support/run_config.h"
 #include "support/silent_listener.h"
 #include "support/test_server.h"
 #include "support/text.h"
@@ -37,9 +38,9 @@ bool blocks_interrupts(pid_t pid) {
 TEST(InterruptTest, TwentyInterruptsAtRandomMomentsEachEndTheRunWithStatusZero) {
   testing_support::SilentListener feed;
   testing_support::TempDir dir;
-  dir.write("config.json", R"({"maccms_url": "x", "api_key": "k", "check_update": false,
-      "show_ad": false, "threads": 10, "collect_urls": [{"url": ")" +
-                               feed.url("/feed") + R"("}]})");
+  common::Json config = testing_support::run_config("x", "k", {{{"url", feed.url("/feed")}}});
+  config["threads"] = 10;
+  dir.write("config.json", config.dump());
   std::mt19937 random(20261217);
   for (int round = 0; round < 20; ++round) {
     // The first interrupt lands within 5 ms of `main`, the others anywhere

@@ -14,6 +14,7 @@
 #include "support/demo_site.h"
 #include "support/files.h"
 #include "support/program_runner.h"
+#include "support/run_config.h"
 
 namespace {
 
@@ -29,12 +30,15 @@ Json feed_page(const DemoSite& site, long page) {
 }
 
 std::string load_config(const DemoSite& site) {
-  return R"({"maccms_url": ")" + site.url() + R"(/", "api_key": "demo-receive-pass-2024",
-      "collect_urls": [{"url": ")" +
-         site.url() + R"(/load/api.php/provide/vod/?ac=videolist"}],
-      "category_mapping": {"国产剧": 13, "剧情片": 11, "日韩剧": 15, "综艺": 3, "纪录片": 20},
-      "threads": 4, "min_request_delay": 0, "max_request_delay": 0,
-      "check_update": false, "show_ad": false})";
+  Json config = testing_support::run_config(
+      site.url() + "/", "demo-receive-pass-2024",
+      {{{"url", site.url() + "/load/api.php/provide/vod/?ac=videolist"}}});
+  config.update({{"category_mapping",
+                  {{"国产剧", 13}, {"剧情片", 11}, {"日韩剧", 15}, {"综艺", 3}, {"纪录片", 20}}},
+                 {"threads", 4},
+                 {"min_request_delay", 0},
+                 {"max_request_delay", 0}});
+  return config.dump();
 }
 
 TEST(DemoSiteLoadTest, GeneratedFeedServesEveryRecordOnceInPagesOfTwenty) {

@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/printed_report.h"
+#include "support/run_config.h"
 #include "support/test_server.h"
 #include "support/text.h"
 
@@ -49,17 +50,14 @@ class OperatorConsoleTest : public ::testing::Test {
   }
 
   Json config(const Json& sources) {
-    return {{"maccms_url", server.url("/")},
-            {"api_key", "0123456789abcdef"},
-            {"collect_urls", sources},
-            {"category_mapping", {{"电影", 1}}},
-            {"play_from_map", {{"ckm3u8", "m3u8"}}},
-            {"filter_keywords", {"预告"}},
-            {"check_update", false},
-            {"show_ad", false},
-            {"threads", 1},
-            {"min_request_delay", 0},
-            {"max_request_delay", 0}};
+    Json document = testing_support::run_config(server.url("/"), "0123456789abcdef", sources);
+    document.update({{"category_mapping", {{"电影", 1}}},
+                     {"play_from_map", {{"ckm3u8", "m3u8"}}},
+                     {"filter_keywords", {"预告"}},
+                     {"threads", 1},
+                     {"min_request_delay", 0},
+                     {"max_request_delay", 0}});
+    return document;
   }
 
   run::CollectorOptions options() { return testing_support::test_options(out, &clock); }

@@ -15,6 +15,7 @@
 #include "support/demo_site.h"
 #include "support/printed_report.h"
 #include "support/program_runner.h"
+#include "support/run_config.h"
 
 namespace {
 
@@ -53,17 +54,13 @@ std::string group(const Json& record, const char* field, std::size_t index) {
 class WholeRecordsTest : public ::testing::Test {
  protected:
   RunResult collect(const std::string& query, Json settings) {
-    Json config = {
-        {"maccms_url", site.url() + "/"},
-        {"api_key", "demo-receive-pass-2024"},
-        {"collect_urls", {{{"url", site.url() + "/site-c/api.php/provide/vod/" + query}}}},
-        {"category_mapping", {{"国产剧", 13}, {"剧情片", 11}, {"科幻片", 9}}},
-        {"threads", 2},
-        {"min_request_delay", 0},
-        {"max_request_delay", 0},
-        {"check_update", false},
-        {"show_ad", false},
-    };
+    Json config = testing_support::run_config(
+        site.url() + "/", "demo-receive-pass-2024",
+        {{{"url", site.url() + "/site-c/api.php/provide/vod/" + query}}});
+    config.update({{"category_mapping", {{"国产剧", 13}, {"剧情片", 11}, {"科幻片", 9}}},
+                   {"threads", 2},
+                   {"min_request_delay", 0},
+                   {"max_request_delay", 0}});
     for (const auto& [key, value] : settings.items()) config[key] = value;
     dir.write("config.json", config.dump());
     return testing_support::run_collector(dir);

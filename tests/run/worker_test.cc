@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/printed_report.h"
+#include "support/run_config.h"
 #include "support/test_server.h"
 
 namespace {
@@ -43,17 +44,14 @@ class WorkerTest : public ::testing::Test {
   }
 
   Json config(const Json& sources) {
-    return {{"maccms_url", server.url("/")},
-            {"api_key", "0123456789abcdef"},
-            {"collect_urls", sources},
-            // An id in text form: the run maps with the converted one.
-            {"category_mapping", {{"电影", "1"}}},
-            {"check_update", false},
-            {"show_ad", false},
-            {"threads", 2},
-            {"min_request_delay", 0},
-            {"max_request_delay", 0},
-            {"logging", {{"level", "DEBUG"}}}};
+    Json document = testing_support::run_config(server.url("/"), "0123456789abcdef", sources);
+    document.update({// An id in text form: the run maps with the converted one.
+                     {"category_mapping", {{"电影", "1"}}},
+                     {"threads", 2},
+                     {"min_request_delay", 0},
+                     {"max_request_delay", 0},
+                     {"logging", {{"level", "DEBUG"}}}});
+    return document;
   }
 
   std::unique_ptr<run::MacCmsCollector> make(const Json& document) {
