@@ -7,12 +7,10 @@
 #include <string>
 
 #include "common/json.h"
-#include "run/collector.h"
-#include "support/collector_options.h"
 #include "support/fake_clock.h"
 #include "support/fake_receive_site.h"
+#include "support/fake_site_run.h"
 #include "support/log_capture.h"
-#include "support/printed_report.h"
 
 namespace {
 
@@ -30,23 +28,12 @@ class UnansweredPostsTest : public ::testing::Test {
  protected:
   // A run from the site's feed with the given changes to the defaults.
   report::Totals collect(FakeReceiveSite& site, const Json& changes = Json::object()) {
-    Json document = {{"maccms_url", "http://site.test/"},
-                     {"api_key", kPassword},
-                     {"collect_urls", {{{"url", "http://feeds.test/feed?ac=videolist"}}}},
-                     {"check_update", false},
-                     {"show_ad", false}};
+    Json document = testing_support::fake_site_config(kPassword);
     document.update(changes);
-    run::CollectorOptions options = testing_support::test_options(out, &clock);
-    options.transport = &site;
-    run::MacCmsCollector collector(config::read_configuration(document), options);
     began = clock.now();
-    collector.run();
-    had_errors = collector.run_had_errors();
-    report::Totals totals = testing_support::printed_totals(out.str());
-    EXPECT_EQ(totals.collected, totals.filtered + totals.success + totals.failed)
-        << "the report must add up";
-    for (const auto& [name, times] : site.stored()) EXPECT_EQ(times, 1) << name;
-    return totals;
+    testing_support::FakeSiteRun run = testing_support::run_against(site, document, out, clock);
+    had_errors = run.had_errors;
+    return run.totals;
   }
 
   LogCapture log{Level::kInfo};
