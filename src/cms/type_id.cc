@@ -42,8 +42,7 @@ std::optional<std::string> remap_type_id(process::Record& record, const TypeIdRu
 }
 
 std::optional<std::int64_t> final_type_id(const process::Record& record) {
-  static const Json missing = 0;
-  return common::to_integer(record.member("type_id", missing));
+  return common::to_integer(record.type_id());
 }
 
 }  // namespace cms

@@ -48,16 +48,10 @@ void assign_type_id(Record& record, bool name_mapping, const CategoryMapping& ma
 }
 
 void append_remark(Record& record, const std::string& remark) {
-  Json& item = record.fields();
-  const std::string field(record.kind().remarks_field);
-  const Json& existing = common::first_set(item, field, "remark");
+  const Json& existing = record.remarks();
   std::string updated = remark;
-  if (common::is_set(existing)) {
-    const std::string& current = require_text(existing, "数据项的备注");
-    updated = current + " - " + remark;
-  }
-  item[field] = updated;
-  if (item.contains("remark")) item["remark"] = updated;
+  if (common::is_set(existing)) updated = require_text(existing, "数据项的备注") + " - " + remark;
+  record.set_remarks(updated);
 }
 
 void prepare_item(Record& record, const PreparationRules& rules, const CategoryMapping& mapping,

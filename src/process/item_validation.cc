@@ -65,8 +65,7 @@ Verdict check_item(Record& record, const ValidationRules& rules, std::string& ti
   // The other kinds' required fields are checked before their post, with the
   // site's own reasons, once preparation has assigned the type id.
   const bool checked_here = record.kind().checked_in_validation;
-  static const Json no_type_id = 0;
-  if (checked_here && common::is_numeric_zero(record.member("type_id", no_type_id)) &&
+  if (checked_here && common::is_numeric_zero(record.type_id()) &&
       blank(record.type_name(), "type_name")) {
     return refuse(title, quoted + "缺少分类信息", "缺少分类信息");
   }

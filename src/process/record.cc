@@ -30,6 +30,20 @@ Json Record::posted_title(std::size_t position) const {
   return Json("未知标题_" + std::to_string(position));
 }
 
+const Json& Record::type_id() const {
+  static const Json missing = 0;
+  return member("type_id", missing);
+}
+
+const Json& Record::remarks() const {
+  return common::first_set(fields_, kind_->remarks_field, "remark");
+}
+
+void Record::set_remarks(const std::string& remarks) {
+  fields_[std::string(kind_->remarks_field)] = remarks;
+  if (fields_.contains("remark")) fields_["remark"] = remarks;
+}
+
 void Record::rename(const std::string& title) {
   fields_[std::string(kind_->name_field)] = title;
   if (fields_.contains("title")) fields_["title"] = title;

@@ -52,9 +52,18 @@ class Record {
   /// Writes `title` into its name field, and into `title` when it has that key.
   void rename(const std::string& title);
 
+  /// Its `type_name`; null when missing.
   const common::Json& type_name() const { return member("type_name"); }
-  const common::Json& type_id() const { return member("type_id"); }
+  /// Its `type_id`; 0 when missing, as the site reads a post without one.
+  const common::Json& type_id() const;
   void set_type_id(std::int64_t id) { fields_["type_id"] = id; }
+
+  /// Its remarks: the kind's remarks field when set, else the member
+  /// `remark` (null when it has neither).
+  const common::Json& remarks() const;
+  /// Writes `remarks` into the kind's remarks field, and into `remark` when
+  /// it has that key.
+  void set_remarks(const std::string& remarks);
 
   /// The kind's play fields (process::KindDescriptor::play_from, play_url).
   const common::Json& play_from() const { return member(kind_->play_from); }

@@ -151,9 +151,8 @@ Importer::ReadyRecord Importer::make_ready(process::Record& record, std::size_t 
       throw common::Failure(common::FailureKind::kForm,
                             "数据项不是对象，而是" + common::kind_words(record.fields()));
     }
-    static const Json no_type_id = 0;
-    log(common::Level::kInfo, "导入数据前检查分类ID: 《" + title_text + "》, 原始ID: " +
-                                  common::text_form(record.member("type_id", no_type_id)));
+    log(common::Level::kInfo, "导入数据前检查分类ID: 《" + title_text +
+                                  "》, 原始ID: " + common::text_form(record.type_id()));
     config::RecordRules rules =
         config::record_rules(settings_, parts_.category_mapping, page.source);
     if (auto remapped = cms::remap_type_id(record, rules.type_ids, rules.category_mapping)) {

@@ -42,6 +42,20 @@ TEST(RecordTest, TitleAndRenameUseTheKindsNameField) {
   EXPECT_EQ(process::Record(ContentKind::kVod, Json::object()).title(), "");
 }
 
+TEST(RecordTest, RemarksAndTypeIdReadAsTheSiteWould) {
+  process::Record art(ContentKind::kArt, {{"remark", "旧"}});
+  EXPECT_EQ(art.remarks(), "旧");
+  EXPECT_EQ(art.type_id(), 0);
+  art.set_remarks("新");
+  EXPECT_EQ(art.fields(), Json({{"remark", "新"}, {"art_remarks", "新"}}));
+  EXPECT_EQ(art.remarks(), "新");
+
+  process::Record role(ContentKind::kRole, {{"role_remarks", "女一号"}, {"type_id", "7"}});
+  role.set_remarks("女二号");
+  EXPECT_EQ(role.fields(), Json({{"role_remarks", "女二号"}, {"type_id", "7"}}));
+  EXPECT_EQ(role.type_id(), "7");
+}
+
 TEST(RecordTest, RecordsOfAPageKeepEveryMemberInOrder) {
   Json items = Json::parse(R"([{"vod_name": "甲", "zz": 1, "aa": [2]}, 5])");
   const Json given = items;
