@@ -6,6 +6,7 @@
 
 #include "cms/reply_verdict.h"
 #include "support/maccms_fixtures.h"
+#include "support/responses.h"
 
 namespace {
 
@@ -20,10 +21,8 @@ struct Told {
 
 Told told(long status, std::string body, const std::string& title, std::size_t position,
           process::ContentKind kind = process::ContentKind::kVod, bool debug_lines = true) {
-  net::Response response;
-  response.status = status;
-  response.body = std::move(body);
-  cms::ReplyVerdict verdict = cms::read_reply(response, kind);
+  cms::ReplyVerdict verdict =
+      cms::read_reply(testing_support::answered(status, std::move(body)), kind);
   cms::ReplyLines lines = cms::reply_lines(verdict, title, position, debug_lines);
   return {std::move(verdict), std::move(lines)};
 }

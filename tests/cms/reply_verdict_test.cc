@@ -7,6 +7,7 @@
 #include "common/values.h"
 #include "support/feed_fixture.h"
 #include "support/maccms_fixtures.h"
+#include "support/responses.h"
 
 namespace {
 
@@ -14,30 +15,17 @@ using Kind = cms::ReplyVerdict::Kind;
 using Form = cms::ReplyVerdict::Form;
 using net::ErrorKind;
 using process::ContentKind;
-
-net::Response answer(long status, std::string body, net::Headers headers = {}) {
-  net::Response response;
-  response.status = status;
-  response.body = std::move(body);
-  response.headers = std::move(headers);
-  return response;
-}
+using testing_support::answered;
+using testing_support::broken;
 
 // A captured reply of the site: status 200, its body and its Content-Type.
 net::Response captured(const std::string& stem) {
   testing_support::Reply reply = feed_fixture::reply(stem);
-  return answer(200, reply.body, {{"Content-Type", reply.content_type}});
+  return answered(200, reply.body, {{"Content-Type", reply.content_type}});
 }
 
 net::Response captured_kind(const std::string& stem) {
-  return answer(200, maccms_fixtures::read_kind_fixture(stem + ".body"));
-}
-
-// A failed exchange, with what arrived of a reply before it failed.
-net::Response broken(ErrorKind kind, std::string arrived = "", long status = 0) {
-  net::Response response = answer(status, std::move(arrived));
-  response.error = net::Error{kind, "cause", true};
-  return response;
+  return answered(200, maccms_fixtures::read_kind_fixture(stem + ".body"));
 }
 
 const std::string kInserted = R"({"code":1,"msg":"新加入库，成功ok。"})";
@@ -98,7 +86,7 @@ TEST(ReplyVerdictTest, EveryOutcomeOfAPost) {
        {Kind::kStored, Form::kCodeOne, 0, 1, 0},
        ContentKind::kArt},
       {"text with 成功",
-       answer(200, "入库成功，共 3 条数据，插入 1 条，更新 1 条"),
+       answered(200, "入库成功，共 3 条数据，插入 1 条，更新 1 条"),
        {Kind::kStored, Form::kText, 1, 1, 1}},
       {"refused password", captured("receive_wrong_pass"), {Kind::kRefused, Form::kOtherCode}},
       {"refused record", captured("receive_missing_vod_name"), {Kind::kRefused, Form::kOtherCode}},
@@ -106,33 +94,35 @@ TEST(ReplyVerdictTest, EveryOutcomeOfAPost) {
        captured_kind("receive_manga_feed_field_names"),
        {Kind::kRefused, Form::kEmpty},
        ContentKind::kManga},
-      {"white space", answer(200, " \r\n\t"), {Kind::kRefused, Form::kEmpty}},
-      {"error page", answer(200, "<h1>系统错误</h1>"), {Kind::kRefused, Form::kText}},
-      {"JSON array", answer(200, R"([{"code":1}])"), {Kind::kUnreadable, Form::kNotObject}},
+      {"white space", answered(200, " \r\n\t"), {Kind::kRefused, Form::kEmpty}},
+      {"error page", answered(200, "<h1>系统错误</h1>"), {Kind::kRefused, Form::kText}},
+      {"JSON array", answered(200, R"([{"code":1}])"), {Kind::kUnreadable, Form::kNotObject}},
       {"data null",
-       answer(200, R"({"code":1,"msg":"新加入库","data":null})"),
+       answered(200, R"({"code":1,"msg":"新加入库","data":null})"),
        {Kind::kUnreadable, Form::kCodeOne}},
-      {"msg a number", answer(200, R"({"code":2,"msg":5})"), {Kind::kUnreadable, Form::kOtherCode}},
-      {"status 200", answer(200, ""), {Kind::kRefused, Form::kEmpty}},
-      {"status 500", answer(500, kInserted), refused_status},
-      {"status 404", answer(404, ""), refused_status},
-      {"status 302", answer(302, ""), refused_status},
-      {"status 429", answer(429, ""), gateway},
-      {"status 502", answer(502, ""), gateway},
-      {"status 503", answer(503, ""), gateway},
-      {"status 504", answer(504, ""), gateway},
+      {"msg a number",
+       answered(200, R"({"code":2,"msg":5})"),
+       {Kind::kUnreadable, Form::kOtherCode}},
+      {"status 200", answered(200, ""), {Kind::kRefused, Form::kEmpty}},
+      {"status 500", answered(500, kInserted), refused_status},
+      {"status 404", answered(404, ""), refused_status},
+      {"status 302", answered(302, ""), refused_status},
+      {"status 429", answered(429, ""), gateway},
+      {"status 502", answered(502, ""), gateway},
+      {"status 503", answered(503, ""), gateway},
+      {"status 504", answered(504, ""), gateway},
       {"no connection", broken(ErrorKind::kConnect), not_sent_retried},
       {"proxy", broken(ErrorKind::kProxy), not_sent},
       {"TLS", broken(ErrorKind::kTls), not_sent},
       {"broke after send", broken(ErrorKind::kBrokeAfterSend), sent},
       {"read time-out", broken(ErrorKind::kReadTimeout), sent},
       {"deadline", broken(ErrorKind::kDeadline), sent},
-      {"body too large", broken(ErrorKind::kBodyTooLarge, kInserted, 200), not_sent},
+      {"body too large", broken(ErrorKind::kBodyTooLarge, "cause", kInserted, 200), not_sent},
       {"other", broken(ErrorKind::kOther), not_sent},
-      {"part of an answer", broken(ErrorKind::kBrokeAfterSend, R"({"code":1,"msg":"新加)", 200),
-       sent},
-      {"an answer without code", broken(ErrorKind::kReadTimeout, R"({"msg":"无需更新"})", 200),
-       sent},
+      {"part of an answer",
+       broken(ErrorKind::kBrokeAfterSend, "cause", R"({"code":1,"msg":"新加)", 200), sent},
+      {"an answer without code",
+       broken(ErrorKind::kReadTimeout, "cause", R"({"msg":"无需更新"})", 200), sent},
   };
   for (const Case& c : cases) {
     expect_verdict(cms::read_reply(c.exchange, c.kind), c.expected, c.label);
@@ -149,15 +139,15 @@ TEST(ReplyVerdictTest, AWholeAnswerCutShortIsTheAnswerOfAPostOnly) {
     long status;
   } cases[] = {
       {"broke after send",
-       broken(ErrorKind::kBrokeAfterSend, kInserted, 200),
+       broken(ErrorKind::kBrokeAfterSend, "cause", kInserted, 200),
        {Kind::kStored, Form::kCodeOne, 1, 0, 0},
        200},
       {"before the status",
-       broken(ErrorKind::kReadTimeout, kInserted, 0),
+       broken(ErrorKind::kReadTimeout, "cause", kInserted, 0),
        {Kind::kStored, Form::kCodeOne, 1, 0, 0},
        200},
       {"after a gateway's status",
-       broken(ErrorKind::kDeadline, kInserted, 503),
+       broken(ErrorKind::kDeadline, "cause", kInserted, 503),
        {Kind::kRefused, Form::kStatus, 0, 0, 0, false, true},
        503},
   };
@@ -192,11 +182,11 @@ TEST(ReplyVerdictTest, AProbeTellsWhetherTheReceiveApiIsOn) {
   } cases[] = {
       {"password refused", captured("receive_wrong_pass"), cms::ApiState::kOpen,
        "3002 非法使用err"},
-      {"closed", answer(200, R"({"code":3001,"msg":"接口关闭err"})"), cms::ApiState::kClosed,
+      {"closed", answered(200, R"({"code":3001,"msg":"接口关闭err"})"), cms::ApiState::kClosed,
        "3001 接口关闭err"},
       {"short password", captured("receive_pass_shorter_than_16"), cms::ApiState::kOther,
        "3003 安全起见入库密码必须大于等于16位"},
-      {"no code", answer(200, R"({"msg":"?"})"), cms::ApiState::kOther, "None ?"},
+      {"no code", answered(200, R"({"msg":"?"})"), cms::ApiState::kOther, "None ?"},
   };
   for (const Case& c : cases) {
     cms::ReplyVerdict probe = cms::read_probe_reply(c.exchange);
@@ -205,8 +195,8 @@ TEST(ReplyVerdictTest, AProbeTellsWhetherTheReceiveApiIsOn) {
     EXPECT_FALSE(probe.counts_toward_outage) << c.label;
   }
   EXPECT_TRUE(cms::read_probe_reply(broken(ErrorKind::kConnect)).counts_toward_outage);
-  EXPECT_TRUE(cms::read_probe_reply(answer(502, "")).counts_toward_outage);
-  EXPECT_FALSE(cms::read_probe_reply(answer(404, "")).counts_toward_outage);
+  EXPECT_TRUE(cms::read_probe_reply(answered(502, "")).counts_toward_outage);
+  EXPECT_FALSE(cms::read_probe_reply(answered(404, "")).counts_toward_outage);
 }
 
 // What the lines, the retry's wait and `check` quote is kept, read from the
@@ -214,25 +204,27 @@ TEST(ReplyVerdictTest, AProbeTellsWhetherTheReceiveApiIsOn) {
 TEST(ReplyVerdictTest, KeepsWhatIsQuotedOfTheAnswer) {
   std::string long_msg;
   for (int i = 0; i < 2000; ++i) long_msg += "错";
-  cms::ReplyVerdict whole =
-      cms::read_reply(answer(200, R"({"code":2,"msg":")" + long_msg + R"("})"), ContentKind::kVod);
+  cms::ReplyVerdict whole = cms::read_reply(
+      answered(200, R"({"code":2,"msg":")" + long_msg + R"("})"), ContentKind::kVod);
   EXPECT_EQ(whole.message, long_msg);
   EXPECT_EQ(whole.code, 2);
 
   cms::ReplyVerdict gbk =
-      cms::read_reply(answer(200, "{\"code\":1,\"msg\":\"\xd0\xc2\xbc\xd3\xc8\xeb\xbf\xe2\"}",
-                             {{"Content-Type", "text/html; charset=gbk"}}),
+      cms::read_reply(answered(200, "{\"code\":1,\"msg\":\"\xd0\xc2\xbc\xd3\xc8\xeb\xbf\xe2\"}",
+                               {{"Content-Type", "text/html; charset=gbk"}}),
                       ContentKind::kVod);
   EXPECT_EQ(gbk.kind, Kind::kStored);
   EXPECT_EQ(gbk.inserted, 1);
   EXPECT_EQ(gbk.message, "新加入库");
 
   // Only an answer worth a retry keeps the wait it asks for.
-  EXPECT_EQ(cms::read_reply(answer(503, "", {{"Retry-After", "7"}}), ContentKind::kVod).retry_after,
-            "7");
-  EXPECT_EQ(cms::read_reply(answer(500, "", {{"Retry-After", "7"}}), ContentKind::kVod).retry_after,
-            "");
-  EXPECT_EQ(cms::read_reply(answer(200, kInserted, {{"Retry-After", "7"}}), ContentKind::kVod)
+  EXPECT_EQ(
+      cms::read_reply(answered(503, "", {{"Retry-After", "7"}}), ContentKind::kVod).retry_after,
+      "7");
+  EXPECT_EQ(
+      cms::read_reply(answered(500, "", {{"Retry-After", "7"}}), ContentKind::kVod).retry_after,
+      "");
+  EXPECT_EQ(cms::read_reply(answered(200, kInserted, {{"Retry-After", "7"}}), ContentKind::kVod)
                 .retry_after,
             "");
 }
@@ -241,11 +233,11 @@ TEST(ReplyVerdictTest, AlreadyStoredMeansFoundAndLeftAsItWas) {
   auto read = [](net::Response exchange) { return cms::read_reply(exchange, ContentKind::kVod); };
   EXPECT_TRUE(cms::already_stored(read(captured("receive_same_again"))));
   EXPECT_TRUE(cms::already_stored(
-      read(answer(200, R"({"code":1,"data":{"total":2,"insert":0,"update":0}})"))));
+      read(answered(200, R"({"code":1,"data":{"total":2,"insert":0,"update":0}})"))));
   EXPECT_FALSE(cms::already_stored(read(captured("receive_insert"))));
   EXPECT_FALSE(cms::already_stored(read(captured("receive_update_new_episode_and_remarks"))));
   EXPECT_FALSE(cms::already_stored(read(captured("receive_wrong_pass"))));
-  EXPECT_FALSE(cms::already_stored(read(answer(200, R"({"code":1,"msg":"ok"})"))));
+  EXPECT_FALSE(cms::already_stored(read(answered(200, R"({"code":1,"msg":"ok"})"))));
 }
 
 }  // namespace

@@ -7,17 +7,15 @@
 #include "support/category_mappings.h"
 #include "support/feed_fixture.h"
 #include "support/log_capture.h"
+#include "support/responses.h"
 
 namespace {
 
 using common::Json;
 
 net::Response reply(long status, std::string body) {
-  net::Response response;
-  response.status = status;
-  response.body = std::move(body);
-  response.headers.emplace_back("Content-Type", "text/html;charset=utf-8");
-  return response;
+  return testing_support::answered(status, std::move(body),
+                                   {{"Content-Type", "text/html;charset=utf-8"}});
 }
 
 net::Response transport_failure(const std::string& message) {

@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/fixed_random.h"
 #include "support/log_capture.h"
+#include "support/responses.h"
 
 namespace {
 
@@ -59,12 +60,9 @@ class FeedSite : public net::Transport {
                       {"type_name", "电影"},
                       {"vod_play_url", "第01集$http://v.test/" + std::to_string(page) + ".m3u8"}});
     }
-    net::Response response;
-    response.status = 200;
-    response.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    response.body =
-        Json{{"page", page}, {"pagecount", page_count_}, {"list", std::move(list)}}.dump();
-    return response;
+    return testing_support::answered(
+        200, Json{{"page", page}, {"pagecount", page_count_}, {"list", std::move(list)}}.dump(),
+        {{"Content-Type", "application/json; charset=utf-8"}});
   }
 
   void hold(int page) {

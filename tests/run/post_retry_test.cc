@@ -5,20 +5,17 @@
 
 #include "support/fake_clock.h"
 #include "support/fixed_random.h"
+#include "support/responses.h"
 
 namespace {
 
 cms::ReplyVerdict status(long code, net::Headers headers = {}) {
-  net::Response response;
-  response.status = code;
-  response.headers = std::move(headers);
-  return cms::read_reply(response, process::ContentKind::kVod);
+  return cms::read_reply(testing_support::answered(code, "", std::move(headers)),
+                         process::ContentKind::kVod);
 }
 
 cms::ReplyVerdict broken(net::ErrorKind kind) {
-  net::Response response;
-  response.error = net::Error{kind, "cause", true};
-  return cms::read_reply(response, process::ContentKind::kVod);
+  return cms::read_reply(testing_support::broken(kind), process::ContentKind::kVod);
 }
 
 TEST(PostRetryTest, WaitsDoubleFromOneSecondUpToTheCapWithAlittleJitter) {

@@ -10,6 +10,7 @@
 #include "net/transport.h"
 #include "support/fake_clock.h"
 #include "support/maccms_fixtures.h"
+#include "support/responses.h"
 
 namespace testing_support {
 
@@ -66,7 +67,7 @@ class FakeReceiveSite : public net::Transport {
   }
 
   net::Response exchange(const net::Request& request) override {
-    if (request.url.find("/feed") != std::string::npos) return reply(200, feed_);
+    if (request.url.find("/feed") != std::string::npos) return answered(200, feed_);
     Decision decision;
     {
       std::lock_guard<std::mutex> guard(mutex_);
@@ -77,7 +78,7 @@ class FakeReceiveSite : public net::Transport {
       case Trouble::kRefuse:
         return broken(net::ErrorKind::kConnect, "Connection refused");
       case Trouble::kAnswer: {
-        net::Response response = reply(decision.status, "<html>gateway</html>");
+        net::Response response = answered(decision.status, "<html>gateway</html>");
         response.headers = decision.headers;
         return response;
       }
@@ -85,7 +86,7 @@ class FakeReceiveSite : public net::Transport {
         receive(request.body);
         return broken(net::ErrorKind::kBrokeAfterSend, "服务器没有回复任何内容");
       case Trouble::kStoreThenCutShort: {
-        net::Response cut = reply(200, receive(request.body));
+        net::Response cut = answered(200, receive(request.body));
         cut.error = net::Error{net::ErrorKind::kBrokeAfterSend, "连接中断: 回复内容不完整", true};
         return cut;
       }
@@ -98,7 +99,7 @@ class FakeReceiveSite : public net::Transport {
       case Trouble::kNone:
         break;
     }
-    return reply(200, receive(request.body));
+    return answered(200, receive(request.body));
   }
 
   /// How often the site stored each record by name (a stored record is
@@ -113,18 +114,6 @@ class FakeReceiveSite : public net::Transport {
   }
 
  private:
-  static net::Response reply(long status, std::string body) {
-    net::Response response;
-    response.status = status;
-    response.body = std::move(body);
-    return response;
-  }
-  static net::Response broken(net::ErrorKind kind, std::string message) {
-    net::Response response;
-    response.error = net::Error{kind, std::move(message), true};
-    return response;
-  }
-
   std::string receive(const std::string& body) {
     cms::Form form = maccms_fixtures::as_stored(maccms_fixtures::decode_body(body));
     std::string pass, name;
