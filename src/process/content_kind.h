@@ -32,8 +32,8 @@ struct RequiredField {
   std::string_view when_douban_id = {};
 };
 
-/// Everything the program knows of one kind; adding a kind is one entry of
-/// the table behind content_kinds().
+/// Everything the program knows of one kind. Adding a kind is a value of
+/// ContentKind and its entry in the table behind content_kinds().
 struct KindDescriptor {
   ContentKind kind;
   /// As a source entry writes it and the site's API paths use it.
