@@ -2,6 +2,7 @@
 // with category mapping, over a realistic feed page.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,14 @@ Json configuration() {
 }
 
 process::CategoryMapping mapping() {
-  return {{"电影", 1},    {"电视剧", 2},    {"综艺", 3},      {"动漫", 4},    {"纪录片", 5},
-          {"动作片", 6},  {"喜剧片", 7},    {"爱情片", 8},    {"科幻片", 9},  {"恐怖片", 10},
-          {"剧情片", 11}, {"战争片", 12},   {"国产剧", 13},   {"港台剧", 14}, {"日韩剧", 15},
-          {"欧美剧", 16}, {"大陆综艺", 17}, {"日韩动漫", 18}, {"Action", 19}, {"短剧", 20}};
+  const char* const names[] = {"电影",   "电视剧",   "综艺",     "动漫",   "纪录片",
+                               "动作片", "喜剧片",   "爱情片",   "科幻片", "恐怖片",
+                               "剧情片", "战争片",   "国产剧",   "港台剧", "日韩剧",
+                               "欧美剧", "大陆综艺", "日韩动漫", "Action", "短剧"};
+  process::CategoryMapping categories;
+  std::int64_t id = 0;
+  for (const char* name : names) categories.set(name, ++id);
+  return categories;
 }
 
 // A page as a collection feed sends it: most items carry a mapped category,
