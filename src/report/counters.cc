@@ -75,11 +75,22 @@ void Counters::add_success(const source::PageContext& page, std::int64_t inserte
 
 void Counters::add_page(std::size_t source, bool delivered, double requested) {
   common::MutexLock lock(mutex_);
+  SourceFigures& figures = one_more_page(source, requested);
+  if (!delivered) figures.pages_failed = saturating_add(figures.pages_failed, 1);
+}
+
+void Counters::add_empty_page(std::size_t source, double requested) {
+  common::MutexLock lock(mutex_);
+  SourceFigures& figures = one_more_page(source, requested);
+  figures.pages_empty = saturating_add(figures.pages_empty, 1);
+}
+
+SourceFigures& Counters::one_more_page(std::size_t source, double requested) {
   auto [first, added] = first_requests_.emplace(source, requested);
   if (!added && requested < first->second) first->second = requested;
   SourceFigures& figures = touched(source);
   figures.pages = saturating_add(figures.pages, 1);
-  if (!delivered) figures.pages_failed = saturating_add(figures.pages_failed, 1);
+  return figures;
 }
 
 Totals Counters::snapshot() const {

@@ -37,6 +37,7 @@ struct Totals {
 struct SourceFigures {
   std::int64_t pages = 0;         // pages requested
   std::int64_t pages_failed = 0;  // pages that delivered no list
+  std::int64_t pages_empty = 0;   // pages that delivered an empty list (not failed)
   Totals totals;
   double seconds = 0;  // wall time from its first page request to its last outcome
 };
@@ -97,6 +98,9 @@ class Counters {
   /// One page of `source` handled, requested at `requested` (clock time);
   /// `delivered` when it gave a list.
   void add_page(std::size_t source, bool delivered, double requested) EXCLUDES(mutex_);
+  /// One page of `source` handled that delivered an empty list, requested
+  /// at `requested`.
+  void add_empty_page(std::size_t source, double requested) EXCLUDES(mutex_);
 
   Totals snapshot() const EXCLUDES(mutex_);
   /// Figures per source entry index; sources without a page are absent.
@@ -108,6 +112,8 @@ class Counters {
  private:
   // The source of a count had an outcome just now.
   SourceFigures& touched(std::size_t source) REQUIRES(mutex_);
+  // One more page of `source`, requested at `requested`.
+  SourceFigures& one_more_page(std::size_t source, double requested) REQUIRES(mutex_);
 
   common::Clock& clock_;
   mutable common::Mutex mutex_;

@@ -96,6 +96,10 @@ bool gave_no_page(const SourceFigures& figures) {
   return figures.pages == figures.pages_failed && figures.totals.collected == 0;
 }
 
+bool found_nothing_new(const SourceFigures& figures) {
+  return figures.pages > 0 && figures.pages_empty == figures.pages;
+}
+
 std::string source_report(const std::vector<SourceReport>& sources) {
   std::string report = "------- 来源统计 -------\n";
   auto n = [](std::int64_t value) { return std::to_string(value); };
@@ -114,6 +118,7 @@ std::string source_report(const std::vector<SourceReport>& sources) {
       report += source.resumed_from > 0 ? " | 从第 " + n(source.resumed_from) + " 页继续"
                                         : " | 重新采集失败的页面";
     }
+    if (found_nothing_new(f)) report += " | 无新数据";
     if (gave_no_page(f)) report += " 【失败: 没有取得任何页面】";
     report += "\n";
   }

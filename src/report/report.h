@@ -52,9 +52,13 @@ struct SourceReport {
 /// no list, and no record of a page still being posted (when an interrupt
 /// ends the run) has its outcome.
 bool gave_no_page(const SourceFigures& figures);
+/// True when every page the source delivered was an empty list: its feed
+/// had nothing new (an hour window without updates), which is no failure.
+bool found_nothing_new(const SourceFigures& figures);
 
 /// The per-source lines printed after the statistics report, one per
-/// source, line breaks included. A source is shown by its name when it has one.
+/// source, line breaks included. A source is shown by its name when it has one;
+/// a source that found nothing new ends its line with " | 无新数据".
 std::string source_report(const std::vector<SourceReport>& sources);
 
 }  // namespace report

@@ -1,6 +1,7 @@
 #include "run/feed_reader.h"
 
 #include "common/logger.h"
+#include "common/values.h"
 #include "source/browser_identity.h"
 #include "source/feed_decoding.h"
 #include "source/feed_fetch.h"
@@ -18,6 +19,19 @@ bool announces_pages(const Json& decoded) {
     return source::page_object(decoded) != nullptr;
   } catch (const std::exception&) {
     return false;
+  }
+}
+
+// Where an empty page stands among the pages the feed announces, as
+// " (第1页 / 共0页)"; empty when it announces none.
+std::string page_position(const Json& decoded) {
+  try {
+    const Json* page = source::page_object(decoded);
+    if (!page || !page->is_object()) return "";
+    std::string number = page->contains("page") ? common::text_form(page->at("page")) : "1";
+    return " (第" + number + "页 / 共" + common::text_form(page->at("pagecount")) + "页)";
+  } catch (const std::exception&) {
+    return "";
   }
 }
 
@@ -51,10 +65,16 @@ std::optional<FeedPage> FeedReader::read(const std::string& url, bool use_proxy)
 
   source::FoundList found = source::find_list(*page.decoded);
   source::apply_class(*page.decoded, found);
-  if (!found.items || found.items->empty()) {
+  if (found.items && found.items->empty()) {
+    // A feed with nothing in its window answers with an empty list; that
+    // also ends its paging, as a feed may announce pages past its records.
+    common::log_info("本页没有数据" + page_position(*page.decoded) + ": " + url);
+    page.items = found.items;
+    return page;
+  }
+  if (!found.items) {
     common::log_warning("未从响应中提取到有效数据列表");
-    // A feed that keeps announcing pages past its records would be
-    // followed for ever: an empty page ends its source's paging.
+    // A page without a list ends its source's paging, whatever it announces.
     if (announces_pages(*page.decoded)) common::log_info("该页没有数据，停止翻页: " + url);
     return std::nullopt;
   }

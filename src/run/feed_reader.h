@@ -15,7 +15,10 @@ namespace run {
 /// One feed page, read and decoded.
 struct FeedPage {
   std::unique_ptr<common::Json> decoded;  // the whole reply, for its page object
-  common::Json* items = nullptr;          // the non-empty list of items inside `decoded`
+  /// The list of items inside `decoded`. Empty when the feed answered with
+  /// an empty list: a valid answer (a window without new records), not a
+  /// failure.
+  common::Json* items = nullptr;
 };
 
 /// Reads feed pages: the GET with a random browser identity and the
@@ -33,9 +36,10 @@ class FeedReader {
   /// The GET of a feed page.
   net::Request request(const std::string& url, bool use_proxy);
 
-  /// Fetches and decodes the page at `url`. nullopt when it gave no items
-  /// (every cause is logged); throws common::Failure where the decoded value
-  /// cannot be read.
+  /// Fetches and decodes the page at `url`. nullopt when it gave no list of
+  /// items (every cause is logged: a failed request, a reply that is neither
+  /// JSON nor XML, no list in it); an empty list is a page, logged at INFO.
+  /// Throws common::Failure where the decoded value cannot be read.
   std::optional<FeedPage> read(const std::string& url, bool use_proxy);
 
  private:

@@ -13,6 +13,9 @@ struct FetchedPage {
   source::PageContext page;
   /// The page's records; none when the page gave none.
   process::Records records = {};
+  /// The page gave a list, though maybe an empty one; false when it could
+  /// not be read or held no list.
+  bool listed = false;
   double requested = 0;  // clock time its request began
 };
 

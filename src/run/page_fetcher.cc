@@ -63,7 +63,9 @@ FetchedPage PageFetcher::fetch(const source::CollectTask& task) {
   if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
   FetchedPage fetched{task, page_of(task)};
   fetched.requested = parts_.clock.now();
-  fetched.records = read_records(task, fetched.page);
+  std::optional<process::Records> records = read_records(task, fetched.page);
+  fetched.listed = records.has_value();
+  if (records) fetched.records = std::move(*records);
   return fetched;
 }
 
@@ -80,13 +82,14 @@ source::PageContext PageFetcher::page_of(const source::CollectTask& task) const 
                              parts_.scheduler.source(task.source).kind};
 }
 
-process::Records PageFetcher::read_records(const source::CollectTask& task,
-                                           const source::PageContext& page) {
+std::optional<process::Records> PageFetcher::read_records(const source::CollectTask& task,
+                                                          const source::PageContext& page) {
   common::log_info("开始采集: " + page.url);
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
   try {
     std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.use_proxy);
-    if (!read) return {};
+    if (!read) return std::nullopt;
+    if (read->items->empty()) return process::Records{};
     if (const Json* page_object = source::page_object(*read->decoded)) {
       parts_.scheduler.follow(task, page.url, *page_object);
     }
@@ -97,11 +100,11 @@ process::Records PageFetcher::read_records(const source::CollectTask& task,
     common::log_error("来源 " + source_name(task.source) + " 的 " +
                       std::string(process::describe(entry.kind).name) +
                       " 接口未开启(站点返回 closed)");
-    return {};
+    return std::nullopt;
   } catch (const std::exception& failure) {
     common::log_error("采集数据异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
-    return {};
+    return std::nullopt;
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "cms/secrets.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -54,8 +56,10 @@ class PageFetcher {
   std::string source_name(std::size_t source) const;
 
  private:
-  /// The page's records, none when it gave none; never throws.
-  process::Records read_records(const source::CollectTask& task, const source::PageContext& page);
+  /// The page's records, possibly none; nullopt when the page gave no list.
+  /// Never throws.
+  std::optional<process::Records> read_records(const source::CollectTask& task,
+                                               const source::PageContext& page);
   void pause_between_requests();
 
   const config::Settings& settings_;

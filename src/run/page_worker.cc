@@ -62,7 +62,11 @@ void PageWorker::post(FetchedPage& fetched) {
     throw;
   }
   bool delivered = end != PageEnd::kNoList;
-  parts_.counters.add_page(fetched.task.source, delivered, fetched.requested);
+  if (end == PageEnd::kEmptyList) {
+    parts_.counters.add_empty_page(fetched.task.source, fetched.requested);
+  } else {
+    parts_.counters.add_page(fetched.task.source, delivered, fetched.requested);
+  }
   parts_.console.tick_progress();
   // A page whose records the stopped run left unposted is not done: the
   // next run reads it again.
@@ -91,6 +95,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
   const source::SourceEntry& entry = parts_.scheduler.source(page.source);
   Unprepared unprepared;
   process::Records& items = fetched.records;
+  if (fetched.listed && items.empty()) return PageEnd::kEmptyList;
   if (entry.remark && !items.empty() && !prepare_before_validation(items, page, unprepared)) {
     items.clear();
   }

@@ -60,11 +60,12 @@ class PageWorker {
  private:
   using Unprepared = std::map<std::size_t, std::string>;  // item index → why
 
-  /// True when the page delivered a list.
+  /// How the page ended.
   enum class PageEnd {
-    kNoList,  // the page gave no list
-    kDone,    // every record has its outcome
-    kCut,     // the run stopped before some records were posted
+    kNoList,     // the page gave no list
+    kEmptyList,  // the page gave an empty list: a valid answer without records
+    kDone,       // every record has its outcome
+    kCut,        // the run stopped before some records were posted
   };
   PageEnd collect(FetchedPage& fetched);
   /// Prepares a page of a source with a remark before validation (failures

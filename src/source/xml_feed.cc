@@ -113,14 +113,20 @@ struct Decoder {
   XML_Parser parser = nullptr;
   std::vector<Frame> stack;
   std::vector<ItemDraft> items;
-  std::optional<Paging> paging;  // of the `list` that holds the first item
+  std::optional<Paging> paging;             // of the `list` that holds the first item
+  bool has_list = false;                    // a `list` element was seen
+  std::optional<Paging> first_list_paging;  // of the first `list` element
   std::vector<XmlCategory> categories;
   std::string refusal;  // why the parser was stopped
 
   void start(const char* name, const char** attributes) {
     Frame frame;
     frame.name = name;
-    if (frame.name == "list") frame.paging = list_paging(attributes);
+    if (frame.name == "list") {
+      frame.paging = list_paging(attributes);
+      if (!has_list) first_list_paging = frame.paging;
+      has_list = true;
+    }
     if (!stack.empty()) {
       Frame& parent = stack.back();
       parent.text_open = false;
@@ -351,10 +357,15 @@ Json feed_of(Decoder& decoder) {
   for (ItemDraft& draft : decoder.items) list.push_back(std::move(draft.members));
   common::log_debug("XML解析结果: " + std::to_string(list.size()) + " 条数据");
   Json result = Json::object();
+  // A document with neither items nor a `list` element has no list to
+  // report; an empty `list` (a window without records) is an empty one,
+  // paged by its own attributes.
+  if (list.empty() && !decoder.has_list) return result;
+  std::optional<Paging> paging = list.empty() ? decoder.first_list_paging : decoder.paging;
   result["list"] = std::move(list);
-  if (decoder.paging) {
-    result["page"] = decoder.paging->page;
-    result["pagecount"] = decoder.paging->page_count;
+  if (paging) {
+    result["page"] = paging->page;
+    result["pagecount"] = paging->page_count;
   }
   return result;
 }

@@ -21,6 +21,9 @@ std::string repair_ampersands(std::string_view text);
 /// When the `list` element holding the first item has `page` and `pagecount`
 /// attributes of digits, the object also has `page` and `pagecount`, as
 /// integers, so that the feed's pages are followed like a JSON feed's.
+/// Without items, `list` is empty and paged by the first `list` element
+/// (MacCMS's answer for a window without records), and a document without
+/// any `list` element gives an object without `list`.
 /// Throws common::Failure of kind kSyntax when the repaired text is not a
 /// well-formed document or declares entities or an external document type,
 /// naming the line and column where the reading stopped.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "support/fake_clock.h"
 
@@ -76,6 +77,25 @@ TEST(CountersTest, PagesAddUpAndTimeIsEachSourcesWallTime) {
   EXPECT_EQ(sources.at(3).pages, 1);
   EXPECT_EQ(sources.at(3).pages_failed, 1);
   EXPECT_DOUBLE_EQ(sources.at(3).seconds, 0);
+}
+
+// An empty list is a page of its source, with its time, and no failure.
+TEST(CountersTest, AnEmptyPageIsAPageButNoFailure) {
+  testing_support::FakeClock clock(100);
+  Counters counters(clock);
+  counters.add_page(2, true, 100);
+  clock.advance(3);
+  counters.add_empty_page(2, 101);
+  counters.add_empty_page(5, 102);
+  // pages, empty ones, failed ones, seconds
+  auto figures = [&counters](std::size_t source) {
+    const report::SourceFigures f = counters.sources().at(source);
+    return std::vector<double>{static_cast<double>(f.pages), static_cast<double>(f.pages_empty),
+                               static_cast<double>(f.pages_failed), f.seconds};
+  };
+  EXPECT_EQ(figures(2), (std::vector<double>{2, 1, 0, 3}));
+  EXPECT_EQ(figures(5), (std::vector<double>{1, 1, 0, 1}));
+  EXPECT_EQ(counters.snapshot().collected, 0);
 }
 
 // A record read is counted collected at its outcome: the totals add up

@@ -45,6 +45,54 @@ TEST(SourceReportTest, OneLinePerSourceAndASourceWithoutPagesIsMarked) {
             "------------------------\n\n");
 }
 
+// A feed that answered every page with an empty list had nothing new: no
+// failure, and the line says so after its window.
+TEST(SourceReportTest, ASourceThatFoundNothingNewSaysSoAndIsNoFailure) {
+  report::SourceReport quiet{0, "http://a.example/feed?ac=videolist", {}};
+  quiet.name = "夜间";
+  quiet.window = "1";
+  quiet.figures.pages = 1;
+  quiet.figures.pages_empty = 1;
+  quiet.figures.seconds = 0.42;
+  report::SourceReport resumed = quiet;
+  resumed.index = 1;
+  resumed.name = "";
+  resumed.window = "";
+  resumed.resumed = true;
+  resumed.resumed_from = 4;
+  // Records on its first pages, then an empty one: records were found.
+  report::SourceReport ended_early{2, "http://c.example/feed", {}};
+  ended_early.figures.pages = 3;
+  ended_early.figures.pages_empty = 1;
+  ended_early.figures.totals.collected = 40;
+  // An empty page beside a failed one: the failure is what counts.
+  report::SourceReport half_failed{3, "http://d.example/feed", {}};
+  half_failed.figures.pages = 2;
+  half_failed.figures.pages_empty = 1;
+  half_failed.figures.pages_failed = 1;
+  report::SourceReport never_read{4, "http://e.example/feed", {}};
+
+  EXPECT_EQ(report::source_report({quiet, resumed, ended_early, half_failed}),
+            "------- 来源统计 -------\n"
+            "来源 1: 夜间 | 页数: 1, 采集: 0, 新增: 0, 更新: 0, 无需更新: 0, 过滤: 0, 失败: 0, "
+            "耗时: 0.4秒 | 时间窗口: 1小时 | 无新数据\n"
+            "来源 2: http://a.example/feed?ac=videolist | 页数: 1, 采集: 0, 新增: 0, 更新: 0, "
+            "无需更新: 0, 过滤: 0, 失败: 0, 耗时: 0.4秒 | 从第 4 页继续 | 无新数据\n"
+            "来源 3: http://c.example/feed | 页数: 3, 采集: 40, 新增: 0, 更新: 0, 无需更新: 0, "
+            "过滤: 0, 失败: 0, 耗时: 0.0秒\n"
+            "来源 4: http://d.example/feed | 页数: 2, 采集: 0, 新增: 0, 更新: 0, 无需更新: 0, "
+            "过滤: 0, 失败: 0, 耗时: 0.0秒\n"
+            "------------------------\n\n");
+  EXPECT_FALSE(report::gave_no_page(quiet.figures));
+  EXPECT_FALSE(report::found_nothing_new(never_read.figures));
+
+  report::RunReport run;
+  run.sources = {quiet};
+  common::Json json = report::report_json(run);
+  EXPECT_EQ(json["sources"][0]["no_page"], false);
+  EXPECT_EQ(json["sources"][0]["pages"], 1);
+}
+
 TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   report::RunReport report;
   report.started = 1797496200.4;  // 2026-12-17T08:30:00Z

@@ -53,6 +53,13 @@ class RecordingSink : public run::RecordSink {
   std::vector<Json> taken;
 };
 
+// Whether each page reported done delivered a list, in order.
+class RecordingEvents : public state::PageEvents {
+ public:
+  void page_done(const source::CollectTask&, bool delivered) override { ends.push_back(delivered); }
+  std::vector<bool> ends;
+};
+
 // One task's page read as the fetch stage reads it, then posted by the worker.
 struct OnePage {
   OnePage(const config::Settings& settings, const run::FetchParts& fetch_parts,
@@ -81,6 +88,7 @@ class PageWorkerTest : public ::testing::Test {
     settings_ = config::read_settings(config);
     mapping_ = testing_support::mapping_of(R"({"电影": 1})");
     mask_.emplace(settings_.api_key, true);
+    events = RecordingEvents();
     counters.emplace();
     sink = RecordingSink();
     sink.counters = &*counters;
@@ -92,12 +100,27 @@ class PageWorkerTest : public ::testing::Test {
                                                   net::RetryPolicy{}, clock);
     scheduler_.emplace(settings_.sources, settings_.max_pages, 1);
     feeds_.emplace(*session_, *pool_, settings_.proxy_pool_enabled, settings_.feed_timeout, random);
-    worker_.emplace(settings_, run::FetchParts{*scheduler_, *feeds_, *mask_, clock, random, stop_},
-                    run::PageParts{*scheduler_, sink, *counters, *console_, mapping_, stop_});
+    worker_.emplace(
+        settings_, run::FetchParts{*scheduler_, *feeds_, *mask_, clock, random, stop_},
+        run::PageParts{*scheduler_, sink, *counters, *console_, mapping_, stop_, &events});
     return *worker_;
   }
 
   std::string feed_url(const std::string& query) const { return server.url(kFeedPath + query); }
+
+  // A worker of one source with a remark, whose pages are prepared before
+  // validation.
+  OnePage& remarked_worker() {
+    return worker(Json::array({{{"url", server.url("/")}, {"remark", "备注"}}}),
+                  {{"enable_name_mapping", false}});
+  }
+  // The records logged while `subject` handles the page at `path`.
+  std::vector<testing_support::LogRecord> handled(OnePage& subject, const std::string& path) {
+    std::size_t before = log.records().size();
+    subject.handle(source::CollectTask{server.url(path), 0});
+    std::vector<testing_support::LogRecord> records = log.records();
+    return {records.begin() + static_cast<long>(before), records.end()};
+  }
 
   std::vector<source::CollectTask> queued() {
     std::vector<source::CollectTask> tasks;
@@ -125,6 +148,7 @@ class PageWorkerTest : public ::testing::Test {
   testing_support::TestServer proxy;  // outlives the session's open connections
   std::ostringstream out;
   RecordingSink sink;
+  RecordingEvents events;
   std::optional<report::Counters> counters;  // new with each worker
 
  private:
@@ -188,12 +212,13 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
   server.serve("/missing", missing);
   server.serve("/closed", feed_fixture::reply("provide_closed"));
   server.serve("/blank-xml", json_reply("\n<?xml version=\"1.0\"?><rss><list/></rss>"));
-  server.serve("/past-end", feed_fixture::reply("provide_list_pg99"));
+  server.serve(
+      "/xml-without-list",
+      json_reply(R"(<?xml version="1.0"?><rss><class><ty id="1">电影</ty></class></rss>)"));
+  server.serve("/list-null", json_reply(R"({"list": null, "pagecount": 3})"));
   server.serve("/data-null", json_reply(R"({"data": null, "pagecount": 3})"));
   server.serve("/list-then-data-null",
                json_reply(R"({"list": [{"vod_name": "甲", "type_id": 1}], "data": null})"));
-  server.serve("/both",
-               json_reply(R"({"list": [], "videos": [{"vod_name": "甲"}], "pagecount": 3})"));
   server.serve("/page-text",
                json_reply(R"({"list": [{"type_id": 1}], "page": "一", "pagecount": 10})"));
   struct Case {
@@ -204,19 +229,16 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
       {"/missing", Level::kError, "请求失败，状态码: 404"},
       {"/closed", Level::kError, "来源 备注 的 vod 接口未开启(站点返回 closed)"},
       {"/blank-xml", Level::kError, "XML解析失败: 第 2 行第 0 列: XML声明不在文本开头"},
-      {"/past-end", Level::kWarning, "未从响应中提取到有效数据列表"},
+      {"/xml-without-list", Level::kWarning, "未从响应中提取到有效数据列表"},
+      {"/list-null", Level::kWarning, "未从响应中提取到有效数据列表"},
       {"/data-null", Level::kError, "采集数据异常: "},
       {"/list-then-data-null", Level::kError, "采集数据异常: "},
-      {"/both", Level::kWarning, "未从响应中提取到有效数据列表"},
       {"/page-text", Level::kError, "采集数据异常: 页面的 'page' 应为数字"},
   };
-  OnePage& subject = worker(Json::array({{{"url", server.url("/")}, {"remark", "备注"}}}),
-                            {{"enable_name_mapping", false}});
+  OnePage& subject = remarked_worker();
   for (const auto& c : cases) {
-    std::size_t before = log.records().size();
-    subject.handle(source::CollectTask{server.url(c.path), 0});
-    std::vector<testing_support::LogRecord> records = log.records();
-    auto ending = std::find_if(records.begin() + static_cast<long>(before), records.end(),
+    std::vector<testing_support::LogRecord> records = handled(subject, c.path);
+    auto ending = std::find_if(records.begin(), records.end(),
                                [](const auto& r) { return r.level >= Level::kWarning; });
     ASSERT_NE(ending, records.end()) << c.path;
     EXPECT_EQ(ending->level, c.level) << c.path;
@@ -227,6 +249,47 @@ TEST_F(PageWorkerTest, FailedPagesGiveNoItemsAndNoNextPage) {
   EXPECT_TRUE(queued().empty());
   EXPECT_EQ(counters->snapshot().collected, 0);
   EXPECT_EQ(counters->sources()[0].pages_failed, 8);
+  EXPECT_EQ(counters->sources()[0].pages_empty, 0);
+  EXPECT_EQ(events.ends, std::vector<bool>(8, false));
+  EXPECT_TRUE(sink.seen.empty());
+}
+
+// A feed with nothing in its window answers with an empty list: the page is
+// done without records, paging ends there, and nothing about it is a failure.
+TEST_F(PageWorkerTest, AnEmptyListIsADeliveredPageWithoutRecords) {
+  server.serve("/window-json", feed_fixture::reply("provide_videolist_h1_empty"));
+  server.serve("/window-xml", feed_fixture::reply("provide_videolist_xml_h1_empty"));
+  server.serve("/past-end", feed_fixture::reply("provide_list_pg99"));
+  server.serve("/list-first",
+               json_reply(R"({"list": [], "videos": [{"vod_name": "甲"}], "pagecount": 3})"));
+  server.serve("/bare", json_reply(R"({"list": []})"));
+  struct Case {
+    const char* path;
+    const char* position;  // what the INFO line says of the page
+  } cases[] = {
+      {"/window-json", " (第1页 / 共0页)"},
+      {"/window-xml", " (第1页 / 共0页)"},
+      {"/past-end", " (第99页 / 共3页)"},
+      {"/list-first", " (第1页 / 共3页)"},
+      {"/bare", ""},
+  };
+  OnePage& subject = remarked_worker();
+  for (const auto& c : cases) {
+    std::vector<testing_support::LogRecord> records = handled(subject, c.path);
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const auto& r) {
+      return r.level >= Level::kWarning;
+    })) << c.path;
+    EXPECT_TRUE(
+        log.has(Level::kInfo, "本页没有数据" + std::string(c.position) + ": " + server.url(c.path)))
+        << c.path;
+  }
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(counters->snapshot().collected, 0);
+  report::SourceFigures figures = counters->sources()[0];
+  EXPECT_EQ(figures.pages, 5);
+  EXPECT_EQ(figures.pages_failed, 0);
+  EXPECT_EQ(figures.pages_empty, 5);
+  EXPECT_EQ(events.ends, std::vector<bool>(5, true));
   EXPECT_TRUE(sink.seen.empty());
 }
 

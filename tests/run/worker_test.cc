@@ -118,12 +118,12 @@ TEST_F(WorkerTest, SmallPagesAndFullyRefusedPages) {
   EXPECT_EQ(posts(), 9u);
 }
 
-TEST_F(WorkerTest, EmptyPageWarnsWithTheWindowedUrl) {
+TEST_F(WorkerTest, EmptyPageIsLoggedWithTheWindowedUrl) {
   server.serve("/empty", json_reply({{"list", Json::array()}}));
   auto collector = make(config({{{"url", server.url("/empty?ac=list")}, {"hours", 24}}}));
   collector->run();
-  EXPECT_TRUE(capture.has(Level::kWarning,
-                          "从 " + server.url("/empty?ac=list&h=24") + " 没有采集到有效数据"));
+  EXPECT_TRUE(capture.has(Level::kInfo, "本页没有数据: " + server.url("/empty?ac=list&h=24")));
+  EXPECT_FALSE(capture.has_containing(Level::kWarning, "没有采集到有效数据"));
   EXPECT_EQ(printed("总采集数据"), 0);
 }
 

@@ -176,8 +176,31 @@ TEST(XmlFeedTest, EveryVideoBelowTheRootCountsButNotTheRoot) {
   EXPECT_EQ(items[1]["vod_name"], "内");
   EXPECT_EQ(items[2], Json::object());
 
+  // Without an item below the root nor a `list` element there is no list.
   EXPECT_EQ(source::decode_xml_feed(R"(<?xml version="1.0"?><video><name>根</name></video>)"),
-            Json::parse(R"({"list": []})"));
+            Json::object());
+}
+
+TEST(XmlFeedTest, AnEmptyListIsAListAndADocumentWithoutOneHasNone) {
+  struct Case {
+    const char* body;      // after the declaration
+    const char* expected;  // the decoded object
+  } cases[] = {
+      // MacCMS's answer for a window without records.
+      {R"(<rss version="5.1"><list page="1" pagecount="0" pagesize="20" recordcount="0"></list>)"
+       R"(<class><ty id="1">电影</ty></class></rss>)",
+       R"({"list": [], "page": 1, "pagecount": 0})"},
+      {"<rss><list/></rss>", R"({"list": []})"},
+      {R"(<rss><list page="1" pagecount="0"/><list page="2" pagecount="5"/></rss>)",
+       R"({"list": [], "page": 1, "pagecount": 0})"},
+      {R"(<rss><class><ty id="1">电影</ty></class></rss>)", "{}"},
+      {"<html><body>维护中</body></html>", "{}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(source::decode_xml_feed(std::string(R"(<?xml version="1.0"?>)") + c.body),
+              Json::parse(c.expected))
+        << c.body;
+  }
 }
 
 TEST(XmlFeedTest, TheDeclaredEncodingDoesNotChangeTheDecodedText) {
@@ -222,7 +245,7 @@ TEST(XmlFeedTest, NestedEntitiesAreRefusedBeforeAnyExpansion) {
                common::Failure);
 }
 
-TEST(XmlFeedTest, PagingComesFromTheListHoldingTheVideos) {
+TEST(XmlFeedTest, PagingComesFromTheListHoldingTheVideosElseFromTheFirstList) {
   struct Case {
     const char* body;    // between <rss> and </rss>
     const char* paging;  // the members besides `list`, as JSON
@@ -239,7 +262,7 @@ TEST(XmlFeedTest, PagingComesFromTheListHoldingTheVideos) {
       {R"(<list page="1" pagecount=""><video/></list>)", "{}"},
       {R"(<list page="1" pagecount="99999999999999999999"><video/></list>)", "{}"},
       {R"(<list page="1" pagecount="3"/><list><video/></list>)", "{}"},
-      {R"(<list page="1" pagecount="3"></list>)", "{}"},
+      {R"(<list page="1" pagecount="3"></list>)", R"({"page": 1, "pagecount": 3})"},
       {R"(<list page="1" pagecount="3"><x><video/></x></list>)", "{}"},
       {R"(<List page="1" pagecount="3"><video/></List>)", "{}"},
       {R"(<list><video/></list><list page="2" pagecount="3"><video/></list>)", "{}"},
