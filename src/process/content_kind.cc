@@ -138,8 +138,6 @@ static_assert([] {
 
 }  // namespace
 
-std::span<const KindDescriptor> content_kinds() { return kKinds; }
-
 const KindDescriptor& describe(ContentKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
 std::optional<ContentKind> content_kind_named(std::string_view name) {

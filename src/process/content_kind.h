@@ -33,7 +33,7 @@ struct RequiredField {
 };
 
 /// Everything the program knows of one kind. Adding a kind is a value of
-/// ContentKind and its entry in the table behind content_kinds().
+/// ContentKind and its entry in the table behind describe().
 struct KindDescriptor {
   ContentKind kind;
   /// As a source entry writes it and the site's API paths use it.
@@ -76,9 +76,6 @@ struct KindDescriptor {
 
 /// How many rounds a run has (every kind's `run_round` is below it).
 inline constexpr int kRunRounds = 2;
-
-/// Every kind, in the order of ContentKind.
-std::span<const KindDescriptor> content_kinds();
 
 /// The descriptor of `kind`.
 const KindDescriptor& describe(ContentKind kind);

@@ -15,8 +15,6 @@ const Json& Record::member(std::string_view key, const Json& fallback) const {
   return found ? *found : fallback;
 }
 
-bool Record::has(std::string_view key) const { return common::find_member(fields_, key); }
-
 const Json& Record::title() const {
   static const Json no_title = "";
   const Json& own = name();

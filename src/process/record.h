@@ -36,8 +36,6 @@ class Record {
   /// the result.
   const common::Json& member(std::string_view key, const common::Json& fallback) const;
   const common::Json& member(std::string_view key, const common::Json&& fallback) const = delete;
-  /// Whether the member `key` is present, whatever it holds.
-  bool has(std::string_view key) const;
 
   /// The kind's name field (`vod_name`, `art_name`, ...).
   const common::Json& name() const { return member(kind_->name_field); }
