@@ -115,7 +115,7 @@ std::optional<ReadConfig> read_document(const std::string& config_path) {
     if (failure.kind() == common::FailureKind::kMissing) {
       common::log_error("配置文件 " + config_path + " 不存在");
     } else if (failure.kind() == common::FailureKind::kSyntax) {
-      common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+      common::log_error(syntax_error_line(config_path, failure));
     } else {
       common::log_error("无法读取配置文件 " + config_path + ": " + common::describe(failure));
     }

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/text.h"
@@ -36,7 +39,40 @@ class FileDescriptor {
   int fd_;
 };
 
+// Where the JSON reader met a syntax fault in `text`, as line and column
+// (counting UTF-8 characters); none when the library reads it (the
+// program's own reader refused it for another reason).
+std::optional<std::pair<std::size_t, std::size_t>> syntax_place(std::string_view text) {
+  std::size_t byte = 0;
+  try {
+    if (!common::Json::parse(text).is_discarded()) return std::nullopt;
+  } catch (const common::Json::parse_error& error) {
+    byte = std::min(error.byte, text.size() + 1);
+  }
+  // `byte` counts the characters read, the faulty one included.
+  const std::size_t fault = byte == 0 ? 0 : byte - 1;
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < fault && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return std::pair{line, column};
+}
+
 }  // namespace
+
+std::string syntax_error_line(const std::string& path, const common::Fatal& failure) {
+  std::string line = "配置文件 " + path + " 格式不正确，请检查JSON语法";
+  if (const auto* syntax = dynamic_cast<const ConfigSyntaxError*>(&failure)) {
+    line += " (第 " + std::to_string(syntax->line()) + " 行第 " + std::to_string(syntax->column()) +
+            " 列)";
+  }
+  return line;
+}
 
 // The file is opened without blocking, so that a FIFO or a device is refused
 // at once instead of being waited on or read for ever.
@@ -77,6 +113,11 @@ common::Json parse_config_bytes(const std::string& path, std::string_view bytes)
   try {
     return common::parse_json(bytes);
   } catch (const common::Failure& failure) {
+    if (failure.kind() == FailureKind::kSyntax) {
+      if (auto place = syntax_place(bytes)) {
+        throw ConfigSyntaxError(failure, place->first, place->second);
+      }
+    }
     throw Fatal(failure);
   }
 }

@@ -25,6 +25,7 @@
 #include "common/text.h"
 #include "common/values.h"
 #include "config/config_paths.h"
+#include "config/refusal.h"
 #include "config/source_selection.h"
 #include "net/transport.h"
 #include "report/console.h"
@@ -78,7 +79,7 @@ void report_fatal(const std::string& config_path, const common::Fatal& failure) 
   if (failure.kind() == common::FailureKind::kMissing) {
     common::log_error("配置文件 " + config_path + " 不存在");
   } else if (failure.kind() == common::FailureKind::kSyntax) {
-    common::log_error("配置文件 " + config_path + " 格式不正确，请检查JSON语法");
+    common::log_error(syntax_error_line(config_path, failure));
   } else {
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));
@@ -228,6 +229,11 @@ int main_program(int argc, char** argv) {
     common::Logger::instance().set_threshold(configuration.settings.log_level);
     if (!select_chosen_sources(choices, configuration.settings)) return kUnknownSourceStatus;
     log_name_mapping(configuration);
+    if (!configuration.settings.sources_configured) {
+      // Nothing to collect, and nothing to check: no page is requested.
+      common::log_error("未配置采集URL，无法开始采集");
+      return choices.check ? 1 : 0;
+    }
     int status = 0;
     if (choices.check) {
       report::Console console(std::cout, report::exit_at_once(std::cout), true);
@@ -263,6 +269,13 @@ int main_program(int argc, char** argv) {
     std::cout.flush();
     std::fflush(stderr);
     std::_Exit(status);
+  } catch (const config::RunRefusal& failure) {
+    // As a run that failed: the check says what the run would.
+    common::log_error("程序异常: " + common::describe(failure));
+    common::log_debug(common::stack_trace(failure));
+    tell_start_failure(notify, common::describe(failure));
+    std::cout.flush();
+    return 1;
   } catch (const common::Fatal& failure) {
     report_fatal(config_path, failure);
     tell_start_failure(notify, common::describe(failure));

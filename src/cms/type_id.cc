@@ -4,20 +4,18 @@
 
 namespace cms {
 
-using common::Checked;
 using common::Json;
 
 TypeIdRules read_type_id_rules(const Json& document) {
   TypeIdRules rules;
   rules.enabled = common::member_set(document, "enable_name_mapping");
-  Json configured_default = common::member_or(document, "default_type_id", Json(0));
-  auto default_id = common::to_integer(configured_default);
-  rules.default_id =
-      default_id ? Checked<std::int64_t>::valid(*default_id)
-                 : Checked<std::int64_t>::invalid("'default_type_id' 应为整数，而不是" +
-                                                  common::kind_and_value(configured_default));
-  rules.default_configured = common::is_set(configured_default);
+  set_default_type_id(rules, common::member_or(document, "default_type_id", Json(0)));
   return rules;
+}
+
+void set_default_type_id(TypeIdRules& rules, const Json& configured) {
+  rules.default_id = common::to_integer(configured).value_or(0);
+  rules.default_configured = common::is_set(configured);
 }
 
 std::optional<std::string> remap_type_id(process::Record& record, const TypeIdRules& rules,
@@ -27,7 +25,7 @@ std::optional<std::string> remap_type_id(process::Record& record, const TypeIdRu
   Json type_name = record.type_name();
   if (!common::is_set(type_name)) return std::nullopt;
 
-  const std::int64_t default_id = rules.default_id.get();
+  const std::int64_t default_id = rules.default_id;
   if (type_name.is_string()) {
     if (auto mapped = category_mapping.find(type_name.get_ref<const std::string&>())) {
       record.set_type_id(*mapped);

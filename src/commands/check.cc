@@ -44,7 +44,7 @@ int check(const config::Configuration& configuration, const Json& document,
   const cms::SecretMask mask(settings.api_key, settings.form_double_encode);
   // Pages are requested as a run requests them: its session, its proxy
   // choice, its feed reader.
-  source::ProxyPool proxy_pool(settings.proxy_pool.get(), parts.clock, parts.transport);
+  source::ProxyPool proxy_pool(settings.proxy_pool, parts.clock, parts.transport);
   net::HttpSession session(parts.transport, source::session_headers(), net::RetryPolicy{},
                            parts.clock);
   run::FeedReader feeds(session, proxy_pool, settings.proxy_pool_enabled, settings.feed_timeout,
@@ -67,7 +67,7 @@ int check(const config::Configuration& configuration, const Json& document,
     PageProbe probe;
     try {
       std::string page_url = source::apply_hour_window(url, entry.hour_window);
-      probe = probe_page(session.send(feeds.request(page_url, entry.use_proxy)));
+      probe = probe_page(session.send(feeds.request(page_url, entry.feeds_through_proxy)));
     } catch (const std::exception& failure) {
       probe.status = "无法请求: " + common::describe(failure);
     }
@@ -96,7 +96,7 @@ int check(const config::Configuration& configuration, const Json& document,
       cms::ReceivePost probe;
       probe.endpoint = cms::receive_endpoint(settings.maccms_url, kind);
       probe.user_agent = source::random_user_agent(parts.random);
-      probe.timeout = settings.request_timeout.get();
+      probe.timeout = settings.request_timeout;
       if (settings.posts_through_proxy) probe.proxy = proxy_pool.get_proxy().value_or("");
       ReceiveVerdict verdict = judge_receive_probe(cms::send_post(parts.transport, probe));
       console.print_line(mask("【接收接口】 " + report::masked_url(probe.endpoint)));

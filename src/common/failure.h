@@ -24,7 +24,9 @@
 // - `Fatal` is the one failure that ends start-up: the configuration file
 //   cannot be read, or its document holds a value that construction refuses.
 //   `main` reports it ("配置文件 … 不存在", "… 格式不正确…", otherwise
-//   "程序执行出错: {e}" and the trace) and the program ends.
+//   "程序执行出错: {e}" and the trace) and the program ends. A value no run
+//   can go on with is a kind of it that ends start-up as a failed run
+//   ("程序异常: {e}", status 1).
 
 #include <exception>
 #include <filesystem>

@@ -11,8 +11,7 @@ Configuration read_configuration(common::Json document) {
     throw common::Fatal(common::FailureKind::kForm, "配置文件的内容应为JSON对象");
   Configuration configuration;
   validate_config(document, configuration.category_mapping);
-  configuration.settings = read_settings(document);
-  configuration.settings.source_rules = read_source_rules(document, configuration.category_mapping);
+  configuration.settings = read_settings(document, configuration.category_mapping);
   return configuration;
 }
 

@@ -14,7 +14,9 @@ struct Configuration {
 };
 
 /// Checks `document` (logging what it finds) and reads it. Throws
-/// common::Fatal for the malformed values that start-up refuses.
+/// common::Fatal for the malformed values that start-up refuses, and its
+/// config::RunRefusal for the values no run can go on with
+/// (config::read_settings).
 Configuration read_configuration(common::Json document);
 
 }  // namespace config

@@ -8,6 +8,9 @@
 #include "cms/item_form.h"
 #include "common/failure.h"
 #include "common/values.h"
+#include "config/config_keys.h"
+#include "config/refusal.h"
+#include "source/url_rules.h"
 
 namespace config {
 
@@ -19,47 +22,72 @@ namespace {
   throw common::Fatal(common::FailureKind::kForm, std::move(message));
 }
 
+// The start of a refusal of the top-level `key`, from its row.
+std::string should_be(std::string_view key) {
+  return config::should_be(*find_key(Level::kTop, key));
+}
+
+// What start-up refuses once every key is read: a refusal of the pool's
+// section first (the run met it as it built the pool), then the first value
+// no run can go on with, in the order a run met them (its worker count, a
+// record's type id, its post, the pause after it).
+struct Refusals {
+  std::optional<common::Fatal> refused;
+  std::vector<std::string> run_failures;
+
+  void throw_first() const {
+    if (refused) throw *refused;
+    if (!run_failures.empty()) {
+      throw RunRefusal(common::FailureKind::kForm, run_failures.front());
+    }
+  }
+};
+
 void read_switch(const Json& document, const char* key, bool& setting) {
   if (auto it = document.find(key); it != document.end()) setting = common::is_set(*it);
 }
 
-// A pause bound must read as a number for construction to succeed, yet only
-// a JSON number (or true/false) serves when the pause is drawn.
-void read_pause_bound(const Json& document, const char* key, Checked<double>& bound) {
+// A pause bound must read as a number for start-up to go on at all, and
+// be a JSON number (or true/false) for a run to draw pauses from it.
+void read_pause_bound(const Json& document, const char* key, double& bound,
+                      std::vector<std::string>& pause_failures) {
   auto it = document.find(key);
   if (it == document.end()) return;
   if (!common::to_real(*it)) {
     refuse(std::string("'") + key + "' 无法转换为数字: " + common::text_form(*it));
   }
   if (!common::is_number_like(*it)) {
-    bound = Checked<double>::invalid(std::string("'") + key + "' 应为秒数，而不是" +
-                                     common::kind_and_value(*it));
+    pause_failures.push_back(should_be(key) + common::kind_and_value(*it));
     return;
   }
-  bound = Checked<double>::valid(common::number_value(*it));
+  bound = common::number_value(*it);
 }
 
-void read_threads(const Json& document, Checked<std::int64_t>& threads) {
+void read_threads(const Json& document, std::int64_t& threads, Refusals& refusals) {
   auto it = document.find("threads");
   if (it == document.end()) return;
   auto count = common::to_integer(*it);
-  if (!count) {
-    threads =
-        Checked<std::int64_t>::invalid("'threads' 应为整数，而不是" + common::kind_and_value(*it));
-    return;
-  }
-  threads = Checked<std::int64_t>::valid(std::clamp<std::int64_t>(*count, 1, 10));
+  if (!count)
+    return refusals.run_failures.push_back(should_be("threads") + common::kind_and_value(*it));
+  threads = std::clamp<std::int64_t>(*count, 1, 10);
 }
 
-void read_post_timeout(const Json& document, Checked<double>& timeout) {
+void read_post_timeout(const Json& document, double& timeout, Refusals& refusals) {
   auto it = document.find("request_timeout");
   if (it == document.end()) return;
   if (!common::is_number_like(*it) || !(common::number_value(*it) > 0)) {
-    timeout = Checked<double>::invalid("'request_timeout' 应为大于0的秒数，而不是" +
-                                       common::kind_and_value(*it));
-    return;
+    return refusals.run_failures.push_back(should_be("request_timeout") +
+                                           common::kind_and_value(*it));
   }
-  timeout = Checked<double>::valid(common::number_value(*it));
+  timeout = common::number_value(*it);
+}
+
+// The re-mapping of type ids needs a default that is an integer (a missing
+// one is 0): a run would fail every record with a category name.
+void check_default_type_id(const Json& holder, const cms::TypeIdRules& rules, Refusals& refusals) {
+  auto it = holder.find("default_type_id");
+  if (!rules.enabled || it == holder.end() || common::to_integer(*it)) return;
+  refusals.run_failures.push_back(should_be("default_type_id") + common::kind_and_value(*it));
 }
 
 // A count or a number of seconds: a number of at least 0 (a whole count for
@@ -110,18 +138,14 @@ void read_log_level(const Json& document, common::Level& level) {
   level = common::threshold_for_name(name->get<std::string>()).value_or(level);
 }
 
-// Hours that are neither a number nor "auto" are reported once, here, and the
-// source runs without a window rather than failing each of its pages.
-void ignore_bad_hours(const Json& entry, std::size_t number, source::SourceEntry& read) {
-  try {
-    read.hour_window.get();
-    return;
-  } catch (const common::Failure&) {
-  }
+// Hours that are neither a number nor "auto" are reported once, here; the
+// source runs without a window.
+void warn_bad_hours(const Json& entry, std::size_t number) {
+  auto hours = entry.find("hours");
+  if (hours == entry.end() || *hours == Json("auto") || source::hour_window_value(*hours)) return;
   common::log_warning("配置问题: 第 " + std::to_string(number) +
                       " 个采集源的 'hours' 应为小时数或 \"auto\"，而不是" +
-                      common::kind_words(entry.at("hours")) + "，不限制时间窗口");
-  read.hour_window = common::Checked<std::string>::valid("");
+                      common::kind_words(*hours) + "，不限制时间窗口");
 }
 
 void read_sources(const Json& document, Settings& settings) {
@@ -138,7 +162,7 @@ void read_sources(const Json& document, Settings& settings) {
       refuse("'collect_urls' 中的每一项都应为对象，而这一项是" + common::kind_words(entry));
     }
     settings.sources.push_back(source::read_source_entry(entry));
-    ignore_bad_hours(entry, settings.sources.size(), settings.sources.back());
+    warn_bad_hours(entry, settings.sources.size());
   }
   // A name must say which source it is: one given twice names neither.
   std::map<std::string, int> uses;
@@ -155,15 +179,34 @@ void read_sources(const Json& document, Settings& settings) {
   }
 }
 
-void read_proxy_pool(const Json& document, Settings& settings) {
+void read_proxy_pool(const Json& document, Settings& settings, Refusals& refusals) {
   auto section = document.find("proxy_pool");
   if (section == document.end()) return;
   settings.proxy_pool_enabled = common::member_set(*section, "enabled");
-  settings.proxy_pool =
-      section->is_object()
-          ? Checked<source::ProxyPoolSettings>::valid(source::read_proxy_pool_settings(*section))
-          : Checked<source::ProxyPoolSettings>::invalid("'proxy_pool' 应为对象，而不是" +
-                                                        common::kind_words(*section));
+  if (!section->is_object()) {
+    refusals.refused.emplace(common::FailureKind::kForm,
+                             should_be("proxy_pool") + common::kind_words(*section));
+    return;
+  }
+  try {
+    settings.proxy_pool = source::read_proxy_pool_settings(*section);
+  } catch (const common::Fatal& refused) {
+    refusals.refused = refused;
+  }
+}
+
+// Each source's own record rules, from the top-level ones.
+void read_source_settings(const Json& document, const process::CategoryMapping& top_mapping,
+                          Settings& settings, Refusals& refusals) {
+  const Json& sources = common::member_or(document, "collect_urls", Json::array());
+  if (!sources.is_array()) return;
+  const RecordRules top{top_mapping, settings.validation, settings.preparation, settings.type_ids};
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    check_default_type_id(sources[index], settings.type_ids, refusals);
+    if (auto own = config::read_source_settings(sources[index], index + 1, top)) {
+      settings.source_rules.emplace(index, std::move(*own));
+    }
+  }
 }
 
 void read_state_file(const Json& document, std::optional<std::string>& state_file) {
@@ -179,19 +222,20 @@ void read_state_file(const Json& document, std::optional<std::string>& state_fil
 
 }  // namespace
 
-Settings read_settings(const Json& document) {
+Settings read_settings(const Json& document, const process::CategoryMapping& top_mapping) {
   Settings settings;
+  Refusals refusals;
+  std::vector<std::string> pause_failures;
   const Json& url = common::member_or(document, "maccms_url", Json(""));
   if (common::is_set(url)) settings.maccms_url = common::text_form(url);
   if (auto key = document.find("api_key"); key != document.end()) {
     settings.api_key = cms::form_text(*key);
   }
-  read_pause_bound(document, "min_request_delay", settings.min_request_delay);
-  read_pause_bound(document, "max_request_delay", settings.max_request_delay);
+  read_pause_bound(document, "min_request_delay", settings.min_request_delay, pause_failures);
+  read_pause_bound(document, "max_request_delay", settings.max_request_delay, pause_failures);
   read_log_level(document, settings.log_level);
   read_sources(document, settings);
-  read_threads(document, settings.threads);
-  read_post_timeout(document, settings.request_timeout);
+  read_threads(document, settings.threads, refusals);
   read_switch(document, "form_double_encode", settings.form_double_encode);
   settings.extra_fields = cms::configured_extra_fields(document);
   read_max_pages(document, settings.max_pages);
@@ -201,19 +245,25 @@ Settings read_settings(const Json& document) {
   settings.validation = process::read_validation_rules(document);
   settings.preparation = process::read_preparation_rules(document);
   settings.type_ids = cms::read_type_id_rules(document);
+  check_default_type_id(document, settings.type_ids, refusals);
   read_switch(document, "use_proxy", settings.posts_through_proxy);
-  read_proxy_pool(document, settings);
+  read_proxy_pool(document, settings, refusals);
   read_state_file(document, settings.state_file);
   settings.notify = service::read_run_notice_settings(document);
   read_switch(document, "check_update", settings.check_update);
   read_switch(document, "show_ad", settings.show_ad);
+  read_source_settings(document, top_mapping, settings, refusals);
+  read_post_timeout(document, settings.request_timeout, refusals);
+  refusals.run_failures.insert(refusals.run_failures.end(), pause_failures.begin(),
+                               pause_failures.end());
+  refusals.throw_first();
   return settings;
 }
 
 RecordRules record_rules(const Settings& settings, const process::CategoryMapping& mapping,
                          std::size_t source) {
   if (auto own = settings.source_rules.find(source); own != settings.source_rules.end()) {
-    const SourceRules& rules = own->second;
+    const SourceSettings& rules = own->second;
     return {rules.category_mapping, rules.validation, rules.preparation, rules.type_ids};
   }
   return {mapping, settings.validation, settings.preparation, settings.type_ids};

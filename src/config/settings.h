@@ -8,10 +8,9 @@
 
 #include "cms/four_byte_chars.h"
 #include "cms/type_id.h"
-#include "common/checked.h"
 #include "common/json.h"
 #include "common/logger.h"
-#include "config/source_rules.h"
+#include "config/source_settings.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
 #include "service/run_notice.h"
@@ -20,30 +19,30 @@
 
 namespace config {
 
-using common::Checked;
-
 /// `enable_name_mapping` when the key is missing, for the start-up check, the
 /// configuration check and item preparation (the import's own re-mapping
 /// takes a missing key as off: `TypeIdRules::enabled`).
 inline constexpr bool kNameMappingWhenMissing = true;
 
-/// The configuration, read and converted once, after the configuration check
-/// has normalised the document. Every default is a member initialiser here or
-/// in a section's own type (`ProxyPoolSettings`, the rules of `process/` and
-/// `cms/`); a key that is missing keeps it.
+/// The configuration, read, converted and checked once, after the
+/// configuration check has normalised the document. Every default is a
+/// member initialiser here or in a section's own type (`ProxyPoolSettings`,
+/// the rules of `process/` and `cms/`); a key that is missing keeps it. The
+/// keys, with their defaults and what a bad value does, are the rows of
+/// config/config_keys.cc.
 struct Settings {
   std::string maccms_url;  // normalised; empty when missing
   std::string api_key;     // the receive password as sent in `pass`; never logged
   bool sources_configured = false;
-  std::vector<source::SourceEntry> sources;                         // entries in file order
-  Checked<std::int64_t> threads = Checked<std::int64_t>::valid(3);  // 1 to 10
-  // Pause bounds, numbers only (a text such as "0.5" fails every pause).
-  Checked<double> min_request_delay = Checked<double>::valid(0.5);
-  Checked<double> max_request_delay = Checked<double>::valid(2.0);
-  Checked<double> request_timeout = Checked<double>::valid(30);  // receive-API posts
-  double feed_timeout = 30;   // seconds for each feed page request (fixed)
-  double probe_timeout = 10;  // seconds for the receive API's reachability probe: it only has
-                              // to learn whether anything answers (fixed)
+  std::vector<source::SourceEntry> sources;  // entries in file order
+  std::int64_t threads = 3;                  // 1 to 10
+  // Pause bounds, JSON numbers only (start-up refuses a text such as "0.5").
+  double min_request_delay = 0.5;
+  double max_request_delay = 2.0;
+  double request_timeout = 30;  // receive-API posts
+  double feed_timeout = 30;     // seconds for each feed page request (fixed)
+  double probe_timeout = 10;    // seconds for the receive API's reachability probe: it only has
+                                // to learn whether anything answers (fixed)
   bool form_double_encode = true;
   std::vector<std::string> extra_fields;  // posted after the 23 fixed fields
   std::optional<std::int64_t> max_pages;  // pages followed per source; none: no limit
@@ -58,11 +57,12 @@ struct Settings {
   process::PreparationRules preparation;
   cms::TypeIdRules type_ids;
   /// Sources with record rules of their own, by index in `sources`.
-  std::map<std::size_t, SourceRules> source_rules;
-  bool posts_through_proxy = false;  // top-level `use_proxy`
-  bool proxy_pool_enabled = false;   // `proxy_pool.enabled`: proxies for feed requests
-  // The pool's own section; construction refuses one that is not an object.
-  Checked<source::ProxyPoolSettings> proxy_pool = Checked<source::ProxyPoolSettings>::valid({});
+  std::map<std::size_t, SourceSettings> source_rules;
+  /// The top-level `use_proxy`: posts go through the proxy pool (a source's
+  /// `use_proxy` is about its feed pages, SourceEntry::feeds_through_proxy).
+  bool posts_through_proxy = false;
+  bool proxy_pool_enabled = false;  // `proxy_pool.enabled`: proxies for feed requests
+  source::ProxyPoolSettings proxy_pool;
   /// `state_file`: none for the default beside the configuration file;
   /// empty: no state (no lock, resume or automatic windows).
   std::optional<std::string> state_file;
@@ -72,10 +72,18 @@ struct Settings {
   common::Level log_level = common::Level::kInfo;
 };
 
-/// Reads the settings of a checked document. Throws common::Fatal for the
-/// values that construction refuses (a pause bound that reads as no number,
-/// `logging` of the wrong kind, a source entry that is not an object).
-Settings read_settings(const common::Json& document);
+/// Reads the settings of a checked document; `top_mapping` is its converted
+/// category mapping, which the sources' own mappings extend. Every value is
+/// checked here, once: throws common::Fatal for the values start-up refuses
+/// (a pause bound that reads as no number, `logging` or `proxy_pool` of the
+/// wrong kind, a source entry that is not an object, …) and then
+/// config::RunRefusal for the first value no run can go on with (`threads`
+/// that is no integer, a pause bound that is no JSON number, a post
+/// time-out that is no positive number, a `default_type_id` that is no
+/// integer while the re-mapping is on), the ones found only once every key
+/// was read and its warnings logged.
+Settings read_settings(const common::Json& document,
+                       const process::CategoryMapping& top_mapping = {});
 
 /// The rules the records of source `source` go by: its own when its entry
 /// has any, else the top-level ones with `mapping`.

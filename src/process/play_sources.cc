@@ -37,22 +37,27 @@ void rename_groups(Json& item, const char* key,
 
 }  // namespace
 
+std::unordered_map<std::string, std::string> read_play_renames(const Json& map) {
+  std::unordered_map<std::string, std::string> renames;
+  if (!map.is_object()) return renames;
+  for (const auto& [code, site_code] : map.items()) {
+    if (site_code.is_string()) renames.emplace(code, site_code.get<std::string>());
+  }
+  return renames;
+}
+
+std::optional<std::unordered_set<std::string>> read_play_allowed(const Json& allow) {
+  if (!allow.is_array() || allow.empty()) return std::nullopt;
+  std::unordered_set<std::string> allowed;
+  for (const Json& code : allow) {
+    if (code.is_string()) allowed.insert(code.get<std::string>());
+  }
+  return allowed;
+}
+
 PlaySourceRules read_play_source_rules(const Json& document) {
-  PlaySourceRules rules;
-  const Json& map = member(document, "play_from_map");
-  if (map.is_object()) {
-    for (const auto& [code, site_code] : map.items()) {
-      if (site_code.is_string()) rules.renames.emplace(code, site_code.get<std::string>());
-    }
-  }
-  const Json& allow = member(document, "play_from_allow");
-  if (allow.is_array() && !allow.empty()) {
-    rules.allowed.emplace();
-    for (const Json& code : allow) {
-      if (code.is_string()) rules.allowed->insert(code.get<std::string>());
-    }
-  }
-  return rules;
+  return {read_play_renames(member(document, "play_from_map")),
+          read_play_allowed(member(document, "play_from_allow"))};
 }
 
 PlaySourceChange apply_play_sources(Record& record, const PlaySourceRules& rules) {

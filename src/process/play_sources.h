@@ -31,6 +31,13 @@ struct PlaySourceRules {
 /// entries that are not texts are left out. Never throws.
 PlaySourceRules read_play_source_rules(const common::Json& document);
 
+/// The renames of a `play_from_map` value, the same way (a source's own
+/// value at start-up).
+std::unordered_map<std::string, std::string> read_play_renames(const common::Json& map);
+
+/// The allow list of a `play_from_allow` value, the same way.
+std::optional<std::unordered_set<std::string>> read_play_allowed(const common::Json& allow);
+
 /// What the play-source settings did to one record.
 struct PlaySourceChange {
   std::vector<std::string> removed;  // site codes of the play groups taken out, in order

@@ -86,7 +86,7 @@ std::vector<SourceReport> RunEnd::source_reports(
     report.index = index;
     report.url = parts_.mask(masked_url(entry.url));
     report.name = entry.name;
-    report.window = entry.hour_window.value_or("");
+    report.window = entry.hour_window;
     if (auto first_page = resumed.find(index); first_page != resumed.end()) {
       report.resumed = true;
       report.resumed_from = first_page->second;

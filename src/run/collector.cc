@@ -52,20 +52,18 @@ MacCmsCollector::MacCmsCollector(config::Configuration configuration,
       counters_(*options_.clock) {
   console_ = std::make_unique<report::Console>(*options_.out, options_.exit_process,
                                                options_.echo_replies);
-  proxy_pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool.get(), *options_.clock,
+  proxy_pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool, *options_.clock,
                                                     *options_.transport);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, source::session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
   // Pages are read ahead into a buffer of a few pages per posting worker;
   // every place of it may be a page of one source in flight.
-  const auto workers =
-      static_cast<std::size_t>(std::max<std::int64_t>(1, settings_.threads.value_or(1)));
+  const auto workers = static_cast<std::size_t>(settings_.threads);
   std::size_t most_pages = kPagesPerWorker * workers;
   page_buffer_ = std::make_unique<PageBuffer>(first_places_for(workers), most_pages);
   scheduler_ = std::make_unique<PageScheduler>(settings_.sources, settings_.max_pages,
                                                static_cast<std::int64_t>(most_pages));
-  bool pauses =
-      settings_.min_request_delay.value_or(0) > 0 || settings_.max_request_delay.value_or(0) > 0;
+  bool pauses = settings_.min_request_delay > 0 || settings_.max_request_delay > 0;
   fetch_pool_ = std::make_unique<FetchPool>(
       *page_buffer_, *scheduler_, most_fetch_threads(workers, pauses), [this] {
         PageFetcher fetcher(settings_, FetchParts{*scheduler_, *feeds_, secret_mask_,
@@ -119,10 +117,6 @@ void MacCmsCollector::start() {
 }
 
 void MacCmsCollector::run() {
-  if (!settings_.sources_configured) {
-    common::log_error("未配置采集URL，无法开始采集");
-    return;
-  }
   sink_->begin_run();
   double started = end_->started() > 0 ? end_->started() : options_.clock->now();
   std::map<std::size_t, state::ResumePoint> resumed = state_->begin(started, options_.resume);
@@ -131,7 +125,7 @@ void MacCmsCollector::run() {
   end_->resumed(std::move(first_pages));
   scheduler_->queue_first_pages(0, resumed);
 
-  std::int64_t threads_count = settings_.threads.get();
+  std::int64_t threads_count = settings_.threads;
   common::log_info("启动 " + std::to_string(threads_count) + " 个工作线程");
   double began = options_.clock->now();
   if (options_.stderr_is_terminal()) {

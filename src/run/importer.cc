@@ -60,8 +60,8 @@ bool Importer::receive_api_answers() {
 void Importer::pause_after_reply(std::size_t position, const std::string& title,
                                  const source::PageContext& page) {
   try {
-    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay.get(),
-                         settings_.max_request_delay.get());
+    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay,
+                         settings_.max_request_delay);
   } catch (const std::exception& failure) {
     common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure) +
                       record_naming(title, page));
@@ -193,8 +193,7 @@ Importer::ReadyRecord Importer::make_ready(process::Record& record, std::size_t 
 }
 
 bool Importer::pauses_after_reply() const {
-  return settings_.min_request_delay.value_or(-1) != 0 ||
-         settings_.max_request_delay.value_or(-1) != 0;
+  return settings_.min_request_delay != 0 || settings_.max_request_delay != 0;
 }
 
 Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t position,
@@ -217,7 +216,7 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
   given.endpoint = endpoint;
   given.body = std::move(ready.body);
   given.user_agent = source::random_user_agent(parts_.random);
-  given.timeout = settings_.request_timeout.get();
+  given.timeout = settings_.request_timeout;
   if (settings_.posts_through_proxy) given.proxy = parts_.proxies.get_proxy().value_or("");
   net::Request post = cms::receive_request(std::move(given));
   Attempts attempts;

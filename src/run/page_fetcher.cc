@@ -87,7 +87,7 @@ std::optional<process::Records> PageFetcher::read_records(const source::CollectT
   common::log_info("开始采集: " + page.url);
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
   try {
-    std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.use_proxy);
+    std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.feeds_through_proxy);
     if (!read) return std::nullopt;
     if (read->items->empty()) return process::Records{};
     if (const Json* page_object = source::page_object(*read->decoded)) {
@@ -110,8 +110,8 @@ std::optional<process::Records> PageFetcher::read_records(const source::CollectT
 
 void PageFetcher::pause_between_requests() {
   try {
-    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay.get(),
-                         settings_.max_request_delay.get());
+    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay,
+                         settings_.max_request_delay);
   } catch (const std::exception& failure) {
     log_failure("工作线程异常: ", failure);
   }

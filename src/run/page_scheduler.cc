@@ -32,8 +32,8 @@ bool PageScheduler::queue_first_pages(int round,
     const source::SourceEntry& entry = sources_[index];
     if (entry.url.empty() || process::describe(entry.kind).run_round != round) continue;
     queued = true;
-    if (auto point = resumed.find(index);
-        point != resumed.end() && queue_resumed(index, point->second)) {
+    if (auto point = resumed.find(index); point != resumed.end()) {
+      queue_resumed(index, point->second);
       continue;
     }
     if (entry.url_is_text) remember(entry.url, false);
@@ -43,15 +43,9 @@ bool PageScheduler::queue_first_pages(int round,
   return queued;
 }
 
-bool PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& point) {
-  // Page URLs are made as paging makes them, from the first page's request;
-  // a source whose window fails starts at its first page, which reports it.
-  std::string first_url;
-  try {
-    first_url = request_url(source::CollectTask{sources_[source].url, source});
-  } catch (const common::Failure&) {
-    return false;
-  }
+void PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& point) {
+  // Page URLs are made as paging makes them, from the first page's request.
+  const std::string first_url = request_url(source::CollectTask{sources_[source].url, source});
   auto page_url = [&first_url](std::int64_t page) {
     return source::next_page_url(first_url, Json(page));
   };
@@ -68,7 +62,6 @@ bool PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& 
     queue_.put(source::CollectTask{url, source, page});
     common::log_info("添加采集任务: " + url);
   }
-  return true;
 }
 
 std::optional<source::CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {

@@ -56,8 +56,7 @@ class PageScheduler {
   std::size_t pages_waiting() const { return queue_.waiting(); }
 
   const source::SourceEntry& source(std::size_t index) const { return sources_.at(index); }
-  /// The URL a task's page is requested at: its hour window applied. Throws
-  /// common::Failure when the source's hours are no number.
+  /// The URL a task's page is requested at: its hour window applied.
   std::string request_url(const source::CollectTask& task) const;
 
   /// Queues the pages that follow the page just read at `requested_url`,
@@ -76,8 +75,8 @@ class PageScheduler {
   bool remember(const common::TextDigest& url, bool ahead) EXCLUDES(mutex_);
   /// Whether the URL was queued ahead of its turn (and so is no repeat).
   bool queued_ahead(const common::TextDigest& url) const EXCLUDES(mutex_);
-  /// Queues a resumed source's pages; false when its page URLs cannot be made.
-  bool queue_resumed(std::size_t source, const state::ResumePoint& point);
+  /// Queues a resumed source's pages.
+  void queue_resumed(std::size_t source, const state::ResumePoint& point);
   std::optional<std::int64_t> page_limit(const source::SourceEntry& entry) const;
   void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
                   std::size_t source);

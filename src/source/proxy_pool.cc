@@ -36,20 +36,17 @@ ProxyPool::ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Tran
 void ProxyPool::refresh_proxies() {
   common::MutexLock lock(mutex_);
   double now = clock_.now();
-  if (now - last_refresh_.load() < settings_.check_interval.get() && !proxies_.empty()) return;
+  if (now - last_refresh_.load() < settings_.check_interval && !proxies_.empty()) return;
   last_refresh_.store(now);
 
   std::vector<std::string> list = gather();
-  // Configured proxies of the wrong form fail only after the file or the
-  // endpoint has been read.
-  settings_.proxies.get();
   proxies_ = without_duplicates(list);
   has_proxies_.store(!proxies_.empty());
   common::log_info("代理池更新完成，当前有 " + std::to_string(proxies_.size()) + " 个代理");
 }
 
 std::vector<std::string> ProxyPool::gather() const {
-  std::vector<std::string> list = settings_.proxies.value_or({});
+  std::vector<std::string> list = settings_.proxies;
   if (settings_.source == ProxySource::kFile) {
     append_file_proxies(list);
   } else if (settings_.source == ProxySource::kEndpoint) {
@@ -106,7 +103,7 @@ void ProxyPool::append_endpoint_proxies(std::vector<std::string>& list) const {
 
 std::optional<std::string> ProxyPool::get_proxy() {
   if (!enabled_ || !has_proxies_.load()) return std::nullopt;
-  if (clock_.now() - last_refresh_.load() > settings_.check_interval.get()) refresh_proxies();
+  if (clock_.now() - last_refresh_.load() > settings_.check_interval) refresh_proxies();
   common::MutexLock lock(mutex_);
   if (proxies_.empty()) return std::nullopt;
   return proxies_[common::random_index(proxies_.size())];

@@ -19,8 +19,7 @@ namespace source {
 class ProxyPool {
  public:
   /// An enabled pool gathers its list at once, asking a proxy list endpoint
-  /// over `transport`; a malformed setting that the gathering meets throws
-  /// its common::Failure.
+  /// over `transport`.
   ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Transport& transport);
 
   /// Gathers the list again unless it is young and not empty.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/failure.h"
 #include "common/values.h"
 
 namespace source {
@@ -11,27 +12,24 @@ using common::Json;
 
 namespace {
 
+// Refused only in a pool that is on: an off pool never uses the value.
+void refuse(bool enabled, std::string message) {
+  if (enabled) throw common::Fatal(common::FailureKind::kForm, std::move(message));
+}
+
 // An array or an object among the proxies cannot be compared as a proxy
 // URL; other values that are not texts are left out.
-Checked<std::vector<std::string>> configured_proxies(const Json& configured) {
+std::vector<std::string> configured_proxies(const Json& configured, bool enabled) {
   std::vector<std::string> list;
-  if (!configured.is_array()) return Checked<std::vector<std::string>>::valid(std::move(list));
+  if (!configured.is_array()) return list;
   for (const auto& entry : configured) {
     if (entry.is_array() || entry.is_object()) {
-      return Checked<std::vector<std::string>>::invalid("代理应为文本，而不是" +
-                                                        common::kind_words(entry));
+      refuse(enabled, "代理应为文本，而不是" + common::kind_words(entry));
+      return {};
     }
     if (entry.is_string()) list.push_back(entry.get<std::string>());
   }
-  return Checked<std::vector<std::string>>::valid(std::move(list));
-}
-
-Checked<double> check_interval(const Json& value) {
-  if (!common::is_number_like(value)) {
-    return Checked<double>::invalid("'check_interval' 应为秒数，而不是" +
-                                    common::kind_words(value));
-  }
-  return Checked<double>::valid(common::number_value(value));
+  return list;
 }
 
 Checked<double> endpoint_timeout(const Json& value) {
@@ -54,10 +52,14 @@ ProxyPoolSettings read_proxy_pool_settings(const Json& section) {
   if (!section.is_object()) return settings;
   settings.enabled = common::member_set(section, "enabled");
   if (auto it = section.find("proxies"); it != section.end()) {
-    settings.proxies = configured_proxies(*it);
+    settings.proxies = configured_proxies(*it, settings.enabled);
   }
   if (auto it = section.find("check_interval"); it != section.end()) {
-    settings.check_interval = check_interval(*it);
+    if (common::is_number_like(*it)) {
+      settings.check_interval = common::number_value(*it);
+    } else {
+      refuse(settings.enabled, "'check_interval' 应为秒数，而不是" + common::kind_words(*it));
+    }
   }
   const Json& kind = common::member_or_null(section, "proxy_source");
   if (kind == "txt") settings.source = ProxySource::kFile;

@@ -15,18 +15,14 @@ enum class ProxySource {
   kEndpoint,  // `proxy_source` "api": the proxy list endpoint
 };
 
-/// The `proxy_pool` section, read once. A value of the wrong form fails
-/// where the pool uses it, as operators know it: an interval that is no
-/// number fails each gathering, a time-out that is no positive number fails
-/// the endpoint request, an array or object among the proxies fails each
-/// gathering once the file or endpoint has been read.
+/// The `proxy_pool` section, read once at start-up. A time-out that is no
+/// positive number fails each endpoint request, as operators know it.
 struct ProxyPoolSettings {
   bool enabled = false;
   /// The configured proxy URLs in order; entries that are not texts are left out.
-  common::Checked<std::vector<std::string>> proxies =
-      common::Checked<std::vector<std::string>>::valid({});
+  std::vector<std::string> proxies;
   /// Age in seconds after which the list is gathered again.
-  common::Checked<double> check_interval = common::Checked<double>::valid(3600);
+  double check_interval = 3600;
   ProxySource source = ProxySource::kNone;
   std::string file_path = "proxies.txt";  // empty: no file is read
   std::string endpoint_url;               // empty: no endpoint is asked
@@ -35,6 +31,9 @@ struct ProxyPoolSettings {
 };
 
 /// Reads a `proxy_pool` object; a key that is missing keeps its default.
+/// Throws common::Fatal when the pool is enabled and `check_interval` is no
+/// number or an array or object is among the proxies; a disabled pool keeps
+/// the defaults of such values, which it never uses.
 ProxyPoolSettings read_proxy_pool_settings(const common::Json& section);
 
 }  // namespace source

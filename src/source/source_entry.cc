@@ -20,10 +20,10 @@ SourceEntry read_source_entry(const Json& entry) {
   if (common::is_set(remark)) read.remark = common::text_form(remark);
   const Json hours = common::member_or(entry, "hours", Json(0));
   read.hours_auto = hours == Json("auto");
-  if (!read.hours_auto) read.hour_window = hour_window_value(hours);
+  if (!read.hours_auto) read.hour_window = hour_window_value(hours).value_or("");
   const Json& name = common::member_or(entry, "name", Json());
   if (common::is_set(name)) read.name = common::text_form(name);
-  read.use_proxy = common::member_set(entry, "use_proxy");
+  read.feeds_through_proxy = common::member_set(entry, "use_proxy");
   const Json& max_pages = common::member_or(entry, "max_pages", Json());
   if (common::is_set(max_pages)) {
     auto pages = common::to_integer(max_pages);

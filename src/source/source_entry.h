@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "common/checked.h"
 #include "common/json.h"
 #include "process/content_kind.h"
 
@@ -18,13 +17,15 @@ struct SourceEntry {
   std::optional<std::string> remark;  // appended to the remarks of every record; none when unset
   /// Shown instead of the masked URL in report and log lines; empty: none.
   std::string name;
-  /// The `h=` value of the hour window: empty for none (0 or below). A value
-  /// that is no number fails each page of the source where it is applied.
-  common::Checked<std::string> hour_window = common::Checked<std::string>::valid("");
+  /// The `h=` value of the hour window: empty for none (0 or below, or hours
+  /// that are no number, which start-up reports).
+  std::string hour_window;
   /// `hours: "auto"`: the window is the time since the last run in which the
   /// source completed; until the run sets it, none.
   bool hours_auto = false;
-  bool use_proxy = false;                             // feed requests go through the proxy pool
+  /// A source's `use_proxy`: its feed pages go through the proxy pool (the
+  /// top-level `use_proxy` is about posts, config::Settings::posts_through_proxy).
+  bool feeds_through_proxy = false;
   std::optional<std::int64_t> max_pages;              // its own page limit; none: the global one
   process::ContentKind kind = process::kDefaultKind;  // what its records are
 };

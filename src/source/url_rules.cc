@@ -32,17 +32,13 @@ std::string set_url_number(std::string_view url, std::string_view name, std::str
   return out;
 }
 
-common::Checked<std::string> hour_window_value(const common::Json& hours) {
-  if (!common::is_number_like(hours)) {
-    return common::Checked<std::string>::invalid("'hours' 应为小时数，而不是" +
-                                                 common::kind_words(hours));
-  }
-  if (!(common::number_value(hours) > 0)) return common::Checked<std::string>::valid("");
-  return common::Checked<std::string>::valid(common::text_form(hours));
+std::optional<std::string> hour_window_value(const common::Json& hours) {
+  if (!common::is_number_like(hours)) return std::nullopt;
+  if (!(common::number_value(hours) > 0)) return "";
+  return common::text_form(hours);
 }
 
-std::string apply_hour_window(const std::string& url, const common::Checked<std::string>& window) {
-  const std::string& hours = window.get();
+std::string apply_hour_window(const std::string& url, const std::string& hours) {
   if (hours.empty()) return url;
   std::string windowed = set_url_number(url, "h=", hours);
   common::log_debug("为URL添加时间限制参数: " + windowed);

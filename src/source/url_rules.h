@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/checked.h"
 #include "common/json.h"
 
 namespace source {
@@ -15,12 +15,11 @@ namespace source {
 std::string set_url_number(std::string_view url, std::string_view name, std::string_view value);
 
 /// The `h=` value of an hour window as configured: empty for hours of 0 or
-/// below, a failure for hours that are no number.
-common::Checked<std::string> hour_window_value(const common::Json& hours);
+/// below, none for hours that are no number.
+std::optional<std::string> hour_window_value(const common::Json& hours);
 
 /// The hour window: a non-empty `window` is written into the URL as `h=`.
-/// Throws common::Failure when the window is malformed. Logs its DEBUG line
-/// whenever it applies.
-std::string apply_hour_window(const std::string& url, const common::Checked<std::string>& window);
+/// Logs its DEBUG line whenever it applies.
+std::string apply_hour_window(const std::string& url, const std::string& window);
 
 }  // namespace source

@@ -54,7 +54,7 @@ void apply_auto_windows(const RunState& state, std::vector<source::SourceEntry>&
     }
     double since = std::max(0.0, now - *last->completed_run_started);
     std::int64_t hours = static_cast<std::int64_t>(std::floor(since / 3600)) + 1;
-    entry.hour_window = source::hour_window_value(common::Json(hours));
+    entry.hour_window = std::to_string(hours);
     common::log_info("自上次完成采集以来的时间窗口: " + std::to_string(hours) +
                      " 小时: " + naming(index));
   }

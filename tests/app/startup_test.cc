@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,20 +222,26 @@ TEST_F(StartupTest, MappingCountsBeforeAndAfterConversion) {
 
 // The conversions and bounds of `threads` are rows of the settings table;
 // here the converted count reaches the run, and one that cannot be converted
-// ends it after its tasks were queued.
+// ends start-up as a failed run before the state file is touched or a task
+// queued.
 TEST_F(StartupTest, ThreadCountReachesTheRun) {
   RunResult result = run_with(offline_config(R"("threads": "4")"));
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(contains(result.err, "启动 4 个工作线程")) << result.err;
-  RunResult bad = run_with(R"({"maccms_url": "x", "api_key": "k", "check_update": false,
+  TempDir fresh;
+  fresh.write("config.json", R"({"maccms_url": "x", "api_key": "k", "check_update": false,
       "show_ad": false, "threads": "abc", "collect_urls": [{"url": "http://127.0.0.1:9/a"}]})");
+  RunResult bad = run_program(collector_binary(), {}, fresh.path());
   EXPECT_EQ(bad.status, 1);
-  auto queued = bad.err.find("INFO - 添加采集任务: http://127.0.0.1:9/a");
-  auto failed = bad.err.find("ERROR - 程序异常: ");
-  ASSERT_NE(queued, std::string::npos) << bad.err;
-  ASSERT_NE(failed, std::string::npos) << bad.err;
-  EXPECT_LT(queued, failed);
+  EXPECT_TRUE(contains(bad.err, "ERROR - 程序异常: 'threads' 应为整数，而不是文本 'abc'\n"))
+      << bad.err;
+  EXPECT_FALSE(contains(bad.err, "添加采集任务")) << bad.err;
   EXPECT_EQ(bad.out, "");
+  std::vector<std::string> files;
+  for (const auto& file : std::filesystem::directory_iterator(fresh.path())) {
+    files.push_back(file.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"config.json"});
 }
 
 TEST_F(StartupTest, RunWithoutTasksPrintsAZeroReport) {

@@ -184,9 +184,8 @@ TEST(DryRunTest, LinesNameTitleCategoryRuleAndPlaySources) {
 }
 
 TEST(DryRunTest, ARecordTheImportWouldFailThrows) {
-  Json record = with(captured_record(), {{"type_name", "喜剧片"}});
-  Json config = {{"enable_name_mapping", true}, {"default_type_id", "many"}};
-  EXPECT_THROW(cms::describe_record({process::ContentKind::kVod, record},
+  Json config = {{"enable_name_mapping", true}, {"default_type_id", 7}};
+  EXPECT_THROW(cms::describe_record({process::ContentKind::kVod, Json::array({captured_record()})},
                                     cms::read_type_id_rules(config), {}, true),
                common::Failure);
 }

@@ -33,7 +33,7 @@ TEST(TypeIdTest, ReadingTakesTheSwitchAndTheDefault) {
   struct Case {
     const char* config;
     bool enabled;
-    std::optional<std::int64_t> default_id;  // none: malformed
+    std::int64_t default_id;  // 0 for one that is no integer (start-up refuses it when on)
     bool default_configured;
   } cases[] = {
       {R"({})", false, 0, false},
@@ -42,17 +42,13 @@ TEST(TypeIdTest, ReadingTakesTheSwitchAndTheDefault) {
       {R"({"enable_name_mapping": 0, "default_type_id": 0})", false, 0, false},
       {R"({"default_type_id": " 12 "})", false, 12, true},
       {R"({"default_type_id": 3.9})", false, 3, true},
-      {R"({"default_type_id": "abc"})", false, std::nullopt, true},
-      {R"({"default_type_id": null})", false, std::nullopt, false},
+      {R"({"default_type_id": "abc"})", false, 0, true},
+      {R"({"default_type_id": null})", false, 0, false},
   };
   for (const auto& c : cases) {
     const auto rules = cms::read_type_id_rules(Json::parse(c.config));
     EXPECT_EQ(rules.enabled, c.enabled) << c.config;
-    if (c.default_id) {
-      EXPECT_EQ(rules.default_id.get(), *c.default_id) << c.config;
-    } else {
-      EXPECT_THROW(rules.default_id.get(), common::Failure) << c.config;
-    }
+    EXPECT_EQ(rules.default_id, c.default_id) << c.config;
     EXPECT_EQ(rules.default_configured, c.default_configured) << c.config;
   }
 }
@@ -93,35 +89,6 @@ TEST(TypeIdTest, RemappingByCategoryName) {
     auto message = remap(item, c.config);
     EXPECT_EQ(item["type_id"], c.type_id) << c.config << " " << c.item;
     EXPECT_EQ(message.value_or(""), c.message) << c.config << " " << c.item;
-  }
-}
-
-TEST(TypeIdTest, DefaultThatIsNoIntegerFailsOnlyWhenRemapping) {
-  struct Case {
-    const char* config;
-    const char* item;
-    const char* failure;  // "" when the item is remapped without failing
-  } cases[] = {
-      // Even a mapped name fails, every time.
-      {R"({"enable_name_mapping": true, "default_type_id": "abc"})",
-       R"({"type_name": "电影", "type_id": 5})", "'default_type_id' 应为整数，而不是文本 'abc'"},
-      {R"({"enable_name_mapping": true, "default_type_id": null})",
-       R"({"type_name": "纪录片", "type_id": 5})", "'default_type_id' 应为整数，而不是空值"},
-      {R"({"default_type_id": "abc"})", R"({"type_name": "电影", "type_id": 5})", ""},
-      {R"({"enable_name_mapping": true, "default_type_id": "abc"})", R"({"type_id": 5})", ""},
-  };
-  for (const auto& c : cases) {
-    const auto rules = cms::read_type_id_rules(Json::parse(c.config));
-    for (int use = 0; use < 2; ++use) {
-      Json item = Json::parse(c.item);
-      try {
-        EXPECT_FALSE(remap(item, rules)) << c.config << " " << c.item;
-        EXPECT_STREQ(c.failure, "") << c.config << " " << c.item;
-      } catch (const common::Failure& failure) {
-        EXPECT_STREQ(failure.what(), c.failure) << c.config << " " << c.item;
-      }
-      EXPECT_EQ(item, Json::parse(c.item)) << c.config << " " << c.item;
-    }
   }
 }
 

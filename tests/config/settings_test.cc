@@ -1,6 +1,7 @@
 // The configuration as the run reads it: a row per key and form — missing,
 // good, wrong kind, out of range — with the setting it gives, the failure
-// its use raises, or the refusal that ends start-up.
+// its use raises, or the refusal that ends start-up (as a failed run:
+// "stops").
 #include "config/settings.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include "common/failure.h"
 #include "common/values.h"
+#include "config/config_keys.h"
+#include "config/refusal.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -55,14 +58,10 @@ std::string shown(source::ProxySource source) {
   return "";
 }
 
-// The pool section's settings, or the failure of an unusable section.
+// The pool section's settings.
 template <typename Read>
 std::string pool_setting(const config::Settings& settings, Read read) {
-  try {
-    return read(settings.proxy_pool.get());
-  } catch (const common::Failure& failure) {
-    return "fails: " + failure.message();
-  }
+  return read(settings.proxy_pool);
 }
 
 using Reading = std::function<std::string(const config::Settings&)>;
@@ -98,7 +97,7 @@ const std::map<std::string, Reading>& readings() {
          for (const auto& entry : s.sources) {
            names.push_back(entry.name);
            named |= !entry.name.empty();
-           windows.push_back(entry.hour_window.value_or("fails"));
+           windows.push_back(entry.hour_window);
            windowed |= !windows.back().empty();
          }
          return std::to_string(s.sources.size()) + " sources, " +
@@ -136,12 +135,13 @@ const std::map<std::string, Reading>& readings() {
 struct Row {
   const char* key;       // a top-level key, or "proxy_pool.<key>" inside the pool's section
   const char* value;     // JSON; nullptr: the key is missing
-  std::string expected;  // the setting shown, "fails: …" or "refused: …"
+  std::string expected;  // the setting shown, "fails: …", "refused: …" or "stops: …"
   const char* warning = nullptr;
+  const char* with = R"({})";  // the rest of the document (JSON)
 };
 
 Json document_with(const Row& row) {
-  Json document = Json::object();
+  Json document = Json::parse(row.with);
   if (!row.value) return document;
   std::string key = row.key;
   if (key.rfind("proxy_pool.", 0) == 0) {
@@ -150,6 +150,20 @@ Json document_with(const Row& row) {
     document[key] = Json::parse(row.value);
   }
   return document;
+}
+
+// The pool switched on, for the values only a pool that is on refuses.
+constexpr const char* kPoolOn = R"({"proxy_pool": {"enabled": true}})";
+
+// What reading `document` gives for `key`, or how start-up ends.
+std::string read_as(const std::string& key, const Json& document) {
+  try {
+    return readings().at(key)(config::read_settings(document));
+  } catch (const config::RunRefusal& stop) {
+    return "stops: " + stop.message();
+  } catch (const common::Fatal& refusal) {
+    return "refused: " + refusal.message();
+  }
 }
 
 TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
@@ -171,11 +185,11 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"threads", "50", "10"},
       {"threads", "1e30", "10"},
       {"threads", "-1e30", "1"},
-      {"threads", R"("abc")", "fails: 'threads' 应为整数，而不是文本 'abc'"},
-      {"threads", "null", "fails: 'threads' 应为整数，而不是空值"},
+      {"threads", R"("abc")", "stops: 'threads' 应为整数，而不是文本 'abc'"},
+      {"threads", "null", "stops: 'threads' 应为整数，而不是空值"},
       {"min_request_delay", nullptr, "0.5"},
       {"min_request_delay", "1", "1.0"},
-      {"min_request_delay", R"("1")", "fails: 'min_request_delay' 应为秒数，而不是文本 '1'"},
+      {"min_request_delay", R"("1")", "stops: 'min_request_delay' 应为秒数，而不是文本 '1'"},
       {"min_request_delay", R"("abc")", "refused: 'min_request_delay' 无法转换为数字: abc"},
       {"max_request_delay", nullptr, "2.0"},
       {"max_request_delay", "0", "0.0"},
@@ -183,11 +197,11 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"request_timeout", nullptr, "30.0"},
       {"request_timeout", "5", "5.0"},
       {"request_timeout", "0.5", "0.5"},
-      {"request_timeout", R"("5")", "fails: 'request_timeout' 应为大于0的秒数，而不是文本 '5'"},
-      {"request_timeout", "0", "fails: 'request_timeout' 应为大于0的秒数，而不是数字 0"},
-      {"request_timeout", "-1", "fails: 'request_timeout' 应为大于0的秒数，而不是数字 -1"},
-      {"request_timeout", "null", "fails: 'request_timeout' 应为大于0的秒数，而不是空值"},
-      {"request_timeout", "[]", "fails: 'request_timeout' 应为大于0的秒数，而不是列表 []"},
+      {"request_timeout", R"("5")", "stops: 'request_timeout' 应为大于0的秒数，而不是文本 '5'"},
+      {"request_timeout", "0", "stops: 'request_timeout' 应为大于0的秒数，而不是数字 0"},
+      {"request_timeout", "-1", "stops: 'request_timeout' 应为大于0的秒数，而不是数字 -1"},
+      {"request_timeout", "null", "stops: 'request_timeout' 应为大于0的秒数，而不是空值"},
+      {"request_timeout", "[]", "stops: 'request_timeout' 应为大于0的秒数，而不是列表 []"},
       {"form_double_encode", nullptr, "true"},
       {"form_double_encode", "false", "false"},
       {"form_double_encode", R"("false")", "true"},
@@ -260,17 +274,23 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"collect_urls", "[1]", "refused: 'collect_urls' 中的每一项都应为对象，而这一项是数字"},
       {"proxy_pool", nullptr, "false, false"},
       {"proxy_pool", R"({"enabled": "yes"})", "true, true"},
-      {"proxy_pool", "[]", "false, fails: 'proxy_pool' 应为对象，而不是列表"},
-      {"proxy_pool", "null", "false, fails: 'proxy_pool' 应为对象，而不是空值"},
+      {"proxy_pool", "[]", "refused: 'proxy_pool' 应为对象，而不是列表"},
+      {"proxy_pool", "null", "refused: 'proxy_pool' 应为对象，而不是空值"},
       {"proxy_pool.proxies", nullptr, "[]"},
       {"proxy_pool.proxies", R"(["a:1", 5, null, "b:2"])", "['a:1', 'b:2']"},
       {"proxy_pool.proxies", R"("a:1")", "[]"},
-      {"proxy_pool.proxies", R"(["a:1", []])", "fails: 代理应为文本，而不是列表"},
-      {"proxy_pool.proxies", R"([{}])", "fails: 代理应为文本，而不是对象"},
+      {"proxy_pool.proxies", R"(["a:1", []])", "refused: 代理应为文本，而不是列表", nullptr,
+       kPoolOn},
+      {"proxy_pool.proxies", R"([{}])", "refused: 代理应为文本，而不是对象", nullptr, kPoolOn},
+      // A pool that is off never uses them.
+      {"proxy_pool.proxies", R"(["a:1", []])", "[]"},
       {"proxy_pool.check_interval", nullptr, "3600.0"},
       {"proxy_pool.check_interval", "60", "60.0"},
-      {"proxy_pool.check_interval", R"("60")", "fails: 'check_interval' 应为秒数，而不是文本"},
-      {"proxy_pool.check_interval", "null", "fails: 'check_interval' 应为秒数，而不是空值"},
+      {"proxy_pool.check_interval", R"("60")", "refused: 'check_interval' 应为秒数，而不是文本",
+       nullptr, kPoolOn},
+      {"proxy_pool.check_interval", "null", "refused: 'check_interval' 应为秒数，而不是空值",
+       nullptr, kPoolOn},
+      {"proxy_pool.check_interval", "null", "3600.0"},
       {"proxy_pool.proxy_source", nullptr, "none"},
       {"proxy_pool.proxy_source", R"("txt")", "file"},
       {"proxy_pool.proxy_source", R"("api")", "endpoint"},
@@ -290,13 +310,7 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
   for (const Row& row : rows) {
     const std::string label = std::string(row.key) + " = " + (row.value ? row.value : "(missing)");
     LogCapture logs;
-    std::string result;
-    try {
-      result = readings().at(row.key)(config::read_settings(document_with(row)));
-    } catch (const common::Fatal& refusal) {
-      result = "refused: " + refusal.message();
-    }
-    EXPECT_EQ(result, row.expected) << label;
+    EXPECT_EQ(read_as(row.key, document_with(row)), row.expected) << label;
     std::vector<std::string> warnings = logs.messages(Level::kWarning);
     if (row.warning) {
       EXPECT_EQ(warnings, std::vector<std::string>{row.warning}) << label;
@@ -304,6 +318,77 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       EXPECT_TRUE(warnings.empty()) << label << ": " << warnings.front();
     }
   }
+}
+
+// Start-up refusals that depend on more than one key, and which of several
+// is told: a refusal of start-up before a value no run can go on with, and
+// of those the one a run met first.
+TEST(SettingsTest, RefusalsThatDependOnOtherKeys) {
+  struct Case {
+    const char* document;
+    std::string expected;  // "stops: …", "refused: …", or "" for none
+  } cases[] = {
+      // The re-mapping of type ids is on only with the switch set.
+      {R"({"enable_name_mapping": true, "default_type_id": "abc"})",
+       "stops: 'default_type_id' 应为整数，而不是文本 'abc'"},
+      {R"({"enable_name_mapping": true, "default_type_id": null})",
+       "stops: 'default_type_id' 应为整数，而不是空值"},
+      {R"({"default_type_id": "abc"})", ""},
+      {R"({"enable_name_mapping": true, "default_type_id": " 12 "})", ""},
+      // A source's own default, the same way.
+      {R"({"enable_name_mapping": true, "collect_urls": [{"url": "a"}, {"default_type_id": "x"}]})",
+       "stops: 'default_type_id' 应为整数，而不是文本 'x'"},
+      {R"({"collect_urls": [{"url": "a", "default_type_id": "x"}]})", ""},
+      {R"({"threads": "four", "request_timeout": 0, "min_request_delay": "1"})",
+       "stops: 'threads' 应为整数，而不是文本 'four'"},
+      {R"({"request_timeout": 0, "min_request_delay": "1"})",
+       "stops: 'request_timeout' 应为大于0的秒数，而不是数字 0"},
+      {R"({"threads": "four", "proxy_pool": []})", "refused: 'proxy_pool' 应为对象，而不是列表"},
+      // Refused at once, as before: what follows is not read.
+      {R"({"threads": "four", "logging": "debug"})", "refused: 'logging' 应为对象，而不是文本"},
+  };
+  for (const Case& c : cases) {
+    LogCapture logs;
+    std::string result;
+    try {
+      config::read_settings(Json::parse(c.document));
+    } catch (const config::RunRefusal& stop) {
+      result = "stops: " + stop.message();
+    } catch (const common::Fatal& refusal) {
+      result = "refused: " + refusal.message();
+    }
+    EXPECT_EQ(result, c.expected) << c.document;
+  }
+}
+
+// A default the table gives as a JSON value is the one the code keeps for a
+// missing key: writing it gives the settings of leaving it out.
+TEST(SettingsTest, TheTablesDefaultsAreTheCodes) {
+  int compared = 0;
+  for (const auto& [key, reading] : readings()) {
+    const auto dot = key.find('.');
+    const config::KeyRow* row =
+        dot == std::string::npos
+            ? config::find_key(config::Level::kTop, key)
+            : config::find_key(config::Level::kInside, key.substr(dot + 1), key.substr(0, dot));
+    ASSERT_TRUE(row) << key;
+    const std::string value(row->default_value);
+    if (value == "on" || value == "off" || value == "none" || value == "required" ||
+        value == "described") {
+      continue;
+    }
+    Json written = Json::object();
+    const Json parsed = Json::parse(value);
+    if (dot == std::string::npos) {
+      written[key] = parsed;
+    } else {
+      written[key.substr(0, dot)][key.substr(dot + 1)] = parsed;
+    }
+    LogCapture logs;
+    EXPECT_EQ(read_as(key, written), read_as(key, Json::object())) << key << " = " << value;
+    ++compared;
+  }
+  EXPECT_GE(compared, 10);
 }
 
 }  // namespace

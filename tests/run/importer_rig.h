@@ -26,7 +26,7 @@ class ImporterRig {
         mask_(settings_.api_key, settings_.form_double_encode),
         console_(
             out, [](int) {}, true),
-        pool_(settings_.proxy_pool.get(), clock, transport),
+        pool_(settings_.proxy_pool, clock, transport),
         importer_(settings_, run::ImportParts{mapping_, mask_, counters_, console_, pool_,
                                               transport, clock, random_, stop_}) {}
 

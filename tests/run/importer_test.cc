@@ -394,13 +394,16 @@ TEST_F(ImportTest, TypeIdIsRemappedByNameThenConverted) {
 
 TEST_F(ImportTest, ItemFailuresOfItsOwnAreCountedAndTheNextItemFollows) {
   server.serve(kEndpoint, fixture_reply("receive_insert"));
-  auto& c = make(config({{"enable_name_mapping", true}, {"default_type_id", "abc"}}));
+  auto& c = make(config({{"enable_name_mapping", true}}));
+  Json classed = movie("甲");
+  classed["type_name"] = "";
+  classed["vod_class"] = 5;
   Json tagged = movie("丙");
   tagged["type_name"] = "";
   tagged["vod_tag"] = 5;
   Json untyped = movie("丁");
   untyped["type_name"] = "";
-  Json items = {movie("甲"), "not an item", tagged, untyped};
+  Json items = {classed, "not an item", tagged, untyped};
   c.import_page(items);
 
   EXPECT_EQ(posts().size(), 1u);
@@ -415,7 +418,7 @@ TEST_F(ImportTest, ItemFailuresOfItsOwnAreCountedAndTheNextItemFollows) {
 TEST_F(ImportTest, PauseThatCannotBeTakenIsReportedOnceAndTheItemStaysCounted) {
   struct Case {
     Json low, high;
-  } cases[] = {{Json("0.5"), Json(2.0)}, {Json(-2), Json(-1)}};
+  } cases[] = {{Json(-2), Json(-1)}};
   for (const auto& c : cases) {
     TestServer site;
     site.serve(kEndpoint, fixture_reply("receive_insert"));

@@ -84,9 +84,11 @@ TEST_F(PageSchedulerTest, RoleSourcesAreQueuedOnTheirOwn) {
   EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(PageSchedulerTest, HoursThatAreNoNumberFailTheRequestUrl) {
+// Start-up reports such hours; the source's pages are requested without a
+// window.
+TEST_F(PageSchedulerTest, HoursThatAreNoNumberGiveNoWindow) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "24"}})});
-  EXPECT_THROW(subject.request_url(source::CollectTask{kFeed, 0}), common::Failure);
+  EXPECT_EQ(subject.request_url(source::CollectTask{kFeed, 0}), kFeed);
 }
 
 TEST_F(PageSchedulerTest, NextPageUrlsFollowTheFeedsPageNumbers) {
@@ -227,10 +229,10 @@ TEST_F(PageSchedulerTest, ASourceWhoseEveryPageWasReadResumesOnlyItsFailedPages)
   EXPECT_EQ(queued_urls(), (std::vector<std::string>{kFeed + "?pg=3", kFeed + "?pg=11"}));
 }
 
-TEST_F(PageSchedulerTest, AResumedSourceWithAWindowThatFailsStartsAtItsFirstPage) {
+TEST_F(PageSchedulerTest, AResumedSourceWithHoursThatAreNoNumberResumesWithoutAWindow) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"hours", "soon"}})});
   subject.queue_first_pages(0, {{0, state::ResumePoint{.first_page = 4, .done_through = 3}}});
-  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed});
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed + "?pg=4"});
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ class PageStagesTest : public ::testing::Test {
         mask_(settings_.api_key, true),
         console_(
             out_, [](int) {}, false),
-        pool_(settings_.proxy_pool.get(), clock, site),
+        pool_(settings_.proxy_pool, clock, site),
         session_(site, net::Headers{}, net::RetryPolicy{}, clock),
         scheduler_(settings_.sources, settings_.max_pages, run::kPagesPerWorker),
         feeds_(session_, pool_, false, settings_.feed_timeout, random_),

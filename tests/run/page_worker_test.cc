@@ -94,8 +94,8 @@ class PageWorkerTest : public ::testing::Test {
     sink.counters = &*counters;
     console_.emplace(
         out, [](int) {}, true);
-    pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool.get(), clock,
-                                                net::default_transport());
+    pool_ =
+        std::make_unique<source::ProxyPool>(settings_.proxy_pool, clock, net::default_transport());
     session_ = std::make_unique<net::HttpSession>(net::default_transport(), net::Headers{},
                                                   net::RetryPolicy{}, clock);
     scheduler_.emplace(settings_.sources, settings_.max_pages, 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "config/refusal.h"
 #include "run/collector.h"
 #include "run/page_buffer.h"
 #include "support/collector_options.h"
@@ -158,16 +159,19 @@ TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
   }
 }
 
-TEST_F(WorkerTest, PauseBoundsThatAreTextsSkipThePause) {
+// A pause no run could draw ends start-up before a page is read.
+TEST_F(WorkerTest, PauseBoundsThatAreTextsEndStartUp) {
   Json document = config({{{"url", serve_pages(8)}}});
   document["threads"] = 1;
   document["min_request_delay"] = "0.5";
-  auto collector = make(document);
-  collector->run();
-  collector.reset();
-  EXPECT_TRUE(capture.has_containing(Level::kError, "工作线程异常: "));
+  try {
+    make(document);
+    ADD_FAILURE() << "the run was made";
+  } catch (const config::RunRefusal& refusal) {
+    EXPECT_EQ(refusal.message(), "'min_request_delay' 应为秒数，而不是文本 '0.5'");
+  }
   EXPECT_TRUE(clock.sleeps().empty());
-  EXPECT_EQ(collector_pages(), 8u) << "the pages are read without the pause";
+  EXPECT_EQ(collector_pages(), 0u);
 }
 
 TEST_F(WorkerTest, ARecordThatCannotBePreparedFailsAloneAndThePageGoesOn) {

@@ -128,7 +128,7 @@ TEST(HourWindowTest, HoursAboveZeroAreWrittenAsH) {
   };
   for (const auto& c : cases) {
     LogCapture log;
-    EXPECT_EQ(source::apply_hour_window(c.url, source::hour_window_value(c.hours)), c.expected)
+    EXPECT_EQ(source::apply_hour_window(c.url, *source::hour_window_value(c.hours)), c.expected)
         << c.url;
     EXPECT_EQ(log.messages(common::Level::kDebug),
               std::vector<std::string>{std::string("为URL添加时间限制参数: ") + c.expected})
@@ -139,14 +139,12 @@ TEST(HourWindowTest, HoursAboveZeroAreWrittenAsH) {
 TEST(HourWindowTest, HoursOfZeroOrBelowLeaveTheUrlAlone) {
   for (const Json& hours : {Json(0), Json(-3), Json(0.0), Json(false)}) {
     LogCapture log;
-    EXPECT_EQ(source::apply_hour_window("http://f.test/?h=6", source::hour_window_value(hours)),
+    EXPECT_EQ(source::apply_hour_window("http://f.test/?h=6", *source::hour_window_value(hours)),
               "http://f.test/?h=6");
     EXPECT_TRUE(log.records().empty());
   }
   for (const Json& hours : {Json("24"), Json(), Json::array(), Json::object()}) {
-    EXPECT_THROW(source::apply_hour_window("http://f.test/", source::hour_window_value(hours)),
-                 common::Failure)
-        << hours.dump();
+    EXPECT_EQ(source::hour_window_value(hours), std::nullopt) << hours.dump();
   }
 }
 

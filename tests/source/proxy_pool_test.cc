@@ -211,15 +211,14 @@ TEST_F(ProxyPoolTest, SeveralThreadsDrawWhileTheListIsGatheredAgain) {
   EXPECT_EQ(pool.proxies().size(), 2u);
 }
 
-TEST_F(ProxyPoolTest, MalformedSettingsFailTheFirstGathering) {
+// Refused as the settings are read, before the pool gathers anything.
+TEST_F(ProxyPoolTest, MalformedSettingsOfAnEnabledPoolAreRefused) {
   Json text_interval = {{"enabled", true}, {"check_interval", "60"}};
   Json null_interval = {{"enabled", true}, {"check_interval", nullptr}};
   Json array_proxy = {{"enabled", true}, {"proxies", Json::array({"a:1", Json::array()})}};
   Json object_proxy = {{"enabled", true}, {"proxies", Json::array({Json::object()})}};
   for (Json settings : {text_interval, null_interval, array_proxy, object_proxy}) {
-    EXPECT_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport); },
-                 common::Failure)
-        << settings.dump();
+    EXPECT_THROW(pool_settings(settings), common::Fatal) << settings.dump();
     settings["enabled"] = false;
     EXPECT_NO_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport); })
         << settings.dump();

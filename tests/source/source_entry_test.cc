@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "source/url_rules.h"
+
 namespace {
 
 using common::Json;
@@ -37,8 +39,8 @@ TEST(SourceEntryTest, EachKeyIsReadOnceIntoItsPlainValue) {
     EXPECT_EQ(entry.url, c.url) << c.entry;
     EXPECT_EQ(entry.url_is_text, c.url_is_text) << c.entry;
     EXPECT_EQ(entry.remark, c.remark) << c.entry;
-    EXPECT_EQ(entry.hour_window.get(), c.hour_window) << c.entry;
-    EXPECT_EQ(entry.use_proxy, c.use_proxy) << c.entry;
+    EXPECT_EQ(entry.hour_window, c.hour_window) << c.entry;
+    EXPECT_EQ(entry.feeds_through_proxy, c.use_proxy) << c.entry;
     EXPECT_EQ(entry.max_pages, c.max_pages) << c.entry;
   }
 }
@@ -64,10 +66,13 @@ TEST(SourceEntryTest, KindIsVideosUnlessNamedAndAnUnknownKindSkipsTheEntry) {
   }
 }
 
-TEST(SourceEntryTest, HoursThatAreNoNumberFailWhereTheWindowIsUsed) {
+// Start-up reports them (config::read_settings); the source runs without a
+// window.
+TEST(SourceEntryTest, HoursThatAreNoNumberGiveNoWindow) {
   for (const char* entry : {R"({"hours": "24"})", R"({"hours": null})", R"({"hours": [1]})"}) {
     source::SourceEntry read = source::read_source_entry(Json::parse(entry));
-    EXPECT_THROW(read.hour_window.get(), common::Failure) << entry;
+    EXPECT_EQ(read.hour_window, "") << entry;
+    EXPECT_EQ(source::hour_window_value(Json::parse(entry)["hours"]), std::nullopt) << entry;
   }
 }
 

@@ -40,7 +40,7 @@ TEST(AutoWindowTest, WholeHoursSinceTheLastCompletedRunPlusOne) {
     if (c.completed) state.sources["http://a/"].completed_run_started = now - *c.completed;
     LogCapture logs;
     state::apply_auto_windows(state, sources, now, named);
-    EXPECT_EQ(sources[0].hour_window.get(), c.window) << c.what;
+    EXPECT_EQ(sources[0].hour_window, c.window) << c.what;
     EXPECT_EQ(logs.has(Level::kInfo, "没有上次完成采集的记录，完整采集: 源1"), c.window.empty())
         << c.what;
   }
@@ -53,8 +53,8 @@ TEST(AutoWindowTest, OnlyAutoSourcesChange) {
   state.sources["http://a/"].completed_run_started = 0;
   state.sources["http://b/"].completed_run_started = 0;
   state::apply_auto_windows(state, sources, 1e9, named);
-  EXPECT_EQ(sources[0].hour_window.get(), "24");
-  EXPECT_EQ(sources[1].hour_window.get(), "");
+  EXPECT_EQ(sources[0].hour_window, "24");
+  EXPECT_EQ(sources[1].hour_window, "");
 }
 
 class ResumePlanTest : public ::testing::Test {

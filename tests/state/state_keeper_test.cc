@@ -89,7 +89,7 @@ TEST(StateKeeperTest, TheLastRunsStateSetsWindowsResumesSourcesAndIsKeptToTheEnd
   ASSERT_EQ(resumed.size(), 1u);
   EXPECT_EQ(resumed.at(0).first_page, 5);
   EXPECT_EQ(resumed.at(0).failed_pages, std::vector<std::int64_t>{2});
-  EXPECT_EQ(rig.sources[1].hour_window.get(), "3");
+  EXPECT_EQ(rig.sources[1].hour_window, "3");
   // A source without a name is named by its URL, the password hidden.
   EXPECT_TRUE(rig.log.has_containing(Level::kInfo, "继续上次未完成的采集: http://a.test/"));
   EXPECT_TRUE(rig.log.has(Level::kInfo, "自上次完成采集以来的时间窗口: 3 小时: 站B"));

@@ -1,6 +1,6 @@
 // Record rules of a source entry of its own: category mapping, default type
 // id and play sources.
-#include "config/source_rules.h"
+#include "config/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 using common::Json;
 using common::Level;
 
-TEST(SourceRulesTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
+TEST(SourceSettingsTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
   const process::CategoryMapping top = testing_support::mapping_of(R"({"剧情": 11, "喜剧": 7})");
   Json document = Json::parse(R"({
     "default_type_id": 1,
@@ -25,7 +25,8 @@ TEST(SourceRulesTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
       {"url": "http://d/", "category_mapping": ["剧情"]}
     ]})");
   testing_support::LogCapture logs;
-  std::map<std::size_t, config::SourceRules> rules = config::read_source_rules(document, top);
+  const std::map<std::size_t, config::SourceSettings> rules =
+      config::read_settings(document, top).source_rules;
 
   ASSERT_EQ(rules.size(), 3u);
   EXPECT_FALSE(rules.contains(0)) << "no rules of its own";
@@ -37,7 +38,7 @@ TEST(SourceRulesTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
 
   EXPECT_EQ(rules.at(2).category_mapping, top);
   EXPECT_EQ(rules.at(2).preparation.default_type_id, 5);
-  EXPECT_EQ(rules.at(2).type_ids.default_id.get(), 5);
+  EXPECT_EQ(rules.at(2).type_ids.default_id, 5);
   const process::PlaySourceRules& plays = rules.at(2).validation.play_sources;
   EXPECT_EQ(plays.renames.at("ckm3u8"), "m3u8");
   ASSERT_TRUE(plays.allowed);
