@@ -95,8 +95,9 @@ bool validate_config(Json& document, process::CategoryMapping& mapping) {
     problems.emplace_back("缺少'maccms_url'配置，无法连接苹果CMS");
   } else {
     if (!url.is_string())
-      throw common::Fatal(common::FailureKind::kForm,
-                          "'maccms_url' 应为文本，而不是" + common::kind_words(url));
+      throw common::Fatal(
+          common::FailureKind::kForm,
+          should_be(*find_key(Level::kTop, "maccms_url")) + common::kind_words(url));
     std::string normalised = url.get<std::string>();
     if (normalised.rfind("http://", 0) != 0 && normalised.rfind("https://", 0) != 0) {
       normalised = "http://" + normalised;
@@ -124,8 +125,9 @@ bool validate_config(Json& document, process::CategoryMapping& mapping) {
       common::member_or(document, "enable_name_mapping", Json(kNameMappingWhenMissing)));
   const Json& configured = common::member_or(document, "category_mapping", Json::object());
   if (!configured.is_object()) {
-    throw common::Fatal(common::FailureKind::kForm,
-                        "'category_mapping' 应为对象，而不是" + common::kind_words(configured));
+    throw common::Fatal(
+        common::FailureKind::kForm,
+        should_be(*find_key(Level::kTop, "category_mapping")) + common::kind_words(configured));
   }
   process::CategoryMapping converted = convert_category_mapping(configured);
   document["category_mapping"] = converted.to_json();

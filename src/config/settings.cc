@@ -131,10 +131,13 @@ void read_max_pages(const Json& document, std::optional<std::int64_t>& max_pages
 void read_log_level(const Json& document, common::Level& level) {
   auto logging = document.find("logging");
   if (logging == document.end()) return;
-  if (!logging->is_object()) refuse("'logging' 应为对象，而不是" + common::kind_words(*logging));
+  if (!logging->is_object()) refuse(should_be("logging") + common::kind_words(*logging));
   auto name = logging->find("level");
   if (name == logging->end()) return;
-  if (!name->is_string()) refuse("'logging.level' 应为文本，而不是" + common::kind_words(*name));
+  if (!name->is_string()) {
+    refuse(config::should_be(*find_key(Level::kInside, "level", "logging")) +
+           common::kind_words(*name));
+  }
   level = common::threshold_for_name(name->get<std::string>()).value_or(level);
 }
 
@@ -153,7 +156,7 @@ void read_sources(const Json& document, Settings& settings) {
   settings.sources_configured = common::is_set(sources);
   if (!sources.is_array()) {
     if (common::is_set(sources) || !(sources.is_string() || sources.is_object())) {
-      refuse("'collect_urls' 应为列表，而不是" + common::kind_words(sources));
+      refuse(should_be("collect_urls") + common::kind_words(sources));
     }
     return;
   }
@@ -216,7 +219,7 @@ void read_state_file(const Json& document, std::optional<std::string>& state_fil
     state_file = it->get<std::string>();
     return;
   }
-  common::log_warning("配置问题: 'state_file' 应为文件路径文本，而不是" + common::kind_words(*it) +
+  common::log_warning("配置问题: " + should_be("state_file") + common::kind_words(*it) +
                       "，使用默认位置");
 }
 
