@@ -232,7 +232,7 @@ int main_program(int argc, char** argv) {
     if (!configuration.settings.sources_configured) {
       // Nothing to collect, and nothing to check: no page is requested.
       common::log_error("未配置采集URL，无法开始采集");
-      return choices.check ? 1 : 0;
+      return start_failed_status(choices, choices.check ? 1 : 0);
     }
     int status = 0;
     if (choices.check) {
@@ -275,7 +275,7 @@ int main_program(int argc, char** argv) {
     common::log_debug(common::stack_trace(failure));
     tell_start_failure(notify, common::describe(failure));
     std::cout.flush();
-    return 1;
+    return start_failed_status(choices, 1);
   } catch (const common::Fatal& failure) {
     report_fatal(config_path, failure);
     tell_start_failure(notify, common::describe(failure));

@@ -99,11 +99,16 @@ TEST_F(StartupTest, StartUpFailuresExitFiveWithFailOnErrors) {
   struct Case {
     std::string content;  // empty: no configuration file
     std::string expected;
+    int lenient_status;  // without --fail-on-errors
   } cases[] = {
-      {"{\"a\": 1,\n \"b\": }", "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法"},
-      {"", "ERROR - 配置文件 config.json 不存在"},
-      {"[1, 2]", "ERROR - 程序执行出错: "},
-      {R"({"collect_urls": "http://a/"})", "ERROR - 程序执行出错: "},
+      {"{\"a\": 1,\n \"b\": }",
+       "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法 (第 2 行第 7 列)\n", 0},
+      {"", "ERROR - 配置文件 config.json 不存在", 0},
+      {"[1, 2]", "ERROR - 程序执行出错: ", 0},
+      {R"({"collect_urls": "http://a/"})", "ERROR - 程序执行出错: ", 0},
+      {R"({"maccms_url": "x", "api_key": "k", "check_update": false, "show_ad": false})",
+       "ERROR - 未配置采集URL，无法开始采集", 0},
+      {offline_config(R"("threads": "four")"), "ERROR - 程序异常: ", 1},
   };
   for (const auto& c : cases) {
     TempDir case_dir;
@@ -113,7 +118,7 @@ TEST_F(StartupTest, StartUpFailuresExitFiveWithFailOnErrors) {
     EXPECT_TRUE(contains(strict.err, c.expected)) << strict.err;
     EXPECT_EQ(strict.out, "");
     RunResult lenient = run_program(collector_binary(), {}, case_dir.path());
-    EXPECT_EQ(lenient.status, 0) << c.content;
+    EXPECT_EQ(lenient.status, c.lenient_status) << c.content;
     EXPECT_TRUE(contains(lenient.err, c.expected)) << lenient.err;
     RunResult check =
         run_program(collector_binary(), {"check", "--fail-on-errors"}, case_dir.path());
