@@ -32,8 +32,6 @@ Random& system_random() {
   return random;
 }
 
-std::size_t random_index(std::size_t count) { return system_random().index(count); }
-
 void random_delay(Clock& clock, Random& random, double a, double b) {
   double seconds = random.between(a, b);
   if (seconds < 0)

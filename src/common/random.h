@@ -27,9 +27,6 @@ class SystemRandom : public Random {
 /// The process's shared real draws.
 Random& system_random();
 
-/// An index drawn by the process's real draws (for parts outside any seam).
-std::size_t random_index(std::size_t count);
-
 /// Random delay: draws between the bounds and sleeps that long on `clock`.
 /// Throws common::Failure for a negative draw.
 void random_delay(Clock& clock, Random& random, double a, double b);

@@ -6,7 +6,6 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
-#include "common/random.h"
 #include "net/http_session.h"
 #include "source/proxy_lines.h"
 
@@ -25,10 +24,12 @@ std::vector<std::string> without_duplicates(const std::vector<std::string>& list
 
 }  // namespace
 
-ProxyPool::ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Transport& transport)
+ProxyPool::ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Transport& transport,
+                     common::Random& random)
     : settings_(std::move(settings)),
       clock_(clock),
       transport_(transport),
+      random_(random),
       enabled_(settings_.enabled) {
   if (enabled_) refresh_proxies();
 }
@@ -106,12 +107,7 @@ std::optional<std::string> ProxyPool::get_proxy() {
   if (clock_.now() - last_refresh_.load() > settings_.check_interval) refresh_proxies();
   common::MutexLock lock(mutex_);
   if (proxies_.empty()) return std::nullopt;
-  return proxies_[common::random_index(proxies_.size())];
-}
-
-std::vector<std::string> ProxyPool::proxies() const {
-  common::MutexLock lock(mutex_);
-  return proxies_;
+  return proxies_[random_.index(proxies_.size())];
 }
 
 }  // namespace source

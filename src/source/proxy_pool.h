@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "common/mutex.h"
+#include "common/random.h"
 #include "net/transport.h"
 #include "source/proxy_pool_settings.h"
 
@@ -19,17 +20,15 @@ namespace source {
 class ProxyPool {
  public:
   /// An enabled pool gathers its list at once, asking a proxy list endpoint
-  /// over `transport`.
-  ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Transport& transport);
+  /// over `transport`. Proxies are drawn with `random`.
+  ProxyPool(ProxyPoolSettings settings, common::Clock& clock, net::Transport& transport,
+            common::Random& random = common::system_random());
 
   /// Gathers the list again unless it is young and not empty.
   void refresh_proxies();
 
   /// One proxy URL drawn at random, or nullopt when the pool is off or empty.
   std::optional<std::string> get_proxy();
-
-  /// A copy of the current list (tests and diagnostics).
-  std::vector<std::string> proxies() const;
 
  private:
   /// The configured proxies followed by those of the file or the endpoint.
@@ -40,6 +39,7 @@ class ProxyPool {
   ProxyPoolSettings settings_;
   common::Clock& clock_;
   net::Transport& transport_;
+  common::Random& random_;
   bool enabled_ = false;
   mutable common::Mutex mutex_;
   std::vector<std::string> proxies_ GUARDED_BY(mutex_);

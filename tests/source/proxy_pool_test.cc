@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -28,6 +30,33 @@ using testing_support::TestServer;
 
 const std::vector<std::string> kNoProxies;
 
+// Draws the indexes in turn, from 0 after each restart, and keeps the count
+// it was last asked to draw from.
+class SteppingRandom : public common::Random {
+ public:
+  double between(double a, double b) override { return std::min(a, b); }
+  std::size_t index(std::size_t count) override {
+    last_count = count;
+    return next_++ % count;
+  }
+  void restart() { next_ = 0; }
+
+  std::size_t last_count = 0;
+
+ private:
+  std::size_t next_ = 0;
+};
+
+// The whole list the pool draws from, in its order, drawn through `random`.
+std::vector<std::string> drawn_list(source::ProxyPool& pool, SteppingRandom& random) {
+  random.restart();
+  std::optional<std::string> first = pool.get_proxy();
+  if (!first) return {};
+  std::vector<std::string> list = {*first};
+  while (list.size() < random.last_count) list.push_back(pool.get_proxy().value());
+  return list;
+}
+
 source::ProxyPoolSettings pool_settings(const Json& section) {
   return source::read_proxy_pool_settings(section);
 }
@@ -43,6 +72,7 @@ class ProxyPoolTest : public ::testing::Test {
  protected:
   LogCapture log;
   FakeClock clock;
+  SteppingRandom random;
   net::Transport& transport = net::default_transport();
   TempDir dir;
 };
@@ -51,22 +81,22 @@ TEST_F(ProxyPoolTest, SwitchedOffPoolReadsNothingAndGivesNothing) {
   std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json settings = file_settings(path, Json::array({"http://2.2.2.2:80"}));
   settings["enabled"] = false;
-  source::ProxyPool pool(pool_settings(settings), clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport, random);
   EXPECT_FALSE(pool.get_proxy());
-  EXPECT_EQ(pool.proxies(), kNoProxies);
+  EXPECT_EQ(drawn_list(pool, random), kNoProxies);
   EXPECT_TRUE(log.records().empty()) << "an enabled pool logs its gathering at once";
 }
 
 TEST_F(ProxyPoolTest, MissingSettingsMeanASwitchedOffPool) {
   for (const Json& settings : {Json(), Json::object()}) {
-    source::ProxyPool pool(pool_settings(settings), clock, transport);
+    source::ProxyPool pool(pool_settings(settings), clock, transport, random);
     EXPECT_FALSE(pool.get_proxy());
   }
   EXPECT_TRUE(log.records().empty());
 }
 
 TEST_F(ProxyPoolTest, EnabledWithoutSourcesStaysEmpty) {
-  source::ProxyPool pool(pool_settings(Json{{"enabled", true}}), clock, transport);
+  source::ProxyPool pool(pool_settings(Json{{"enabled", true}}), clock, transport, random);
   EXPECT_EQ(log.messages(Level::kInfo),
             std::vector<std::string>{"代理池更新完成，当前有 0 个代理"});
   clock.advance(7200);
@@ -79,9 +109,9 @@ TEST_F(ProxyPoolTest, FileLinesAreTrimmedAndCommentsSkipped) {
       dir.write("proxies.txt",
                 "http://1.1.1.1:80\r\n\r\n# comment\n   # indented comment\n  2.2.2.2:3128  \r"
                 "socks5://u:p@3.3.3.3:1080\n\n");
-  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport);
-  EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "2.2.2.2:3128",
-                                                      "socks5://u:p@3.3.3.3:1080"}));
+  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport, random);
+  EXPECT_EQ(drawn_list(pool, random), (std::vector<std::string>{"http://1.1.1.1:80", "2.2.2.2:3128",
+                                                                "socks5://u:p@3.3.3.3:1080"}));
   EXPECT_EQ(log.messages(Level::kInfo),
             (std::vector<std::string>{"从文件 " + path + " 成功加载 3 个代理",
                                       "代理池更新完成，当前有 3 个代理"}));
@@ -92,24 +122,25 @@ TEST_F(ProxyPoolTest, ConfiguredProxiesComeFirstWithoutDuplicates) {
   source::ProxyPool pool(
       pool_settings(file_settings(path, Json::array({"http://1.1.1.1:80", "http://2.2.2.2:80", 5,
                                                      nullptr, "http://1.1.1.1:80"}))),
-      clock, transport);
-  EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80",
-                                                      "http://3.3.3.3:80", "3.3.3.3:80"}));
+      clock, transport, random);
+  EXPECT_EQ(drawn_list(pool, random),
+            (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80", "http://3.3.3.3:80",
+                                      "3.3.3.3:80"}));
   EXPECT_TRUE(log.has(Level::kInfo, "从文件 " + path + " 成功加载 3 个代理"));
 }
 
 TEST_F(ProxyPoolTest, ByteOrderMarkStaysInFrontOfTheFirstProxy) {
   std::string path = dir.write("proxies.txt", "\xEF\xBB\xBFhttp://1.1.1.1:80\n");
-  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport);
-  EXPECT_EQ(pool.proxies(), std::vector<std::string>{"\xEF\xBB\xBFhttp://1.1.1.1:80"});
+  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport, random);
+  EXPECT_EQ(drawn_list(pool, random), std::vector<std::string>{"\xEF\xBB\xBFhttp://1.1.1.1:80"});
 }
 
 TEST_F(ProxyPoolTest, MissingFileLeavesTheConfiguredProxies) {
   std::string path = dir.path("absent.txt");
   source::ProxyPool pool(
       pool_settings(file_settings(path, Json::array({"http://1.1.1.1:80", "2.2.2.2:80"}))), clock,
-      transport);
-  EXPECT_EQ(pool.proxies().size(), 2u);
+      transport, random);
+  EXPECT_EQ(drawn_list(pool, random).size(), 2u);
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"代理文件 " + path + " 不存在"});
   EXPECT_EQ(log.messages(Level::kInfo),
@@ -122,8 +153,8 @@ TEST_F(ProxyPoolTest, UnreadableFilesGiveNoneOfTheirLines) {
   for (const std::string& path : {dir.path("folder"), not_utf8}) {
     LogCapture capture;
     source::ProxyPool pool(pool_settings(file_settings(path, Json::array({"http://9.9.9.9:80"}))),
-                           clock, transport);
-    EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://9.9.9.9:80"}) << path;
+                           clock, transport, random);
+    EXPECT_EQ(drawn_list(pool, random), std::vector<std::string>{"http://9.9.9.9:80"}) << path;
     std::vector<std::string> errors = capture.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u) << path;
     EXPECT_EQ(errors[0].rfind("从文件加载代理失败: ", 0), 0u) << errors[0];
@@ -139,37 +170,38 @@ TEST_F(ProxyPoolTest, OtherSourceKindsOrAnEmptyPathAddNothing) {
   Json no_url = {{"enabled", true}, {"proxy_source", "api"}};
   for (const Json& settings : {capitals, empty_path, no_url}) {
     LogCapture capture;
-    source::ProxyPool pool(pool_settings(settings), clock, transport);
-    EXPECT_EQ(pool.proxies(), kNoProxies);
+    source::ProxyPool pool(pool_settings(settings), clock, transport, random);
+    EXPECT_EQ(drawn_list(pool, random), kNoProxies);
     EXPECT_EQ(capture.records().size(), 1u) << settings.dump();
   }
 }
 
 TEST_F(ProxyPoolTest, EmptyListIsNeverGatheredAgain) {
   std::string path = dir.path("later.txt");
-  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport);
+  source::ProxyPool pool(pool_settings(file_settings(path)), clock, transport, random);
   dir.write("later.txt", "http://1.1.1.1:80\n");
   clock.advance(7200);
   EXPECT_FALSE(pool.get_proxy());
-  EXPECT_EQ(pool.proxies(), kNoProxies);
+  EXPECT_EQ(drawn_list(pool, random), kNoProxies);
 }
 
 TEST_F(ProxyPoolTest, OldListIsGatheredAgainOnTheNextDraw) {
   std::string path = dir.path("later.txt");
   Json settings = file_settings(path, Json::array({"http://1.1.1.1:80"}));
   settings["check_interval"] = 60;
-  source::ProxyPool pool(pool_settings(settings), clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport, random);
   dir.write("later.txt", "http://2.2.2.2:80\n");
 
   clock.advance(59);
   pool.refresh_proxies();  // young and not empty: nothing happens
   clock.advance(1);
   EXPECT_EQ(pool.get_proxy(), "http://1.1.1.1:80");  // not more than the interval yet
-  EXPECT_EQ(pool.proxies().size(), 1u);
+  EXPECT_EQ(drawn_list(pool, random).size(), 1u);
 
   clock.advance(0.5);
   pool.get_proxy();
-  EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80"}));
+  EXPECT_EQ(drawn_list(pool, random),
+            (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80"}));
   EXPECT_EQ(log.count(Level::kInfo, "代理池更新完成，当前有 2 个代理"), 1);
 }
 
@@ -177,7 +209,7 @@ TEST_F(ProxyPoolTest, ZeroIntervalGathersBeforeEveryDraw) {
   std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\n");
   Json settings = file_settings(path);
   settings["check_interval"] = 0;
-  source::ProxyPool pool(pool_settings(settings), clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport, random);
   clock.advance(0.5);
   pool.get_proxy();
   clock.advance(0.5);
@@ -197,7 +229,7 @@ TEST_F(ProxyPoolTest, SeveralThreadsDrawWhileTheListIsGatheredAgain) {
   std::string path = dir.write("proxies.txt", "http://1.1.1.1:80\nhttp://2.2.2.2:80\n");
   Json settings = file_settings(path);
   settings["check_interval"] = 0;
-  source::ProxyPool pool(pool_settings(settings), clock, transport);
+  source::ProxyPool pool(pool_settings(settings), clock, transport, random);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
@@ -208,7 +240,7 @@ TEST_F(ProxyPoolTest, SeveralThreadsDrawWhileTheListIsGatheredAgain) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(pool.proxies().size(), 2u);
+  EXPECT_EQ(drawn_list(pool, random).size(), 2u);
 }
 
 // Refused as the settings are read, before the pool gathers anything.
@@ -220,7 +252,7 @@ TEST_F(ProxyPoolTest, MalformedSettingsOfAnEnabledPoolAreRefused) {
   for (Json settings : {text_interval, null_interval, array_proxy, object_proxy}) {
     EXPECT_THROW(pool_settings(settings), common::Fatal) << settings.dump();
     settings["enabled"] = false;
-    EXPECT_NO_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport); })
+    EXPECT_NO_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport, random); })
         << settings.dump();
   }
 }
@@ -243,8 +275,8 @@ TEST_F(ProxyEndpointTest, BodyLinesAreSplitAtLineFeeds) {
   list.body = "http://2.2.2.2:80\r\n# comment\n\n 3.3.3.3:8080 \nhttp://1.1.1.1:80";
   server.serve("/proxies", list);
   std::string url = server.url("/proxies?count=3");
-  source::ProxyPool pool(pool_settings(endpoint_settings(url)), clock, transport);
-  EXPECT_EQ(pool.proxies(),
+  source::ProxyPool pool(pool_settings(endpoint_settings(url)), clock, transport, random);
+  EXPECT_EQ(drawn_list(pool, random),
             (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80", "3.3.3.3:8080"}));
   EXPECT_EQ(log.messages(Level::kInfo),
             (std::vector<std::string>{"从API " + url + " 成功加载 3 个代理",
@@ -258,19 +290,20 @@ TEST_F(ProxyEndpointTest, CarriageReturnsAloneDoNotEndLines) {
   Reply list;
   list.body = "http://2.2.2.2:80\rhttp://3.3.3.3:80\r";
   server.serve("/proxies", list);
-  source::ProxyPool pool(pool_settings(endpoint_settings(server.url("/proxies"))), clock,
-                         transport);
-  EXPECT_EQ(pool.proxies(), (std::vector<std::string>{"http://1.1.1.1:80",
-                                                      "http://2.2.2.2:80\rhttp://3.3.3.3:80"}));
+  source::ProxyPool pool(pool_settings(endpoint_settings(server.url("/proxies"))), clock, transport,
+                         random);
+  EXPECT_EQ(
+      drawn_list(pool, random),
+      (std::vector<std::string>{"http://1.1.1.1:80", "http://2.2.2.2:80\rhttp://3.3.3.3:80"}));
 }
 
 TEST_F(ProxyEndpointTest, RefusedListLeavesTheConfiguredProxies) {
   Reply refused;
   refused.status = 503;
   server.serve("/proxies", refused);
-  source::ProxyPool pool(pool_settings(endpoint_settings(server.url("/proxies"))), clock,
-                         transport);
-  EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://1.1.1.1:80"});
+  source::ProxyPool pool(pool_settings(endpoint_settings(server.url("/proxies"))), clock, transport,
+                         random);
+  EXPECT_EQ(drawn_list(pool, random), std::vector<std::string>{"http://1.1.1.1:80"});
   EXPECT_EQ(log.messages(Level::kWarning),
             std::vector<std::string>{"从API获取代理失败，状态码: 503"});
   EXPECT_EQ(server.requests().size(), 1u);  // no retries outside the shared session
@@ -286,8 +319,8 @@ TEST_F(ProxyEndpointTest, RequestFailuresAreLogged) {
   bad_timeout["timeout"] = "10";
   for (const Json& settings : {endpoint_settings(closed_url), bad_timeout}) {
     LogCapture capture;
-    source::ProxyPool pool(pool_settings(settings), clock, transport);
-    EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://1.1.1.1:80"});
+    source::ProxyPool pool(pool_settings(settings), clock, transport, random);
+    EXPECT_EQ(drawn_list(pool, random), std::vector<std::string>{"http://1.1.1.1:80"});
     std::vector<std::string> errors = capture.messages(Level::kError);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("从API获取代理失败: ", 0), 0u) << errors[0];
@@ -299,8 +332,8 @@ TEST_F(ProxyEndpointTest, ListIsAskedForOverTheGivenTransportAsAShortAnswer) {
   FaultTransport faulty;
   faulty.fail(1, net::ErrorKind::kConnect);
   source::ProxyPool pool(pool_settings(endpoint_settings("http://proxies.test/list")), clock,
-                         faulty);
-  EXPECT_EQ(pool.proxies(), std::vector<std::string>{"http://1.1.1.1:80"});
+                         faulty, random);
+  EXPECT_EQ(drawn_list(pool, random), std::vector<std::string>{"http://1.1.1.1:80"});
   EXPECT_EQ(log.messages(Level::kError),
             std::vector<std::string>{"从API获取代理失败: injected fault in exchange 1"});
   ASSERT_EQ(faulty.requests().size(), 1u);  // no retries outside the shared session
