@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "cms/content_form.h"
 #include "cms/form_encoding.h"
@@ -46,13 +47,38 @@ Importer::Importer(const config::Settings& settings, ImportParts parts)
       site_outage_(settings.site_outage_wait, parts.clock,
                    [this] { return receive_api_answers(); }) {}
 
-bool Importer::receive_api_answers() {
-  if (settings_.maccms_url.empty()) return false;
+bool Importer::receive_api_answers() { return !probe_site().counts_toward_outage; }
+
+cms::ReplyVerdict Importer::probe_site() {
+  cms::ReplyVerdict verdict;
+  verdict.counts_toward_outage = true;
+  if (settings_.maccms_url.empty()) return verdict;
   cms::ReceivePost probe;
   probe.endpoint = cms::receive_endpoint(settings_.maccms_url, process::kDefaultKind);
   probe.user_agent = source::random_user_agent(parts_.random);
   probe.timeout = settings_.probe_timeout;
-  return !cms::read_probe_reply(cms::send_post(parts_.transport, probe)).counts_toward_outage;
+  SiteAnswers::Ticket ticket = site_answers_.sending();
+  verdict = cms::read_probe_reply(cms::send_post(parts_.transport, probe));
+  if (!verdict.counts_toward_outage) site_answers_.answered(ticket);
+  return verdict;
+}
+
+bool Importer::site_moved_past(SiteAnswers::Ticket ticket, bool told_held, const std::string& title,
+                               const source::PageContext& page, Attempts& attempts) {
+  if (site_answers_.answered_after(ticket)) return true;
+  if (!told_held) {
+    common::log_info(
+        "《" + title +
+        "》的提交已发送但未收到站点回复，可能仍在站点队列中: 站点答复其后的请求之前不重发" +
+        page.source_naming);
+  }
+  double sent_at = parts_.clock.now();
+  cms::ReplyVerdict probe = probe_site();
+  if (!probe.counts_toward_outage) return true;
+  site_outage_.record_unreachable(sent_at);
+  // What the probe met, the copy it stood in for would have met.
+  if (probe.error) attempts.verdict.error = std::move(probe.error);
+  return false;
 }
 
 // The pause after a replied record. The reply is already counted, so a pause
@@ -71,17 +97,43 @@ void Importer::pause_after_reply(std::size_t position, const std::string& title,
 Importer::Attempts Importer::post_record(const net::Request& post, const std::string& title,
                                          const source::PageContext& page) {
   Attempts attempts;
+  // The last attempt went out whole and got no usable reply: it may still
+  // wait in the site's queue, so no copy follows it until the site has
+  // answered a request sent after it.
+  std::optional<SiteAnswers::Ticket> maybe_queued;
+  bool told_held = false;  // the line saying so was logged
   for (int retry = 0;; ++retry) {
     bool site_may_answer = site_outage_.wait_until_reachable();
     if (!site_may_answer) {
       parts_.stop.stop(report::StopReason::kSiteDown);
-      // A record not sent yet is left for the next run.
+      // A record not sent yet is left for the next run; one perhaps still
+      // queued at a site given up gets no last copy.
       if (attempts.sent == 0) return attempts;
+      if (maybe_queued && !site_answers_.answered_after(*maybe_queued)) return attempts;
+    }
+    if (maybe_queued && site_may_answer &&
+        !site_moved_past(*maybe_queued, std::exchange(told_held, true), title, page, attempts)) {
+      // The probe took this attempt's turn.
+      if (retry >= retry_policy_.retries) return attempts;
+      double wait =
+          retry_wait(retry_policy_, retry + 1, attempts.verdict, parts_.clock.now(), parts_.random);
+      common::log_debug("探测站点未获答复，" + report::one_decimal(wait) + " 秒后再确认《" + title +
+                        "》可否重发" + page.source_naming);
+      parts_.clock.sleep(wait);
+      continue;
     }
     double sent_at = parts_.clock.now();
+    SiteAnswers::Ticket ticket = site_answers_.sending();
     attempts.verdict = cms::read_reply(cms::send_post(parts_.transport, post), page.kind);
     ++attempts.sent;
     const cms::ReplyVerdict& verdict = attempts.verdict;
+    maybe_queued.reset();
+    told_held = false;
+    if (verdict.sent_unanswered) {
+      maybe_queued = ticket;
+    } else if (!verdict.counts_toward_outage) {
+      site_answers_.answered(ticket);
+    }
     if (verdict.cut_short) {
       common::log_debug(parts_.mask("《" + title + "》的站点回复不完整(" + verdict.error->message +
                                     ")，但已是完整的回答"));

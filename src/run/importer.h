@@ -23,6 +23,7 @@
 #include "report/counters.h"
 #include "run/post_retry.h"
 #include "run/run_stop.h"
+#include "run/site_answers.h"
 #include "run/site_outage.h"
 #include "run/title_gate.h"
 #include "source/page_context.h"
@@ -45,7 +46,8 @@ struct ImportParts {
 
 /// Posts prepared records to the site's receive API: builds each record's
 /// form, sends it (one post per title in flight, repeated while the site
-/// cannot have stored it, held while the site is down), classifies the
+/// cannot have stored it or once a lost post cannot still be queued, held
+/// while the site is down), classifies the
 /// reply, echoes the site's message and counts the record exactly once as a
 /// success or a failure, then pauses. Failure lines name the record and the
 /// source of its page; no line carries the receive password.
@@ -105,15 +107,29 @@ class Importer {
   /// False when the pause after a reply is always none (both bounds 0).
   bool pauses_after_reply() const;
   /// Sends a post, again while the site cannot have stored it or a repeat
-  /// is harmless, and waits while the site is down. When the site is given
-  /// up the run stops: a post already sent gets one last attempt, one not
-  /// yet sent is not sent.
+  /// is harmless, and waits while the site is down. An attempt sent whole
+  /// without a usable reply may still be queued at the site: the next goes
+  /// out only once the site has answered a request sent after it (another
+  /// post, or a probe sent for it, which takes an attempt's turn), so no two
+  /// copies of one record are ever at the site together. When the site is
+  /// given up the run stops: a post already sent gets one last attempt
+  /// unless it may still be queued, one not yet sent is not sent.
   Attempts post_record(const net::Request& post, const std::string& title,
                        const source::PageContext& page);
   /// `post` once more without its 4-byte characters, when the site's empty
   /// answer says its table refused them; nullopt when there were none.
   std::optional<Attempts> post_without_four_byte_chars(net::Request& post, ReadyRecord& ready,
                                                        const source::PageContext& page);
+  /// Whether the site has answered a request sent after the one numbered
+  /// `ticket` (a post of `title` left without a usable reply); when not yet,
+  /// it probes the site once and tells whether the probe was answered (a
+  /// probe left unanswered counts toward an outage, and its error becomes
+  /// the last one of `attempts`). Logs why the post waits unless `told_held`.
+  bool site_moved_past(SiteAnswers::Ticket ticket, bool told_held, const std::string& title,
+                       const source::PageContext& page, Attempts& attempts);
+  /// Sends the receive API a post without the password (which the site
+  /// refuses without touching any record) and reads its answer.
+  cms::ReplyVerdict probe_site();
   /// Counts one record whose posts got no reply at all.
   void count_unanswered(const Attempts& attempts, std::size_t position, const std::string& title,
                         const source::PageContext& page);
@@ -124,6 +140,7 @@ class Importer {
   ImportParts parts_;
   PostRetryPolicy retry_policy_;
   TitleGate title_gate_;
+  SiteAnswers site_answers_;
   SiteOutage site_outage_;
 };
 

@@ -125,6 +125,48 @@ TEST_F(UnansweredPostsTest, PostsNeverAnsweredFailUnconfirmedWithTheFirstAndLast
   EXPECT_NE(out.str().find(", 失败: 1, 未确认: 1, 耗时: "), std::string::npos) << out.str();
 }
 
+// The site's workers stall: every request waits in its queue past the read
+// time-out, and when they wake they handle the queue at once, each checking
+// for its name before any stores. A record is posted again only after the
+// site answered a request sent after its last post, so the queue never holds
+// two copies of one record and nothing is stored twice.
+TEST_F(UnansweredPostsTest, AStalledSiteNeverHoldsTwoCopiesOfARecord) {
+  for (int threads : {1, 3}) {
+    FakeReceiveSite site(kPassword, 6,
+                         [](int nth) { return nth <= 12 ? Decision{Trouble::kHold} : Decision{}; });
+    site.pass_time_on(clock);
+    out.str("");
+    report::Totals totals = collect(site, {{"threads", threads}});
+    EXPECT_EQ(site.most_copies_held(), 1) << threads << " threads";
+    EXPECT_EQ(site.stored().size(), 6u) << threads << " threads";
+    EXPECT_EQ(totals.success, 6) << threads << " threads";
+    EXPECT_EQ(totals.inserted + totals.no_update, 6) << threads << " threads";
+    EXPECT_EQ(totals.resent, totals.no_update) << threads << " threads";
+    EXPECT_GT(totals.resent, 0) << threads << " threads";
+    EXPECT_TRUE(log.has_containing(
+        Level::kInfo,
+        "》的提交已发送但未收到站点回复，可能仍在站点队列中: 站点答复其后的请求之前不重发"))
+        << threads << " threads";
+  }
+}
+
+// A post that found no connection was never sent: its retry is not held
+// back, while one sent without a reply waits for an answered probe.
+TEST_F(UnansweredPostsTest, OnlyAPostThatWasSentWaitsForTheSiteToAnswerALaterRequest) {
+  struct Case {
+    Trouble first;
+    int exchanges;  // for the one record
+  } cases[] = {{Trouble::kRefuse, 2}, {Trouble::kSilent, 3}, {Trouble::kStoreThenBreak, 3}};
+  for (const auto& c : cases) {
+    FakeReceiveSite site(kPassword, 1,
+                         [&](int nth) { return nth == 1 ? Decision{c.first} : Decision{}; });
+    site.pass_time_on(clock);
+    report::Totals totals = collect(site, {{"threads", 1}});
+    EXPECT_EQ(totals.success, 1) << static_cast<int>(c.first);
+    EXPECT_EQ(site.exchanges(), c.exchanges) << static_cast<int>(c.first);
+  }
+}
+
 // A site that never answers, or whose replies drip and stop, with the
 // default settings: the run ends within its bound whatever the number of
 // records, and no record that was never posted is counted collected.

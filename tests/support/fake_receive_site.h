@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,7 +20,11 @@ namespace testing_support {
 /// stores records by name and answers like the real site ("新加入库，成功ok。",
 /// "无需更新。", "非法使用err" for a post without the password). `trouble`
 /// may take over any exchange first (an outage, a gateway error, a reset
-/// after the record was stored). Safe for several threads.
+/// after the record was stored, a stall). Requests held in a stall are
+/// handled together before the next request the site answers, each checking
+/// for its name before any of them stores, as a MacCMS site's workers woken
+/// together do: copies of one record held together are stored twice.
+/// Safe for several threads.
 class FakeReceiveSite : public net::Transport {
  public:
   /// What happens to one receive-API exchange before the site sees it.
@@ -31,6 +36,7 @@ class FakeReceiveSite : public net::Transport {
     kStoreThenCutShort,  // the site stores it and answers, the connection breaks mid-body
     kSilent,             // the request is sent, no reply comes until the read time-out
     kDripThenStop,       // a reply drips until the request's overall deadline
+    kHold,  // the site's workers stall: the request waits in its queue, the read times out
   };
   struct Decision {
     Trouble trouble = Trouble::kNone;
@@ -74,7 +80,14 @@ class FakeReceiveSite : public net::Transport {
       ++exchanges_;
       if (rule_) decision = rule_(exchanges_);
     }
+    if (decision.trouble == Trouble::kHold) {
+      hold(request.body);
+      if (clock_) clock_->advance(request.read_timeout);
+      return broken(net::ErrorKind::kReadTimeout, "读取超时");
+    }
+    if (decision.trouble != Trouble::kRefuse) wake();
     switch (decision.trouble) {
+      case Trouble::kHold:
       case Trouble::kRefuse:
         return broken(net::ErrorKind::kConnect, "Connection refused");
       case Trouble::kAnswer: {
@@ -102,8 +115,8 @@ class FakeReceiveSite : public net::Transport {
     return answered(200, receive(request.body));
   }
 
-  /// How often the site stored each record by name (a stored record is
-  /// never stored twice, so every count is 1).
+  /// How often the site stored each record by name (only copies held
+  /// together are stored twice).
   std::map<std::string, int> stored() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return stored_;
@@ -112,16 +125,48 @@ class FakeReceiveSite : public net::Transport {
     std::lock_guard<std::mutex> guard(mutex_);
     return exchanges_;
   }
+  /// The most copies of one record the site held at one time.
+  int most_copies_held() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return most_copies_held_;
+  }
 
  private:
+  static std::string field(const cms::Form& form, const std::string& name) {
+    for (const auto& [key, value] : form) {
+      if (key == name) return value;
+    }
+    return "";
+  }
+
+  void hold(const std::string& body) {
+    cms::Form form = maccms_fixtures::as_stored(maccms_fixtures::decode_body(body));
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_.push_back(form);
+    if (field(form, "pass") != password_) return;
+    int copies = 0;
+    for (const cms::Form& other : held_) {
+      copies +=
+          field(other, "pass") == password_ && field(other, "vod_name") == field(form, "vod_name");
+    }
+    most_copies_held_ = std::max(most_copies_held_, copies);
+  }
+
+  // The held requests, handled together: every check runs before any store.
+  void wake() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::map<std::string, int> before = stored_;
+    for (const cms::Form& form : held_) {
+      std::string name = field(form, "vod_name");
+      if (field(form, "pass") == password_ && !before.count(name)) ++stored_[name];
+    }
+    held_.clear();
+  }
+
   std::string receive(const std::string& body) {
     cms::Form form = maccms_fixtures::as_stored(maccms_fixtures::decode_body(body));
-    std::string pass, name;
-    for (const auto& [field, value] : form) {
-      if (field == "pass") pass = value;
-      if (field == "vod_name") name = value;
-    }
-    if (pass != password_) return R"({"code":3002,"msg":"非法使用err"})";
+    std::string name = field(form, "vod_name");
+    if (field(form, "pass") != password_) return R"({"code":3002,"msg":"非法使用err"})";
     if (utf8_table_ && holds_four_byte_chars(form)) return "";
     std::lock_guard<std::mutex> guard(mutex_);
     if (stored_.count(name)) return R"({"code":1001,"msg":"无需更新。"})";
@@ -145,6 +190,8 @@ class FakeReceiveSite : public net::Transport {
   std::string feed_;
   mutable std::mutex mutex_;
   int exchanges_ = 0;                  // guarded by mutex_
+  std::vector<cms::Form> held_;        // guarded by mutex_
+  int most_copies_held_ = 0;           // guarded by mutex_
   std::map<std::string, int> stored_;  // guarded by mutex_
 };
 
