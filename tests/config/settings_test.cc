@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/failure.h"
@@ -58,6 +60,32 @@ std::string shown(source::ProxySource source) {
   return "";
 }
 
+// A filter list: its entries, an entry that is no text as "fails: …".
+template <typename Entry, typename Text>
+std::string shown_list(const common::Checked<std::vector<common::Checked<Entry>>>& list,
+                       Text text) {
+  try {
+    std::string out = "[";
+    for (const auto& entry : list.get()) {
+      if (out.size() > 1) out += ", ";
+      try {
+        out += shown(text(entry.get()));
+      } catch (const common::Failure& failure) {
+        out += "fails: " + failure.message();
+      }
+    }
+    return out + "]";
+  } catch (const common::Failure& failure) {
+    return "fails: " + failure.message();
+  }
+}
+
+std::string shown(const service::RunNoticeSettings& notice) {
+  return shown(notice.url) +
+         (notice.format == service::RunNoticeSettings::Format::kChat ? ", chat" : ", json") +
+         (notice.on == service::RunNoticeSettings::When::kProblems ? ", on problems" : ", always");
+}
+
 // The pool section's settings.
 template <typename Read>
 std::string pool_setting(const config::Settings& settings, Read read) {
@@ -89,6 +117,59 @@ const std::map<std::string, Reading>& readings() {
       {"state_file",
        [](const S& s) { return s.state_file ? shown(*s.state_file) : "beside the configuration"; }},
       {"notify", [](const S& s) { return s.notify ? shown(s.notify->url) : "none"; }},
+      {"notify.url", [](const S& s) { return s.notify ? shown(*s.notify) : "none"; }},
+      {"notify.format", [](const S& s) { return s.notify ? shown(*s.notify) : "none"; }},
+      {"notify.on", [](const S& s) { return s.notify ? shown(*s.notify) : "none"; }},
+      {"logging.level", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
+      // Item preparation takes a missing switch as on, the re-mapping as off.
+      {"enable_name_mapping",
+       [](const S& s) {
+         return "prepares " + shown(s.preparation.name_mapping) + ", re-maps " +
+                shown(s.type_ids.enabled);
+       }},
+      {"default_type_id",
+       [](const S& s) {
+         return shown(s.preparation.default_type_id) + ", configured " +
+                shown(s.type_ids.default_configured);
+       }},
+      {"title_replace_rules",
+       [](const S& s) {
+         std::vector<std::string> patterns;
+         for (const auto& rule : s.validation.titles.rules) patterns.push_back(rule.pattern);
+         return shown(patterns);
+       }},
+      {"filter_keywords",
+       [](const S& s) {
+         return shown_list(s.validation.filters.keywords, [](const std::string& t) { return t; });
+       }},
+      {"enable_filter", [](const S& s) { return shown(s.validation.filters.rules_enabled); }},
+      {"filter_rules",
+       [](const S& s) {
+         return shown_list(s.validation.filters.rules,
+                           [](const process::FilterRule& rule) { return rule.lower; });
+       }},
+      {"extra_fields",
+       [](const S& s) {
+         return std::to_string(s.extra_fields.size()) + " fields" +
+                (s.extra_fields.size() < 5 ? " " + shown(s.extra_fields) : "");
+       }},
+      {"play_from_map",
+       [](const S& s) {
+         std::vector<std::string> renames;
+         for (const auto& [from, to] : s.validation.play_sources.renames) {
+           renames.push_back(from + " → " + to);
+         }
+         std::sort(renames.begin(), renames.end());
+         return shown(renames);
+       }},
+      {"play_from_allow",
+       [](const S& s) {
+         const auto& allowed = s.validation.play_sources.allowed;
+         if (!allowed) return std::string("all");
+         std::vector<std::string> codes(allowed->begin(), allowed->end());
+         std::sort(codes.begin(), codes.end());
+         return shown(codes);
+       }},
       {"logging", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
       {"collect_urls",
        [](const S& s) {
@@ -110,6 +191,8 @@ const std::map<std::string, Reading>& readings() {
          return shown(s.proxy_pool_enabled) + ", " +
                 pool_setting(s, [](const P& p) { return shown(p.enabled); });
        }},
+      {"proxy_pool.enabled",
+       [](const S& s) { return pool_setting(s, [](const P& p) { return shown(p.enabled); }); }},
       {"proxy_pool.proxies",
        [](const S& s) { return pool_setting(s, [](const P& p) { return shown(p.proxies); }); }},
       {"proxy_pool.check_interval",
@@ -144,8 +227,10 @@ Json document_with(const Row& row) {
   Json document = Json::parse(row.with);
   if (!row.value) return document;
   std::string key = row.key;
-  if (key.rfind("proxy_pool.", 0) == 0) {
-    document["proxy_pool"][key.substr(11)] = Json::parse(row.value);
+  if (auto dot = key.find('.'); dot != std::string::npos) {
+    Json& section = document[key.substr(0, dot)];
+    if (!section.is_object()) section = Json::object();
+    section[key.substr(dot + 1)] = Json::parse(row.value);
   } else {
     document[key] = Json::parse(row.value);
   }
@@ -154,6 +239,8 @@ Json document_with(const Row& row) {
 
 // The pool switched on, for the values only a pool that is on refuses.
 constexpr const char* kPoolOn = R"({"proxy_pool": {"enabled": true}})";
+// A notice that can be sent, for the keys beside its URL.
+constexpr const char* kNotice = R"({"notify": {"url": "http://n/"}})";
 
 // What reading `document` gives for `key`, or how start-up ends.
 std::string read_as(const std::string& key, const Json& document) {
@@ -247,6 +334,53 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"notify", R"({"url": "https://hook.test/?key=k"})", "'https://hook.test/?key=k'"},
       {"notify", R"({"url": "hook.test"})", "none",
        "配置问题: 'notify.url' 应为 http:// 或 https:// 地址，不发送运行通知"},
+      {"notify.url", R"("https://hook.test/")", "'https://hook.test/', json, always"},
+      {"notify.url", "5", "none",
+       "配置问题: 'notify.url' 应为 http:// 或 https:// 地址，不发送运行通知"},
+      {"notify.format", R"("chat")", "'http://n/', chat, always", nullptr, kNotice},
+      {"notify.format", R"("xml")", "none",
+       "配置问题: 'notify.format' 应为 \"json\" 或 \"chat\"，不发送运行通知", kNotice},
+      {"notify.on", R"("problems")", "'http://n/', json, on problems", nullptr, kNotice},
+      {"notify.on", R"("never")", "none",
+       "配置问题: 'notify.on' 应为 \"always\" 或 \"problems\"，不发送运行通知", kNotice},
+      {"logging.level", R"("WARNING")", "WARNING"},
+      {"logging.level", R"("warning")", "WARNING"},
+      {"logging.level", "null", "refused: 'logging.level' 应为文本，而不是空值"},
+      {"enable_name_mapping", nullptr, "prepares true, re-maps false"},
+      {"enable_name_mapping", "true", "prepares true, re-maps true"},
+      {"enable_name_mapping", R"("false")", "prepares true, re-maps true"},
+      {"enable_name_mapping", "0", "prepares false, re-maps false"},
+      {"default_type_id", nullptr, "0, configured false"},
+      {"default_type_id", "7", "7, configured true"},
+      {"default_type_id", R"("0")", "0, configured true"},
+      {"default_type_id", "0", "0, configured false"},
+      // Unused while the re-mapping is off.
+      {"default_type_id", R"("abc")", "0, configured true"},
+      {"title_replace_rules", nullptr, "[]"},
+      {"title_replace_rules", R"({"HD$": "", "": "x", "a": null})", "['HD$']"},
+      {"title_replace_rules", "[]", "[]"},
+      {"filter_keywords", nullptr, "[]"},
+      {"filter_keywords", R"(["预告", "花絮"])", "['预告', '花絮']"},
+      {"filter_keywords", R"("预告")", "['预告']"},
+      {"filter_keywords", R"(["预告", 1])", "['预告', fails: 过滤关键词 应为文本，而不是数字 1]"},
+      {"filter_keywords", "5", "fails: 'filter_keywords' 应为文本列表，而不是数字 5"},
+      {"enable_filter", nullptr, "false"},
+      {"enable_filter", R"("no")", "true"},
+      {"filter_rules", nullptr, "[]"},
+      // Entries that are not set are left out.
+      {"filter_rules", R"(["HD", null, ""])", "['hd']"},
+      {"filter_rules", "{}", "fails: 'filter_rules' 应为文本列表，而不是对象 {}"},
+      {"extra_fields", nullptr, "28 fields"},
+      {"extra_fields", "[]", "0 fields []"},
+      {"extra_fields", R"(["vod_lang", 5])", "1 fields ['vod_lang']"},
+      {"extra_fields", R"("vod_lang")", "28 fields"},
+      {"play_from_map", nullptr, "[]"},
+      {"play_from_map", R"({"ckm3u8": "m3u8", "x": 5})", "['ckm3u8 → m3u8']"},
+      {"play_from_map", "[]", "[]"},
+      {"play_from_allow", nullptr, "all"},
+      {"play_from_allow", "[]", "all"},
+      {"play_from_allow", R"(["m3u8", 5])", "['m3u8']"},
+      {"play_from_allow", "[5]", "[]"},
       {"logging", nullptr, "INFO"},
       {"logging", R"({"level": "debug"})", "DEBUG"},
       {"logging", R"({"level": "verbose"})", "INFO"},
@@ -276,6 +410,9 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"proxy_pool", R"({"enabled": "yes"})", "true, true"},
       {"proxy_pool", "[]", "refused: 'proxy_pool' 应为对象，而不是列表"},
       {"proxy_pool", "null", "refused: 'proxy_pool' 应为对象，而不是空值"},
+      {"proxy_pool.enabled", nullptr, "false"},
+      {"proxy_pool.enabled", R"("no")", "true"},
+      {"proxy_pool.enabled", "0", "false"},
       {"proxy_pool.proxies", nullptr, "[]"},
       {"proxy_pool.proxies", R"(["a:1", 5, null, "b:2"])", "['a:1', 'b:2']"},
       {"proxy_pool.proxies", R"("a:1")", "[]"},
@@ -389,6 +526,23 @@ TEST(SettingsTest, TheTablesDefaultsAreTheCodes) {
     ++compared;
   }
   EXPECT_GE(compared, 10);
+}
+
+// Every key of the configuration table has its readings above, but those
+// the settings do not hold: the category mapping is the configuration
+// check's (config_check_test), `bind` reads its own two, and a source's keys
+// are read into its entry (source_entry_test) and its own rules
+// (source_settings_test).
+TEST(SettingsTest, EveryKeyOfTheTableIsReadHere) {
+  const std::set<std::string> elsewhere = {"category_mapping", "target_categories",
+                                           "category_synonyms"};
+  for (const config::KeyRow& row : config::config_keys()) {
+    if (row.level == config::Level::kSource) continue;
+    const std::string key = row.section.empty()
+                                ? std::string(row.key)
+                                : std::string(row.section) + "." + std::string(row.key);
+    EXPECT_TRUE(readings().contains(key) || elsewhere.contains(key)) << key;
+  }
 }
 
 }  // namespace
