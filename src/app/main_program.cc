@@ -226,6 +226,7 @@ int main_program(int argc, char** argv) {
     // The check reads the document as it stands for bind's proposals.
     Json check_document = choices.check ? document : Json();
     config::Configuration configuration = config::read_configuration(std::move(document));
+    config::resolve_paths(configuration.settings, config_path);
     common::Logger::instance().set_threshold(configuration.settings.log_level);
     if (!select_chosen_sources(choices, configuration.settings)) return kUnknownSourceStatus;
     log_name_mapping(configuration);

@@ -13,4 +13,11 @@ std::string beside_configuration(const std::string& config_path, const std::stri
   return (folder / given).lexically_normal().string();
 }
 
+void resolve_paths(Settings& settings, const std::string& config_path) {
+  if (settings.state_file) {
+    settings.state_file = beside_configuration(config_path, *settings.state_file);
+  }
+  settings.proxy_pool.file_path = beside_configuration(config_path, settings.proxy_pool.file_path);
+}
+
 }  // namespace config

@@ -7,7 +7,6 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
-#include "config/config_paths.h"
 
 namespace state {
 
@@ -54,7 +53,7 @@ std::string default_state_path(const std::string& config_path, const PackageFold
 
 std::string state_path_for(const std::optional<std::string>& state_file,
                            const std::string& config_path, const PackageFolders& package) {
-  if (state_file) return config::beside_configuration(config_path, *state_file);
+  if (state_file) return *state_file;
   if (config_path.empty()) return "";
   return default_state_path(config_path, package);
 }

@@ -24,9 +24,9 @@ struct PackageFolders {
 /// site.state.json), so that the timer's run and a run by hand share it.
 std::string default_state_path(const std::string& config_path, const PackageFolders& package = {});
 
-/// The state file of a run: `state_file` as configured (a relative path
-/// taken from the configuration's folder; empty: none), else the default of
-/// the configuration at `config_path` (none without a configuration file).
+/// The state file of a run: `state_file` as configured (empty: none), else
+/// the default of the configuration at `config_path` (none without a
+/// configuration file).
 std::string state_path_for(const std::optional<std::string>& state_file,
                            const std::string& config_path, const PackageFolders& package = {});
 

@@ -28,9 +28,9 @@ namespace state {
 /// exists; `page_events` and `finish` are safe from any thread after that.
 class StateKeeper {
  public:
-  /// `state_file` as configured: set, the file (relative: from the
-  /// configuration's folder; empty: none); not set, the default of the
-  /// configuration at `config_path` (`default_state_path`; empty: none).
+  /// `state_file` as configured: set, the file (empty: none); not set, the
+  /// default of the configuration at `config_path` (`default_state_path`;
+  /// empty: none).
   /// `tracks` is false for a run
   /// that posts nothing: a dry run only reads the state. `sources`, whose
   /// automatic windows `begin` sets, outlives this; `mask` hides the receive

@@ -28,4 +28,22 @@ TEST(ConfigPathsTest, RelativePathsAreTakenFromTheConfigurationsFolder) {
   }
 }
 
+TEST(ConfigPathsTest, EveryPathKeyIsResolvedOnce) {
+  config::Settings settings;
+  settings.state_file = "site.state.json";
+  settings.proxy_pool.file_path = "proxies.txt";
+  config::resolve_paths(settings, "../conf/site.json");
+  EXPECT_EQ(settings.state_file, "../conf/site.state.json");
+  EXPECT_EQ(settings.proxy_pool.file_path, "../conf/proxies.txt");
+
+  // No state kept stays so; a state file not set keeps its default.
+  config::Settings none;
+  none.state_file = "";
+  config::resolve_paths(none, "../conf/site.json");
+  EXPECT_EQ(none.state_file, "");
+  config::Settings unset;
+  config::resolve_paths(unset, "../conf/site.json");
+  EXPECT_FALSE(unset.state_file);
+}
+
 }  // namespace
