@@ -8,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/responses.h"
 #include "support/silent_listener.h"
 #include "support/test_server.h"
 
 namespace {
 
 using net::ErrorKind;
+using testing_support::error_text;
 using testing_support::Reply;
 using testing_support::TestServer;
 
@@ -28,10 +30,6 @@ Reply redirect(const std::string& location, int status = 302) {
   Reply reply = text("", status);
   reply.headers = {{"Location", location}};
   return reply;
-}
-
-std::string error_text(const net::Response& response) {
-  return response.error ? response.error->message : "";
 }
 
 std::string closed_port_url(const std::string& path) {

@@ -9,11 +9,13 @@
 #include "net/http.h"
 #include "support/fake_clock.h"
 #include "support/fault_transport.h"
+#include "support/responses.h"
 #include "support/test_server.h"
 
 namespace {
 
 using net::ErrorKind;
+using testing_support::error_text;
 using testing_support::FakeClock;
 using testing_support::FaultTransport;
 using testing_support::Reply;
@@ -33,10 +35,6 @@ net::Request get(const std::string& url) {
   request.connect_timeout = 5;
   request.read_timeout = 5;
   return request;
-}
-
-std::string error_text(const net::Response& response) {
-  return response.error ? response.error->message : "";
 }
 
 class HttpSessionTest : public ::testing::Test {

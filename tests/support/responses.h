@@ -25,4 +25,9 @@ inline net::Response broken(net::ErrorKind kind, std::string message = "cause",
   return response;
 }
 
+/// The transport's message of a failed exchange; empty when it did not fail.
+inline std::string error_text(const net::Response& response) {
+  return response.error ? response.error->message : "";
+}
+
 }  // namespace testing_support
