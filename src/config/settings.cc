@@ -10,6 +10,7 @@
 #include "common/values.h"
 #include "config/config_keys.h"
 #include "config/refusal.h"
+#include "process/item_filters.h"
 #include "source/url_rules.h"
 
 namespace config {
@@ -30,7 +31,7 @@ std::string should_be(std::string_view key) {
 // What start-up refuses once every key is read: a refusal of the pool's
 // section first (the run met it as it built the pool), then the first value
 // no run can go on with, in the order a run met them (its worker count, a
-// record's type id, its post, the pause after it).
+// record's filters, its type id, its post, the pause after it).
 struct Refusals {
   std::optional<common::Fatal> refused;
   std::vector<std::string> run_failures;
@@ -246,6 +247,7 @@ Settings read_settings(const Json& document, const process::CategoryMapping& top
   read_non_negative(document, "site_outage_wait", false, settings.site_outage_wait);
   read_four_byte_chars(document, settings.four_byte_chars);
   settings.validation = process::read_validation_rules(document);
+  if (auto problem = process::filter_problem(document)) refusals.run_failures.push_back(*problem);
   settings.preparation = process::read_preparation_rules(document);
   settings.type_ids = cms::read_type_id_rules(document);
   check_default_type_id(document, settings.type_ids, refusals);

@@ -78,10 +78,10 @@ struct Settings {
 /// (a pause bound that reads as no number, `logging` or `proxy_pool` of the
 /// wrong kind, a source entry that is not an object, …) and then
 /// config::RunRefusal for the first value no run can go on with (`threads`
-/// that is no integer, a pause bound that is no JSON number, a post
-/// time-out that is no positive number, a `default_type_id` that is no
-/// integer while the re-mapping is on), the ones found only once every key
-/// was read and its warnings logged.
+/// that is no integer, a filter list or entry of the wrong form, a pause
+/// bound that is no JSON number, a post time-out that is no positive number,
+/// a `default_type_id` that is no integer while the re-mapping is on), the ones found only once
+/// every key was read and its warnings logged.
 Settings read_settings(const common::Json& document,
                        const process::CategoryMapping& top_mapping = {});
 

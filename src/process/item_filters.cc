@@ -8,7 +8,6 @@
 
 namespace process {
 
-using common::Checked;
 using common::Json;
 
 namespace {
@@ -26,51 +25,57 @@ std::string not_a_list(const Json& value, const char* key) {
   return std::string("'") + key + "' 应为文本列表，而不是" + common::kind_and_value(value);
 }
 
-FilterRules::Keywords read_keywords(const Json& document) {
-  const Json& value = member(document, "filter_keywords");
-  if (!common::is_set(value)) return FilterRules::Keywords::valid({});
-  auto entries = list_entries(value);
-  if (!entries) return FilterRules::Keywords::invalid(not_a_list(value, "filter_keywords"));
-  std::vector<Checked<std::string>> keywords;
-  for (const Json* entry : *entries) {
-    keywords.push_back(entry->is_string()
-                           ? Checked<std::string>::valid(entry->get<std::string>())
-                           : Checked<std::string>::invalid(not_text_failure(*entry, "过滤关键词")));
-  }
-  return FilterRules::Keywords::valid(std::move(keywords));
+const Json& configured_keywords(const Json& document) {
+  return member(document, "filter_keywords");
 }
 
-FilterRules::Rules read_rules(const Json& document) {
+const Json& configured_rules(const Json& document) {
   static const Json no_rules = Json::array();
-  const Json& value = member(document, "filter_rules", no_rules);
-  auto entries = list_entries(value);
-  if (!entries) return FilterRules::Rules::invalid(not_a_list(value, "filter_rules"));
-  std::vector<Checked<FilterRule>> rules;
-  for (const Json* entry : *entries) {
-    if (!common::is_set(*entry)) continue;
-    if (!entry->is_string()) {
-      rules.push_back(Checked<FilterRule>::invalid(not_text_failure(*entry, "过滤规则")));
-      continue;
-    }
-    const std::string& text = entry->get_ref<const std::string&>();
-    rules.push_back(Checked<FilterRule>::valid({text, common::to_lower(text)}));
-  }
-  return FilterRules::Rules::valid(std::move(rules));
+  return member(document, "filter_rules", no_rules);
 }
 
 }  // namespace
 
 FilterRules read_filter_rules(const Json& document) {
   FilterRules filters;
-  filters.keywords = read_keywords(document);
+  const Json& keywords = configured_keywords(document);
+  if (common::is_set(keywords)) {
+    for (const Json* entry : list_entries(keywords).value_or(std::vector<const Json*>{})) {
+      if (entry->is_string()) filters.keywords.push_back(entry->get<std::string>());
+    }
+  }
   filters.rules_enabled = common::member_set(document, "enable_filter");
-  filters.rules = read_rules(document);
+  for (const Json* entry :
+       list_entries(configured_rules(document)).value_or(std::vector<const Json*>{})) {
+    if (!common::is_set(*entry) || !entry->is_string()) continue;
+    const std::string& text = entry->get_ref<const std::string&>();
+    filters.rules.push_back({text, common::to_lower(text)});
+  }
   return filters;
 }
 
+std::optional<std::string> filter_problem(const Json& document) {
+  const Json& keywords = configured_keywords(document);
+  if (common::is_set(keywords)) {
+    auto entries = list_entries(keywords);
+    if (!entries) return not_a_list(keywords, "filter_keywords");
+    for (const Json* entry : *entries) {
+      if (!entry->is_string()) return not_text_failure(*entry, "过滤关键词");
+    }
+  }
+  if (!common::member_set(document, "enable_filter")) return std::nullopt;
+  const Json& rules = configured_rules(document);
+  auto entries = list_entries(rules);
+  if (!entries) return not_a_list(rules, "filter_rules");
+  for (const Json* entry : *entries) {
+    if (common::is_set(*entry) && !entry->is_string()) return not_text_failure(*entry, "过滤规则");
+  }
+  return std::nullopt;
+}
+
 const std::string* matching_filter_keyword(const FilterRules& filters, const std::string& title) {
-  for (const Checked<std::string>& keyword : filters.keywords.get()) {
-    if (common::contains(title, keyword.get())) return &keyword.get();
+  for (const std::string& keyword : filters.keywords) {
+    if (common::contains(title, keyword)) return &keyword;
   }
   return nullptr;
 }
@@ -78,8 +83,8 @@ const std::string* matching_filter_keyword(const FilterRules& filters, const std
 const FilterRule* matching_filter_rule(const FilterRules& filters, const std::string& title) {
   if (!filters.rules_enabled) return nullptr;
   const std::string lower_title = common::to_lower(title);
-  for (const Checked<FilterRule>& rule : filters.rules.get()) {
-    if (common::contains(lower_title, rule.get().lower)) return &rule.get();
+  for (const FilterRule& rule : filters.rules) {
+    if (common::contains(lower_title, rule.lower)) return &rule;
   }
   return nullptr;
 }

@@ -65,11 +65,6 @@ TEST(DryRunTest, RefusalsAreShownWithValidationsReason) {
        Json::object(),
        "星河奇缘",
        "播放组均不在允许列表中: ckm3u8"},
-      {"keyword list of the wrong kind",
-       {{"filter_keywords", 5}},
-       Json::object(),
-       "星河奇缘",
-       "验证数据项异常: 'filter_keywords' 应为文本列表，而不是数字 5"},
   };
   LogCapture quiet;
   for (const RefusalCase& c : cases) {

@@ -60,26 +60,6 @@ std::string shown(source::ProxySource source) {
   return "";
 }
 
-// A filter list: its entries, an entry that is no text as "fails: …".
-template <typename Entry, typename Text>
-std::string shown_list(const common::Checked<std::vector<common::Checked<Entry>>>& list,
-                       Text text) {
-  try {
-    std::string out = "[";
-    for (const auto& entry : list.get()) {
-      if (out.size() > 1) out += ", ";
-      try {
-        out += shown(text(entry.get()));
-      } catch (const common::Failure& failure) {
-        out += "fails: " + failure.message();
-      }
-    }
-    return out + "]";
-  } catch (const common::Failure& failure) {
-    return "fails: " + failure.message();
-  }
-}
-
 std::string shown(const service::RunNoticeSettings& notice) {
   return shown(notice.url) +
          (notice.format == service::RunNoticeSettings::Format::kChat ? ", chat" : ", json") +
@@ -138,15 +118,13 @@ const std::map<std::string, Reading>& readings() {
          for (const auto& rule : s.validation.titles.rules) patterns.push_back(rule.pattern);
          return shown(patterns);
        }},
-      {"filter_keywords",
-       [](const S& s) {
-         return shown_list(s.validation.filters.keywords, [](const std::string& t) { return t; });
-       }},
+      {"filter_keywords", [](const S& s) { return shown(s.validation.filters.keywords); }},
       {"enable_filter", [](const S& s) { return shown(s.validation.filters.rules_enabled); }},
       {"filter_rules",
        [](const S& s) {
-         return shown_list(s.validation.filters.rules,
-                           [](const process::FilterRule& rule) { return rule.lower; });
+         std::vector<std::string> lowered;
+         for (const auto& rule : s.validation.filters.rules) lowered.push_back(rule.lower);
+         return shown(lowered);
        }},
       {"extra_fields",
        [](const S& s) {
@@ -362,14 +340,17 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"filter_keywords", nullptr, "[]"},
       {"filter_keywords", R"(["预告", "花絮"])", "['预告', '花絮']"},
       {"filter_keywords", R"("预告")", "['预告']"},
-      {"filter_keywords", R"(["预告", 1])", "['预告', fails: 过滤关键词 应为文本，而不是数字 1]"},
-      {"filter_keywords", "5", "fails: 'filter_keywords' 应为文本列表，而不是数字 5"},
+      {"filter_keywords", R"(["预告", 1])", "stops: 过滤关键词 应为文本，而不是数字 1"},
+      {"filter_keywords", "5", "stops: 'filter_keywords' 应为文本列表，而不是数字 5"},
       {"enable_filter", nullptr, "false"},
       {"enable_filter", R"("no")", "true"},
       {"filter_rules", nullptr, "[]"},
       // Entries that are not set are left out.
       {"filter_rules", R"(["HD", null, ""])", "['hd']"},
-      {"filter_rules", "{}", "fails: 'filter_rules' 应为文本列表，而不是对象 {}"},
+      // Checked only while they are on.
+      {"filter_rules", "{}", "[]"},
+      {"filter_rules", "{}", "stops: 'filter_rules' 应为文本列表，而不是对象 {}", nullptr,
+       R"({"enable_filter": true})"},
       {"extra_fields", nullptr, "28 fields"},
       {"extra_fields", "[]", "0 fields []"},
       {"extra_fields", R"(["vod_lang", 5])", "1 fields ['vod_lang']"},
@@ -478,6 +459,9 @@ TEST(SettingsTest, RefusalsThatDependOnOtherKeys) {
       {R"({"collect_urls": [{"url": "a", "default_type_id": "x"}]})", ""},
       {R"({"threads": "four", "request_timeout": 0, "min_request_delay": "1"})",
        "stops: 'threads' 应为整数，而不是文本 'four'"},
+      {R"({"filter_keywords": [1], "request_timeout": 0, "enable_name_mapping": true,
+           "default_type_id": "x"})",
+       "stops: 过滤关键词 应为文本，而不是数字 1"},
       {R"({"request_timeout": 0, "min_request_delay": "1"})",
        "stops: 'request_timeout' 应为大于0的秒数，而不是数字 0"},
       {R"({"threads": "four", "proxy_pool": []})", "refused: 'proxy_pool' 应为对象，而不是列表"},

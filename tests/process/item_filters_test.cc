@@ -20,14 +20,13 @@ using testing_support::LogCapture;
 
 std::vector<std::string> keyword_texts(const process::FilterRules& filters) {
   std::vector<std::string> texts;
-  for (const auto& keyword : filters.keywords.get()) texts.push_back(keyword.get());
+  for (const auto& keyword : filters.keywords) texts.push_back(keyword);
   return texts;
 }
 
 std::vector<std::pair<std::string, std::string>> rule_texts(const process::FilterRules& filters) {
   std::vector<std::pair<std::string, std::string>> texts;
-  for (const auto& rule : filters.rules.get())
-    texts.emplace_back(rule.get().text, rule.get().lower);
+  for (const auto& rule : filters.rules) texts.emplace_back(rule.text, rule.lower);
   return texts;
 }
 
@@ -77,59 +76,44 @@ TEST(ItemFiltersTest, MatchingKeywordsAndRules) {
   EXPECT_EQ(process::matching_filter_rule(disabled, "电影HD"), nullptr);
 }
 
-// A malformed value is read without complaint and fails when a title reaches
-// it, with the same text every time; the entries before it still match.
-TEST(ItemFiltersTest, MalformedPartsFailWhereTheyAreReached) {
+// A malformed value is named once, before any title, with the text an
+// item's check would have met first; the reading leaves it out.
+TEST(ItemFiltersTest, MalformedPartsAreNamedBeforeAnyTitle) {
   struct Case {
     const char* config;
-    const char* title;
-    const char* failure;  // "" when the check gets through
-    bool refused;
+    const char* problem;  // "" when every filter can be used
+    std::vector<std::string> keywords;
   } cases[] = {
-      {R"({"filter_keywords": ["abc", 1]})", "xabcx", "", true},
-      {R"({"filter_keywords": ["abc", 1]})", "zzz", "过滤关键词 应为文本，而不是数字 1", false},
-      {R"({"filter_keywords": [null]})", "zzz", "过滤关键词 应为文本，而不是空值", false},
-      {R"({"filter_keywords": 5})", "zzz", "'filter_keywords' 应为文本列表，而不是数字 5", false},
-      {R"({"filter_keywords": true})", "zzz", "'filter_keywords' 应为文本列表，而不是布尔值 True",
-       false},
-      {R"({"enable_filter": true, "filter_rules": ["X", 5]})", "ax", "", true},
-      {R"({"enable_filter": true, "filter_rules": ["X", 5]})", "zzz",
-       "过滤规则 应为文本，而不是数字 5", false},
-      {R"({"enable_filter": true, "filter_rules": null})", "zzz",
-       "'filter_rules' 应为文本列表，而不是空值", false},
-      {R"({"enable_filter": true, "filter_rules": {}})", "zzz",
-       "'filter_rules' 应为文本列表，而不是对象 {}", false},
-      {R"({"enable_filter": false, "filter_rules": null})", "zzz", "", false},
+      {R"({"filter_keywords": ["abc", 1]})", "过滤关键词 应为文本，而不是数字 1", {"abc"}},
+      {R"({"filter_keywords": [null]})", "过滤关键词 应为文本，而不是空值", {}},
+      {R"({"filter_keywords": 5})", "'filter_keywords' 应为文本列表，而不是数字 5", {}},
+      {R"({"filter_keywords": true})", "'filter_keywords' 应为文本列表，而不是布尔值 True", {}},
+      // The keywords come first.
+      {R"({"filter_keywords": [2], "enable_filter": true, "filter_rules": [5]})",
+       "过滤关键词 应为文本，而不是数字 2",
+       {}},
+      {R"({"enable_filter": true, "filter_rules": ["X", 5]})",
+       "过滤规则 应为文本，而不是数字 5",
+       {}},
+      {R"({"enable_filter": true, "filter_rules": null})",
+       "'filter_rules' 应为文本列表，而不是空值",
+       {}},
+      {R"({"enable_filter": true, "filter_rules": {}})",
+       "'filter_rules' 应为文本列表，而不是对象 {}",
+       {}},
+      // Rules that are off are never used.
+      {R"({"enable_filter": false, "filter_rules": null})", "", {}},
+      {R"({"filter_rules": [5]})", "", {}},
+      {R"({"enable_filter": true, "filter_rules": ["X", null, ""]})", "", {}},
   };
   for (const auto& c : cases) {
-    const auto filters = process::read_filter_rules(Json::parse(c.config));
-    for (int use = 0; use < 2; ++use) {
-      try {
-        bool refused = process::matching_filter_keyword(filters, c.title) != nullptr ||
-                       process::matching_filter_rule(filters, c.title) != nullptr;
-        EXPECT_STREQ(c.failure, "") << c.config << " " << c.title;
-        EXPECT_EQ(refused, c.refused) << c.config << " " << c.title;
-      } catch (const common::Failure& failure) {
-        EXPECT_STREQ(failure.what(), c.failure) << c.config << " " << c.title;
-      }
-    }
+    const Json config = Json::parse(c.config);
+    EXPECT_EQ(process::filter_problem(config).value_or(""), c.problem) << c.config;
+    const auto filters = process::read_filter_rules(config);
+    EXPECT_EQ(keyword_texts(filters), c.keywords) << c.config;
+    EXPECT_EQ(process::matching_filter_keyword(filters, "zzz"), nullptr) << c.config;
+    EXPECT_EQ(process::matching_filter_rule(filters, "zzz"), nullptr) << c.config;
   }
-}
-
-TEST(ItemFiltersTest, ValidationReportsAMalformedFilterForEachItemThatReachesIt) {
-  const auto rules = process::read_validation_rules(
-      Json::parse(R"({"filter_keywords": ["预告", 1], "title_replace_rules": {"A": "预告"}})"));
-  LogCapture logs;
-  // The rule turns the title into a keyword before the malformed entry.
-  Json refused = {{"vod_name", "A"}, {"type_id", 1}, {"vod_play_url", "u"}};
-  EXPECT_FALSE(judged(refused, process::ContentKind::kVod, rules).passed);
-  EXPECT_TRUE(logs.has(Level::kDebug, "验证失败: 《预告》 含有过滤关键词"));
-  EXPECT_TRUE(logs.messages(Level::kError).empty());
-  for (int i = 0; i < 2; ++i) {
-    Json reaching = {{"vod_name", "B"}, {"type_id", 1}, {"vod_play_url", "u"}};
-    EXPECT_FALSE(judged(reaching, process::ContentKind::kVod, rules).passed);
-  }
-  EXPECT_EQ(logs.count(Level::kError, "验证数据项异常: 过滤关键词 应为文本，而不是数字 1"), 2);
 }
 
 }  // namespace

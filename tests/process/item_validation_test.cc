@@ -132,25 +132,8 @@ TEST(ItemValidationTest, FailuresRefuseWithError) {
       {"type_name not text, type_id 0", Json::object(),
        valid_item({{"type_id", 0}, {"type_name", 7}}), false, ""},
       {"play links not text", Json::object(), valid_item({{"vod_play_url", {"a"}}}), false, ""},
-      {"keyword not text", {{"filter_keywords", {1}}}, valid_item(), false, ""},
-      {"keyword null", {{"filter_keywords", {nullptr}}}, valid_item(), false, ""},
-      {"keywords a number", {{"filter_keywords", 5}}, valid_item(), false, ""},
-      {"keywords true", {{"filter_keywords", true}}, valid_item(), false, ""},
-      {"filter rules null",
-       {{"enable_filter", true}, {"filter_rules", nullptr}},
-       valid_item(),
-       false,
-       ""},
-      {"filter rules false",
-       {{"enable_filter", true}, {"filter_rules", false}},
-       valid_item(),
-       false,
-       ""},
-      {"filter rule not text",
-       {{"enable_filter", true}, {"filter_rules", {"x", 5}}},
-       valid_item(),
-       false,
-       ""},
+      // Filters of the wrong form end start-up before any item
+      // (ItemFiltersTest.MalformedPartsAreNamedBeforeAnyTitle).
   };
   for (const auto& c : cases) {
     LogCapture logs;
