@@ -48,6 +48,17 @@ class DemoSite {
     return common::Json::parse(reply ? reply->body : "null")["records"];
   }
 
+  /// Name → the most posts of it the site had received and not yet answered
+  /// at one time.
+  common::Json outstanding_posts() const {
+    httplib::Client client(url_);
+    auto reply = client.Get("/demo/outstanding");
+    return common::Json::parse(reply ? reply->body : "null");
+  }
+
+  /// What the site wrote to its standard output so far.
+  std::string output() const { return program_.out(); }
+
   /// examples/demo.json pointed at this site with only its video sources,
   /// and `extra` members added.
   std::string demo_config(const std::string& extra = "") const {

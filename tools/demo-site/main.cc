@@ -79,8 +79,14 @@ int main(int argc, char** argv) {
   }
 
   demo::SiteServer server;
-  demo::add_routes(server, feeds, own_feed, receive, post_log.get(),
-                   std::chrono::milliseconds(options->post_delay_ms),
+  std::unique_ptr<demo::PostStall> stall;
+  if (options->stall_posts_ms > 0) {
+    stall = std::make_unique<demo::PostStall>(std::chrono::milliseconds(options->stall_posts_ms));
+  }
+  demo::OutstandingPosts outstanding;
+  demo::add_routes(server, feeds, own_feed, receive,
+                   {post_log.get(), std::chrono::milliseconds(options->post_delay_ms), stall.get(),
+                    &outstanding},
                    std::chrono::milliseconds(options->page_delay_ms));
   if (request_log) {
     server.set_logger(

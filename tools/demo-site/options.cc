@@ -9,6 +9,7 @@ const char* const kUsage =
     "usage: demo-site [--port N] [--pass TEXT] [--data-replies] [--data DIR]\n"
     "                 [--generate N] [--record-posts FILE] [--post-delay MS]\n"
     "                 [--page-delay MS] [--utf8-table] [--record-requests FILE]\n"
+    "                 [--stall-posts MS]\n"
     "  --port N        port on 127.0.0.1 (0: any free port; default 8080)\n"
     "  --pass TEXT     receive password (default demo-receive-pass-2024)\n"
     "  --data-replies  answer posts with {\"data\": {total, insert, update}} counts\n"
@@ -22,7 +23,11 @@ const char* const kUsage =
     "                  across the internet\n"
     "  --utf8-table    store like a MySQL table created as utf8: a record holding a\n"
     "                  4-byte character (most emoji) is refused and the post answered\n"
-    "                  with an empty body\n";
+    "                  with an empty body\n"
+    "  --stall-posts MS  hold every post that comes within MS milliseconds of the first,\n"
+    "                  then answer them together, as a site whose PHP workers stopped:\n"
+    "                  each looks its record up before any stores, so two copies of one\n"
+    "                  record held together are both inserted\n";
 
 namespace {
 
@@ -58,7 +63,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     }
     if (arg != "--port" && arg != "--pass" && arg != "--data" && arg != "--generate" &&
         arg != "--record-posts" && arg != "--post-delay" && arg != "--page-delay" &&
-        arg != "--record-requests") {
+        arg != "--record-requests" && arg != "--stall-posts") {
       error = "unknown option: " + std::string(arg) + "\n" + kUsage;
       return std::nullopt;
     }
@@ -83,6 +88,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       return std::nullopt;
     } else if (arg == "--page-delay" && !read_number(text, 0, 60000, options.page_delay_ms)) {
       error = "bad delay: " + text + "\n";
+      return std::nullopt;
+    } else if (arg == "--stall-posts" && !read_number(text, 1, 600000, options.stall_posts_ms)) {
+      error = "bad stall: " + text + "\n";
       return std::nullopt;
     } else if (arg == "--generate" &&
                !read_number<std::size_t>(text, 1, kMostGenerated, options.generate)) {

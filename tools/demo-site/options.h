@@ -15,6 +15,7 @@ struct Options {
   std::string record_posts;  // file that receives every posted body; empty: none
   int post_delay_ms = 0;     // time taken before answering a post
   int page_delay_ms = 0;     // time taken before answering a feed page
+  int stall_posts_ms = 0;    // posts held from the first one on, then answered together; 0: none
   bool utf8_table = false;   // refuse records holding 4-byte characters, as a `utf8` table does
   /// File that receives every request as "METHOD target"; empty: none.
   std::string record_requests;

@@ -101,7 +101,8 @@ bool holds_four_byte_chars(const std::map<std::string, std::string>& fields) {
 
 }  // namespace
 
-Json ReceiveApi::receive(const std::map<std::string, std::string>& fields) {
+Json ReceiveApi::receive(const std::map<std::string, std::string>& fields,
+                         const std::function<void()>& before_insert) {
   if (field(fields, "pass") != settings_.pass) return reply(3002, "非法使用err");
   if (settings_.pass.size() < 16) return reply(3003, "安全起见入库密码必须大于等于16位");
   if (empty(fields, "vod_name")) return reply(2001, "名称必须err");
@@ -117,17 +118,23 @@ Json ReceiveApi::receive(const std::map<std::string, std::string>& fields) {
     record_fields["type_id"] = std::to_string(type->second);
   }
   if (settings_.utf8_table && holds_four_byte_chars(record_fields)) return Json();
-  return store(record_fields);
+  return store(record_fields, before_insert);
 }
 
-Json ReceiveApi::store(const std::map<std::string, std::string>& fields) {
+Json ReceiveApi::store(const std::map<std::string, std::string>& fields,
+                       const std::function<void()>& before_insert) {
   int inserted = 0;
   int updated = 0;
   Json answer;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_lock<std::mutex> guard(mutex_);
     auto known = by_name_.find(field(fields, "vod_name"));
     if (known == by_name_.end()) {
+      if (before_insert) {
+        guard.unlock();
+        before_insert();
+        guard.lock();
+      }
       Json record = Json::object();
       for (const auto& [name, value] : fields) record[name] = value;
       by_name_[field(fields, "vod_name")] = records_.size();

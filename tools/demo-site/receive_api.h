@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,7 +32,11 @@ class ReceiveApi {
 
   /// The reply to one post whose fields the site has decoded; null when the
   /// database refused the insert (the site then answers with an empty body).
-  Json receive(const std::map<std::string, std::string>& fields);
+  /// A new record's insert first calls `before_insert` when it is set,
+  /// without the lock: the record found missing is then inserted whatever
+  /// came meanwhile, as a site's SELECT and INSERT of two workers interleave.
+  Json receive(const std::map<std::string, std::string>& fields,
+               const std::function<void()>& before_insert = {});
 
   /// Every stored record, in the order they were first added.
   Json records() const;
@@ -40,12 +45,13 @@ class ReceiveApi {
   bool has_record(const std::string& name) const;
 
  private:
-  Json store(const std::map<std::string, std::string>& fields);
+  Json store(const std::map<std::string, std::string>& fields,
+             const std::function<void()>& before_insert);
 
   Settings settings_;
   mutable std::mutex mutex_;
   std::vector<Json> records_;                   // guarded by mutex_
-  std::map<std::string, std::size_t> by_name_;  // guarded by mutex_
+  std::map<std::string, std::size_t> by_name_;  // guarded by mutex_: the latest of a name
 };
 
 }  // namespace demo

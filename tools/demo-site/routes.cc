@@ -1,7 +1,9 @@
 #include "routes.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "feed_pages.h"
@@ -52,8 +54,8 @@ PageRequest page_request(const httplib::Request& request) {
 }  // namespace
 
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
-                std::chrono::milliseconds post_delay, std::chrono::milliseconds page_delay) {
+                const Feed& own_feed, ReceiveApi& receive, PostHandling posts,
+                std::chrono::milliseconds page_delay) {
   server.Get(R"(/([A-Za-z0-9_-]+)/api\.php/provide/(?:vod|art|manga|actor|role)/?)",
              [&feeds, page_delay](const httplib::Request& request, httplib::Response& response) {
                if (page_delay.count() > 0) std::this_thread::sleep_for(page_delay);
@@ -71,18 +73,35 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
              });
 
   server.Post("/api.php/receive/vod",
-              [&receive, post_log, post_delay](const httplib::Request&, httplib::Response& response,
-                                               const httplib::ContentReader& read) {
+              [&receive, posts](const httplib::Request&, httplib::Response& response,
+                                const httplib::ContentReader& read) {
                 std::string body = read_post_body(read);
-                if (post_log) post_log->append(body);
-                if (post_delay.count() > 0) std::this_thread::sleep_for(post_delay);
-                Json answer = receive.receive(received_fields(body));
+                if (posts.post_log) posts.post_log->append(body);
+                std::map<std::string, std::string> fields = received_fields(body);
+                std::string name = fields.count("pass") ? fields["vod_name"] : "";
+                std::optional<OutstandingPosts::Post> outstanding;
+                if (posts.outstanding && !name.empty())
+                  outstanding.emplace(*posts.outstanding, name);
+                if (posts.post_delay.count() > 0) std::this_thread::sleep_for(posts.post_delay);
+                std::unique_ptr<PostStall::Held> held;
+                if (posts.stall) held = posts.stall->hold(name);
+                std::function<void()> before_insert;
+                if (held) before_insert = [&held] { held->looked_up(); };
+                Json answer = receive.receive(fields, before_insert);
+                held.reset();
                 send_as_site(response, answer.is_null() ? "" : answer.dump(-1, ' ', false));
               });
 
   server.Get("/demo/records", [&receive](const httplib::Request&, httplib::Response& response) {
     response.set_content(receive.records().dump(-1, ' ', false), "application/json; charset=utf-8");
   });
+  if (posts.outstanding) {
+    server.Get("/demo/outstanding", [outstanding = posts.outstanding](const httplib::Request&,
+                                                                      httplib::Response& response) {
+      response.set_content(outstanding->most_at_once().dump(-1, ' ', false),
+                           "application/json; charset=utf-8");
+    });
+  }
 }
 
 }  // namespace demo

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "catalog.h"
+#include "outstanding_posts.h"
 #include "post_log.h"
+#include "post_stall.h"
 #include "receive_api.h"
 
 namespace demo {
@@ -19,12 +21,20 @@ namespace demo {
 ///                                                                  its categories
 ///   POST /api.php/receive/vod                                      the receive API
 ///   GET  /demo/records                                              what was stored
+///   GET  /demo/outstanding                                          name → the most posts of
+///                                                                  it unanswered at one time
 /// Every posted body also goes to `post_log` unless it is null, each post is
-/// answered after `post_delay` and each page of a feed after `page_delay`. `feeds`, `own_feed`,
-/// `receive` and `post_log` must outlive the server.
+/// answered after `post_delay` (and held by `stall` unless it is null) and
+/// each page of a feed after `page_delay`. `feeds`, `own_feed`, `receive`,
+/// `post_log`, `stall` and `outstanding` must outlive the server.
+struct PostHandling {
+  PostLog* post_log = nullptr;
+  std::chrono::milliseconds post_delay{0};
+  PostStall* stall = nullptr;
+  OutstandingPosts* outstanding = nullptr;
+};
 void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feeds,
-                const Feed& own_feed, ReceiveApi& receive, PostLog* post_log,
-                std::chrono::milliseconds post_delay = std::chrono::milliseconds(0),
+                const Feed& own_feed, ReceiveApi& receive, PostHandling posts,
                 std::chrono::milliseconds page_delay = std::chrono::milliseconds(0));
 
 }  // namespace demo
