@@ -27,14 +27,17 @@ bool is_web_address(const std::string& text) {
   return text.starts_with("http://") || text.starts_with("https://");
 }
 
-void read_target(const Json& document, net::Transport& transport, BindingPlan& plan) {
+}  // namespace
+
+TargetCategories read_target_categories(const Json& document, net::Transport& transport) {
+  TargetCategories target;
   const Json& configured = common::member_or_null(document, "target_categories");
   if (!configured.is_null() && !configured.is_string()) {
     throw common::Fatal(common::FailureKind::kForm, "target_categories 应为网址或文件名，而不是" +
                                                         common::kind_words(configured));
   }
   if (configured.is_string() && !configured.get<std::string>().empty()) {
-    plan.target_origin = configured.get<std::string>();
+    target.origin = configured.get<std::string>();
   } else {
     const Json& site = common::member_or_null(document, "maccms_url");
     if (!site.is_string() || site.get<std::string>().empty()) {
@@ -45,19 +48,22 @@ void read_target(const Json& document, net::Transport& transport, BindingPlan& p
     std::string base = site.get<std::string>();
     if (!is_web_address(base)) base = "http://" + base;
     std::string receive = cms::receive_endpoint(base, process::kDefaultKind);
-    plan.target_origin = receive.substr(0, receive.rfind("receive/vod")) + "provide/vod/?ac=list";
+    target.origin = receive.substr(0, receive.rfind("receive/vod")) + "provide/vod/?ac=list";
   }
   try {
-    if (is_web_address(plan.target_origin)) {
-      plan.target =
-          site_categories(source::fetch_video_categories(transport, plan.target_origin).categories);
+    if (is_web_address(target.origin)) {
+      target.categories =
+          site_categories(source::fetch_video_categories(transport, target.origin).categories);
     } else {
-      plan.target = site_categories(source::read_class_list_file(plan.target_origin).categories);
+      target.categories = site_categories(source::read_class_list_file(target.origin).categories);
     }
   } catch (const common::Failure& failure) {
-    plan.target_error = failure.what();
+    target.error = failure.what();
   }
+  return target;
 }
+
+namespace {
 
 // The entries of `collect_urls` that name a feed.
 std::vector<SourceBindings> configured_sources(const Json& document) {
@@ -76,9 +82,7 @@ std::vector<SourceBindings> configured_sources(const Json& document) {
   return sources;
 }
 
-}  // namespace
-
-BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool replace) {
+process::BindingRules binding_rules(const Json& document, bool replace) {
   process::BindingRules rules;
   try {
     rules.synonyms =
@@ -89,12 +93,24 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
   const Json& mapping = common::member_or_null(document, "category_mapping");
   if (mapping.is_object()) rules.mapping = mapping;
   rules.replace = replace;
+  return rules;
+}
 
+// The entries of `collect_urls` that name a feed; throws common::Fatal when none does.
+std::vector<SourceBindings> bound_sources(const Json& document) {
   std::vector<SourceBindings> sources = configured_sources(document);
   if (sources.empty())
     throw common::Fatal(common::FailureKind::kForm, "collect_urls 中没有来源网址");
+  return sources;
+}
+
+// Each source's categories against `target`, when the target's list was had.
+BindingPlan bind_to(const process::BindingRules& rules, std::vector<SourceBindings> sources,
+                    TargetCategories target, net::Transport& transport) {
   BindingPlan plan;
-  read_target(document, transport, plan);
+  plan.target_origin = std::move(target.origin);
+  plan.target_error = std::move(target.error);
+  plan.target = std::move(target.categories);
   if (!plan.target_error.empty()) return plan;
 
   for (SourceBindings& bindings : sources) {
@@ -112,6 +128,14 @@ BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool 
   return plan;
 }
 
+}  // namespace
+
+BindingPlan plan_bindings(const Json& document, net::Transport& transport, bool replace) {
+  process::BindingRules rules = binding_rules(document, replace);
+  std::vector<SourceBindings> sources = bound_sources(document);
+  return bind_to(rules, std::move(sources), read_target_categories(document, transport), transport);
+}
+
 std::string proposal_text(const process::BindingProposal& proposal) {
   std::vector<std::string> labels;
   for (const process::SiteCategory& category : proposal.targets) {
@@ -125,19 +149,21 @@ std::string proposal_text(const process::BindingProposal& proposal) {
   return labels.empty() ? "— " + rule : common::join(labels, " / ") + " " + rule;
 }
 
-std::vector<std::string> binding_hints(const Json& document, net::Transport& transport,
-                                       const std::vector<std::string>& names) {
+BindingHints binding_hints(const Json& document, net::Transport& transport,
+                           const TargetCategories& target, const std::vector<std::string>& names) {
   BindingPlan plan;
   try {
-    plan = plan_bindings(document, transport, false);
+    plan = bind_to(binding_rules(document, false), bound_sources(document), target, transport);
   } catch (const common::Fatal& failure) {
-    return {"bind 无法给出建议: " + std::string(failure.what())};
+    return {{"bind 无法给出建议: " + std::string(failure.what())}, {}};
   }
   if (!plan.target_error.empty()) {
-    return {"bind 无法给出建议: 无法取得目标站的分类列表 (" +
-            report::masked_url(plan.target_origin) + "): " + plan.target_error};
+    return {{"bind 无法给出建议: 无法取得目标站的分类列表 (" +
+             report::masked_url(plan.target_origin) + "): " + plan.target_error},
+            {}};
   }
-  std::vector<std::string> lines = {
+  BindingHints hints;
+  hints.lines = {
       "按 bind 的规则，这些分类会这样映射 (maccms-collector bind "
       "--write 可写入配置):"};
   // Each asked-for name once, as the first source that has it shows it.
@@ -153,14 +179,16 @@ std::vector<std::string> binding_hints(const Json& document, net::Transport& tra
   for (const SourceBindings& source : plan.sources) {
     for (const process::BindingProposal& proposal : source.proposals) {
       if (first_time(proposal.source.name)) {
-        lines.push_back("  " + proposal.source.name + " → " + proposal_text(proposal));
+        hints.proposals[proposal.source.name] = proposal_text(proposal);
+        hints.lines.push_back("  " + proposal.source.name + " → " +
+                              hints.proposals[proposal.source.name]);
       }
     }
     for (const std::string& name : source.other_modules) {
-      if (first_time(name)) lines.push_back("  " + name + " → 其他模块的分类，不用于视频");
+      if (first_time(name)) hints.lines.push_back("  " + name + " → 其他模块的分类，不用于视频");
     }
   }
-  return lines;
+  return hints;
 }
 
 }  // namespace commands

@@ -1,15 +1,20 @@
 #include "commands/check.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cms/receive_client.h"
 #include "cms/secrets.h"
 #include "commands/category_binding_plan.h"
+#include "commands/check_findings.h"
 #include "commands/setup_check.h"
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
+#include "config/config_keys.h"
 #include "net/http_session.h"
 #include "report/report.h"
 #include "run/feed_reader.h"
@@ -35,6 +40,56 @@ std::vector<process::ContentKind> probed_kinds(const std::vector<source::SourceE
   return kinds;
 }
 
+// The target's video categories, read once when a check first needs them.
+class TargetList {
+ public:
+  TargetList(const Json& document, net::Transport& transport)
+      : document_(document), transport_(transport) {}
+
+  /// The categories; null when they cannot be had (`failure` says why).
+  const std::vector<process::SiteCategory>* categories() {
+    read();
+    return target_ && target_->error.empty() ? &target_->categories : nullptr;
+  }
+  /// Why the list could not be had, as a hint line says it; empty when it was.
+  std::string failure() {
+    read();
+    if (!target_) return "bind 无法给出建议: " + refusal_;
+    if (target_->error.empty()) return "";
+    return "bind 无法给出建议: 无法取得目标站的分类列表 (" + report::masked_url(target_->origin) +
+           "): " + target_->error;
+  }
+  std::vector<std::string> hint_lines(const std::vector<std::string>& names,
+                                      std::map<std::string, std::string>& proposals) {
+    read();
+    if (!target_) return {failure()};
+    BindingHints hints = binding_hints(document_, transport_, *target_, names);
+    proposals = std::move(hints.proposals);
+    return hints.lines;
+  }
+
+ private:
+  void read() {
+    if (target_ || !refusal_.empty()) return;
+    try {
+      target_ = read_target_categories(document_, transport_);
+    } catch (const common::Fatal& failure) {
+      refusal_ = failure.what();
+    }
+  }
+  const Json& document_;
+  net::Transport& transport_;
+  std::optional<TargetCategories> target_;
+  std::string refusal_;
+};
+
+// A category a source's records carry, as that source's rules file it.
+struct SeenCategory {
+  FiledCategory filed;
+  std::size_t number = 0;  // the source, from 1
+  bool video = true;       // checked against the target's video categories
+};
+
 }  // namespace
 
 int check(const config::Configuration& configuration, const Json& document,
@@ -55,8 +110,10 @@ int check(const config::Configuration& configuration, const Json& document,
   const process::CategoryMapping& mapping =
       settings.preparation.name_mapping ? configuration.category_mapping : no_mapping;
   const std::int64_t default_type_id = settings.preparation.default_type_id;
-  bool all_answered = true;
+  Findings findings;
+  for (const std::string& unknown : config::unknown_keys(document)) findings.add(unknown);
   std::vector<std::string> unmapped;
+  std::vector<SeenCategory> seen;
 
   for (std::size_t index = 0; index < settings.sources.size(); ++index) {
     const source::SourceEntry& entry = settings.sources[index];
@@ -77,20 +134,31 @@ int check(const config::Configuration& configuration, const Json& document,
                  "，页数: " + (probe.page_count ? std::to_string(*probe.page_count) : "未知");
     }
     console.print_line(mask(figures));
+    if (!probe.answered) findings.add(mask("第一页没有取得数据: " + probe.status), index + 1);
+    const config::RecordRules rules = config::record_rules(settings, mapping, index);
+    const process::CategoryMapping& own_mapping =
+        rules.preparation.name_mapping ? rules.category_mapping : no_mapping;
     for (const std::string& name : probe.categories) {
-      CategoryVerdict verdict = category_verdict(name, mapping, default_type_id);
+      CategoryVerdict verdict =
+          category_verdict(name, own_mapping, rules.preparation.default_type_id);
       console.print_line("  分类 " + name + " → " + std::to_string(verdict.type_id) + " (" +
                          verdict.rule + ")");
       if (!verdict.mapped && std::find(unmapped.begin(), unmapped.end(), name) == unmapped.end()) {
         unmapped.push_back(name);
       }
+      const bool filed =
+          std::find(probe.filed.begin(), probe.filed.end(), name) != probe.filed.end();
+      if (filed && process::describe(entry.kind).has_categories) {
+        seen.push_back({{name, verdict.type_id, verdict.mapped, rules.preparation.name_mapping},
+                        index + 1,
+                        entry.kind == process::kDefaultKind});
+      }
     }
-    all_answered = all_answered && probe.answered;
   }
 
   if (settings.maccms_url.empty()) {
     console.print_line("【接收接口】 maccms_url 未配置 — 请在配置中填写苹果CMS站点的地址");
-    all_answered = false;
+    findings.add("maccms_url 未配置");
   } else {
     for (process::ContentKind kind : probed_kinds(settings.sources)) {
       cms::ReceivePost probe;
@@ -101,22 +169,43 @@ int check(const config::Configuration& configuration, const Json& document,
       ReceiveVerdict verdict = judge_receive_probe(cms::send_post(parts.transport, probe));
       console.print_line(mask("【接收接口】 " + report::masked_url(probe.endpoint)));
       console.print_line(mask("  回复: " + verdict.line));
-      all_answered = all_answered && verdict.ready;
+      if (!verdict.ready) {
+        findings.add(mask("接收接口 " + report::masked_url(probe.endpoint) + ": " + verdict.line));
+      }
     }
   }
-  if (auto warning = api_key_warning(settings.api_key)) console.print_line("  " + *warning);
+  if (auto warning = api_key_warning(settings.api_key)) {
+    console.print_line("  " + *warning);
+    findings.add(*warning);
+  }
 
+  TargetList target(document, parts.transport);
+  std::map<std::string, std::string> proposals;
   if (!unmapped.empty()) {
     console.print_line("以下分类名称没有映射规则，将使用默认分类ID " +
                        std::to_string(default_type_id) +
                        "。可把下面的内容粘贴到配置文件中，并填写正确的分类ID:");
     console.print_line(mapping_snippet(mapping, unmapped, default_type_id));
-    for (const std::string& line : binding_hints(document, parts.transport, unmapped)) {
+    for (const std::string& line : target.hint_lines(unmapped, proposals)) {
       console.print_line(line);
     }
   }
-  console.print_line(all_answered ? "检查完成: 全部正常" : "检查完成: 有问题，请查看上面的说明");
-  return all_answered ? 0 : 1;
+  const bool any_video = std::any_of(seen.begin(), seen.end(),
+                                     [](const SeenCategory& category) { return category.video; });
+  if (any_video && unmapped.empty() && !target.categories()) {
+    // Said once by the hints when there are any.
+    console.print_line("未能核对分类ID是否在目标站存在: " + target.failure());
+  }
+  for (const SeenCategory& category : seen) {
+    const auto proposal = proposals.find(category.filed.name);
+    if (auto problem =
+            category_problem(category.filed, category.video ? target.categories() : nullptr,
+                             proposal == proposals.end() ? "" : proposal->second)) {
+      findings.add(*problem, category.number);
+    }
+  }
+  for (const std::string& line : findings.verdict()) console.print_line(line);
+  return findings.size() == 0 ? 0 : 1;
 }
 
 }  // namespace commands

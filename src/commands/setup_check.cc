@@ -75,9 +75,12 @@ PageProbe probe_page(const net::Response& response) {
     if (found.items) {
       probe.items = static_cast<std::int64_t>(found.items->size());
       for (const Json& item : *found.items) {
-        if (item.is_object())
-          add_name(probe.categories, common::member_or(item, "type_name", Json()));
+        if (!item.is_object()) continue;
+        const Json& name = common::member_or(item, "type_name", Json());
+        add_name(probe.categories, name);
+        add_name(probe.filed, name);
       }
+      probe.empty_list = found.items->empty();
     }
     add_class_names(probe.categories, *decoded);
     if (const Json* page = source::page_object(*decoded)) {
@@ -88,8 +91,12 @@ PageProbe probe_page(const net::Response& response) {
   } catch (const std::exception&) {
     // A page whose members cannot be read shows what was found so far.
   }
-  probe.answered = probe.items > 0;
-  if (!probe.answered) probe.status += "，页面中没有数据列表";
+  probe.answered = probe.items > 0 || probe.empty_list;
+  if (probe.empty_list) {
+    probe.status += "，无新数据 (列表为空)";
+  } else if (!probe.answered) {
+    probe.status += "，页面中没有数据列表";
+  }
   return probe;
 }
 

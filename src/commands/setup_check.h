@@ -13,12 +13,18 @@ namespace commands {
 
 /// What the first page of a source showed.
 struct PageProbe {
-  bool answered = false;  // status 200 and a feed that decodes
-  std::string status;     // "HTTP 200", or why the request failed
-  std::string format;     // "JSON" or "XML"; empty when undecoded
+  /// Status 200 and a feed that decodes with a list of items, maybe an empty
+  /// one: a run reads such a page.
+  bool answered = false;
+  /// The list is empty: a window without new records, which a run finishes
+  /// with "无新数据".
+  bool empty_list = false;
+  std::string status;  // "HTTP 200", or why the request failed
+  std::string format;  // "JSON" or "XML"; empty when undecoded
   std::int64_t items = 0;
   std::optional<std::int64_t> page_count;
   std::vector<std::string> categories;  // names on the page and in `class`, first seen first
+  std::vector<std::string> filed;       // the names the page's records carry, first seen first
 };
 
 /// Reads the reply to a source's first page.

@@ -119,16 +119,16 @@ bool answers(const KeyRow& row, Level level, std::string_view section) {
   return row.level == level;
 }
 
-void warn_unknown(const common::Json& object, Level level, std::string_view section,
-                  const std::string& prefix) {
+void add_unknown(const common::Json& object, Level level, std::string_view section,
+                 const std::string& prefix, std::vector<std::string>& found) {
   if (!object.is_object()) return;
   for (const auto& [key, value] : object.items()) {
     if (find_key(level, key, section)) continue;
-    std::string line = "配置问题: 未知的配置项 '" + prefix + key + "'";
+    std::string line = "未知的配置项 '" + prefix + key + "'";
     if (auto near = nearest_key(level, key, section)) {
       line += "，是否为 '" + prefix + std::string(*near) + "'?";
     }
-    common::log_warning(line);
+    found.push_back(std::move(line));
   }
 }
 
@@ -183,8 +183,9 @@ std::optional<std::string_view> nearest_key(Level level, std::string_view key,
   return nearest;
 }
 
-void warn_unknown_keys(const common::Json& document) {
-  warn_unknown(document, kTop, "", "");
+std::vector<std::string> unknown_keys(const common::Json& document) {
+  std::vector<std::string> found;
+  add_unknown(document, kTop, "", "", found);
   for (const KeyRow& row : kRows) {
     if (row.level != kTop || row.type != "object") continue;
     const bool has_rows = std::any_of(std::begin(kRows), std::end(kRows), [&row](const KeyRow& r) {
@@ -192,13 +193,21 @@ void warn_unknown_keys(const common::Json& document) {
     });
     auto section = document.find(row.key);
     if (has_rows && section != document.end()) {
-      warn_unknown(*section, kInside, row.key, std::string(row.key) + ".");
+      add_unknown(*section, kInside, row.key, std::string(row.key) + ".", found);
     }
   }
   auto sources = document.find("collect_urls");
-  if (sources == document.end() || !sources->is_array()) return;
+  if (sources == document.end() || !sources->is_array()) return found;
   for (std::size_t index = 0; index < sources->size(); ++index) {
-    warn_unknown((*sources)[index], kSource, "", "collect_urls[" + std::to_string(index) + "].");
+    add_unknown((*sources)[index], kSource, "", "collect_urls[" + std::to_string(index) + "].",
+                found);
+  }
+  return found;
+}
+
+void warn_unknown_keys(const common::Json& document) {
+  for (const std::string& line : unknown_keys(document)) {
+    common::log_warning("配置问题: " + line);
   }
 }
 

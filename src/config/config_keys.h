@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 
@@ -66,12 +67,15 @@ std::size_t edit_distance(std::string_view from, std::string_view to);
 std::optional<std::string_view> nearest_key(Level level, std::string_view key,
                                             std::string_view section = "");
 
-/// Logs a WARNING "配置问题: 未知的配置项 '{path}'" (followed, when a known
-/// key is near, by "，是否为 '{known path}'?") for every member of the
-/// configuration object `document` that no row names: at the top level, in
-/// each `collect_urls` entry (named `collect_urls[0].key`, counting from 0)
-/// and in each section that has rows of its own (`proxy_pool.key`). Nothing
-/// else is done with such a member.
+/// One line "未知的配置项 '{path}'" (followed, when a known key is near, by
+/// "，是否为 '{known path}'?") for every member of the configuration object
+/// `document` that no row names: at the top level, in each `collect_urls`
+/// entry (named `collect_urls[0].key`, counting from 0) and in each section
+/// that has rows of its own (`proxy_pool.key`), in that order.
+std::vector<std::string> unknown_keys(const common::Json& document);
+
+/// Logs a WARNING "配置问题: " followed by each of unknown_keys(document).
+/// Nothing else is done with such a member.
 void warn_unknown_keys(const common::Json& document);
 
 }  // namespace config

@@ -77,7 +77,8 @@ TEST_F(CheckCommandTest, EveryProblemIsOneClearLineAndStatusOne) {
     RunResult result = check(config);
     EXPECT_EQ(result.status, 1) << c.name << "\n" << result.out;
     EXPECT_TRUE(contains(result.out, c.expected)) << c.name << "\n" << result.out;
-    EXPECT_TRUE(contains(result.out, "检查完成: 有问题")) << c.name;
+    EXPECT_TRUE(contains(result.out, "检查完成: 有 1 处需要处理\n")) << c.name << "\n"
+                                                                     << result.out;
   }
   // Nothing the check sent reached the receive API with the password.
   for (const auto& request : closed.requests()) EXPECT_EQ(request.param("pass"), "");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/category_mappings.h"
@@ -57,7 +58,7 @@ TEST(SetupCheckTest, PagesThatDoNotAnswerSayWhy) {
   const Case cases[] = {
       {reply(404, "no such feed"), "HTTP 404"},
       {reply(200, "<html>维护中</html>"), "HTTP 200，内容既不是JSON也不是XML"},
-      {reply(200, R"({"code": 1, "list": []})"), "HTTP 200，页面中没有数据列表"},
+      {reply(200, R"({"code": 1, "msg": "数据列表", "page": 1})"), "HTTP 200，页面中没有数据列表"},
       {transport_failure("Connection refused"), "请求失败: Connection refused"},
   };
   for (const Case& c : cases) {
@@ -65,6 +66,28 @@ TEST(SetupCheckTest, PagesThatDoNotAnswerSayWhy) {
     EXPECT_FALSE(probe.answered) << c.status;
     EXPECT_EQ(probe.status, c.status);
   }
+}
+
+TEST(SetupCheckTest, AnEmptyWindowIsAPageARunReads) {
+  testing_support::LogCapture quiet;
+  for (const char* stem : {"provide_videolist_h1_empty", "provide_videolist_xml_h1_empty"}) {
+    commands::PageProbe probe =
+        commands::probe_page(reply(200, feed_fixture::read(std::string(stem) + ".body")));
+    EXPECT_TRUE(probe.answered) << stem;
+    EXPECT_TRUE(probe.empty_list) << stem;
+    EXPECT_EQ(probe.status, "HTTP 200，无新数据 (列表为空)") << stem;
+    EXPECT_EQ(probe.items, 0) << stem;
+    EXPECT_EQ(probe.page_count, 0) << stem;
+  }
+  // A page with records is no empty window; the names its records carry
+  // are told from the names its `class` list adds.
+  commands::PageProbe full =
+      commands::probe_page(reply(200, feed_fixture::read("provide_list_pg1.body")));
+  EXPECT_FALSE(full.empty_list);
+  ASSERT_FALSE(full.filed.empty());
+  EXPECT_EQ(full.filed.front(), "喜剧片");
+  EXPECT_LT(full.filed.size(), full.categories.size());
+  EXPECT_EQ(std::find(full.filed.begin(), full.filed.end(), "子类113"), full.filed.end());
 }
 
 TEST(SetupCheckTest, ReceiveApiAnswersAreExplained) {
