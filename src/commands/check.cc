@@ -175,7 +175,7 @@ int check(const config::Configuration& configuration, const Json& document,
     }
   }
   if (auto warning = api_key_warning(settings.api_key)) {
-    console.print_line("  " + *warning);
+    console.print_line("  警告: " + *warning);
     findings.add(*warning);
   }
 

@@ -143,7 +143,7 @@ ReceiveVerdict judge_receive_probe(const net::Response& response) {
 std::optional<std::string> api_key_warning(const std::string& api_key) {
   std::size_t length = characters(api_key);
   if (length >= kShortestPass) return std::nullopt;
-  return "警告: api_key 只有 " + std::to_string(length) +
+  return "api_key 只有 " + std::to_string(length) +
          " 个字符，站点会拒绝短于16个字符的密码 (代码3003)";
 }
 

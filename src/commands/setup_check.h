@@ -49,7 +49,8 @@ struct ReceiveVerdict {
 
 ReceiveVerdict judge_receive_probe(const net::Response& response);
 
-/// A warning when the receive password is too short for the site to accept.
+/// What is wrong with a receive password too short for the site to accept
+/// ("api_key 只有 N 个字符，…"); none for one long enough.
 std::optional<std::string> api_key_warning(const std::string& api_key);
 
 /// `category_mapping` as it stands with the unmapped names added (id
