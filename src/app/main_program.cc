@@ -19,6 +19,7 @@
 #include "app/interrupts.h"
 #include "app/run_options.h"
 #include "commands/check.h"
+#include "commands/check_findings.h"
 #include "common/clock.h"
 #include "common/failure.h"
 #include "common/logger.h"
@@ -74,16 +75,30 @@ void log_name_mapping(const config::Configuration& configuration) {
 }
 
 // The configuration file missing or not JSON have their own messages; any
-// other failure of start-up is reported with its trace.
-void report_fatal(const std::string& config_path, const common::Fatal& failure) {
+// other failure of start-up is reported with its trace. Returns the problem
+// in the words of its message.
+std::string report_fatal(const std::string& config_path, const common::Fatal& failure) {
   if (failure.kind() == common::FailureKind::kMissing) {
-    common::log_error("配置文件 " + config_path + " 不存在");
-  } else if (failure.kind() == common::FailureKind::kSyntax) {
-    common::log_error(syntax_error_line(config_path, failure));
-  } else {
-    common::log_error("程序执行出错: " + common::describe(failure));
-    common::log_error(common::stack_trace(failure));
+    std::string problem = "配置文件 " + config_path + " 不存在";
+    common::log_error(problem);
+    return problem;
   }
+  if (failure.kind() == common::FailureKind::kSyntax) {
+    std::string problem = syntax_error_line(config_path, failure);
+    common::log_error(problem);
+    return problem;
+  }
+  common::log_error("程序执行出错: " + common::describe(failure));
+  common::log_error(common::stack_trace(failure));
+  return common::describe(failure);
+}
+
+// A check that start-up ended still ends with its verdict, on its one problem.
+void tell_check_verdict(const RunChoices& choices, const std::string& problem) {
+  if (!choices.check) return;
+  commands::Findings findings;
+  findings.add(problem);
+  for (const std::string& line : findings.verdict()) std::cout << line << "\n";
 }
 
 // `--source` keeps only the sources it names; false when one names none.
@@ -233,6 +248,7 @@ int main_program(int argc, char** argv) {
     if (!configuration.settings.sources_configured) {
       // Nothing to collect, and nothing to check: no page is requested.
       common::log_error("未配置采集URL，无法开始采集");
+      tell_check_verdict(choices, "未配置采集URL，无法开始采集");
       return start_failed_status(choices, choices.check ? 1 : 0);
     }
     int status = 0;
@@ -275,15 +291,17 @@ int main_program(int argc, char** argv) {
     common::log_error("程序异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
     tell_start_failure(notify, common::describe(failure));
+    tell_check_verdict(choices, common::describe(failure));
     std::cout.flush();
     return start_failed_status(choices, 1);
   } catch (const common::Fatal& failure) {
-    report_fatal(config_path, failure);
+    tell_check_verdict(choices, report_fatal(config_path, failure));
     tell_start_failure(notify, common::describe(failure));
   } catch (const std::exception& failure) {
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));
     tell_start_failure(notify, common::describe(failure));
+    tell_check_verdict(choices, common::describe(failure));
   }
   std::cout.flush();
   // A check that cannot even read its configuration has found a problem.

@@ -60,17 +60,22 @@ TEST_F(StartupRefusalsTest, RunAndCheckRefuseTheSameBeforeAnyRequest) {
   struct Case {
     std::string what;
     std::string content;
-    std::string said;  // in the standard error of both
-    int run_status;    // the check's is 1
+    std::string said;     // in the standard error of both
+    int run_status;       // the check's is 1
+    std::string problem;  // the check's one problem
   } cases[] = {
       {"threads that is no integer", config(R"("threads": "four")"),
-       "ERROR - 程序异常: 'threads' 应为整数，而不是文本 'four'\n", 1},
+       "ERROR - 程序异常: 'threads' 应为整数，而不是文本 'four'\n", 1,
+       "'threads' 应为整数，而不是文本 'four'"},
       {"a default type id that is no integer",
        config(R"("enable_name_mapping": true, "default_type_id": "电影")"),
-       "ERROR - 程序异常: 'default_type_id' 应为整数，而不是文本 '电影'\n", 1},
-      {"no source list", config("", false), "ERROR - 未配置采集URL，无法开始采集\n", 0},
+       "ERROR - 程序异常: 'default_type_id' 应为整数，而不是文本 '电影'\n", 1,
+       "'default_type_id' 应为整数，而不是文本 '电影'"},
+      {"no source list", config("", false), "ERROR - 未配置采集URL，无法开始采集\n", 0,
+       "未配置采集URL，无法开始采集"},
       {"a JSON syntax error", "{\"maccms_url\": \"x\",\n  \"threads\": 4,,\n}",
-       "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法 (第 2 行第 16 列)\n", 0},
+       "ERROR - 配置文件 config.json 格式不正确，请检查JSON语法 (第 2 行第 16 列)\n", 0,
+       "配置文件 config.json 格式不正确，请检查JSON语法 (第 2 行第 16 列)"},
   };
   for (const Case& c : cases) {
     auto [run, check] = run_and_check(c.content);
@@ -79,7 +84,9 @@ TEST_F(StartupRefusalsTest, RunAndCheckRefuseTheSameBeforeAnyRequest) {
     EXPECT_EQ(run.status, c.run_status) << c.what;
     EXPECT_EQ(check.status, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
-    EXPECT_EQ(check.out, "") << c.what;
+    // The check's verdict is all it prints.
+    EXPECT_EQ(check.out, "需要处理:\n  1. " + c.problem + "\n检查完成: 有 1 处需要处理\n")
+        << c.what;
   }
   EXPECT_EQ(server.requests().size(), 0u);
 }
@@ -88,7 +95,12 @@ TEST_F(StartupRefusalsTest, AMisspeltKeyIsNamedByRunAndCheckAndNothingElseChange
   const std::string warning = "WARNING - 配置问题: 未知的配置项 'thread'，是否为 'threads'?\n";
   auto [run, check] = run_and_check(config(R"("thread": 4)"));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(check.status, 0) << check.out;
+  // The check counts it: a run would go on without the value meant.
+  EXPECT_EQ(check.status, 1) << check.out;
+  EXPECT_TRUE(contains(check.out,
+                       "\n  1. 未知的配置项 'thread'，是否为 'threads'?\n"
+                       "检查完成: 有 1 处需要处理\n"))
+      << check.out;
   EXPECT_TRUE(contains(check.err, warning)) << check.err;
   // Said while the configuration is read, before the first page is queued.
   auto said = run.err.find(warning);
