@@ -89,11 +89,15 @@ TEST_F(QuietWindowTest, AnEmptyWindowFinishesTheSourceWithoutAFailureOrANotice) 
                                       feeds.url("/xml" + std::string(kFeedPath) + "&at=xml")))
       << first.err;
   EXPECT_TRUE(hook.requests_to("/hook").empty());
-  for (const Json& source : report()["sources"]) {
+  // The documents are kept: a range-for over a member of a temporary would
+  // read it after it is gone.
+  const Json written = report();
+  for (const Json& source : written["sources"]) {
     EXPECT_EQ(source["no_page"], false) << source;
     EXPECT_EQ(source["pages"], 1) << source;
   }
-  for (const auto& [url, source] : state()["sources"].items()) {
+  const Json kept = state();
+  for (const auto& [url, source] : kept["sources"].items()) {
     EXPECT_FALSE(source["unfinished"]) << url;
     EXPECT_TRUE(source["completed_run_started"].is_number()) << url;
     EXPECT_EQ(source["failed_pages"], Json::array()) << url;
