@@ -86,16 +86,13 @@ TEST(InterruptTest, ASigtermMidRunTellsTheRecordsWithAnOutcomeAndExitsThree) {
   });
   site.serve("/hook", testing_support::json_reply("{}"));
   testing_support::TempDir dir;
-  Json config = {{"maccms_url", site.url("/")},
-                 {"api_key", "0123456789abcdef"},
-                 {"check_update", false},
-                 {"show_ad", false},
-                 {"threads", 1},
+  Json config = testing_support::run_config(site.url("/"), "0123456789abcdef",
+                                            Json::array({{{"url", site.url("/feed")}}}));
+  config.update({{"threads", 1},
                  {"min_request_delay", 0},
                  {"max_request_delay", 0},
                  {"category_mapping", {{"电影", 1}}},
-                 {"collect_urls", Json::array({{{"url", site.url("/feed")}}})},
-                 {"notify", {{"url", site.url("/hook")}, {"on", "problems"}}}};
+                 {"notify", {{"url", site.url("/hook")}, {"on", "problems"}}}});
   dir.write("config.json", config.dump());
 
   testing_support::RunningProgram program(testing_support::collector_binary(),
