@@ -155,7 +155,7 @@ void MacCmsCollector::run() {
   for (int round = 1; round < process::kRunRounds && !run_stop_.stopped(); ++round) {
     if (scheduler_->queue_first_pages(round, resumed)) scheduler_->wait_until_done();
   }
-  state_->finish(run_stop_.stopped());
+  state_->finish(run_stop_.stopped(), scheduler_->capped_sources());
   console_->hide_progress();
   common::log_info("所有任务已完成");
   end_->finish(run_stop_.reason());

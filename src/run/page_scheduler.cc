@@ -49,6 +49,10 @@ void PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& 
   auto page_url = [&first_url](std::int64_t page) {
     return source::next_page_url(first_url, Json(page));
   };
+  if (point.first_page > 0) {
+    common::MutexLock lock(mutex_);
+    pages_done_before_[source] = point.first_page - 1;
+  }
   std::set<std::int64_t> failed(point.failed_pages.begin(), point.failed_pages.end());
   // Done pages count as queued ahead: paging passes over them in silence.
   for (std::int64_t page = 1; page <= std::min(point.done_through, kMostSkippedPages); ++page) {
@@ -87,10 +91,14 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
   if (!next) return;
   try {
     std::string next_url = source::next_page_url(requested_url, next->number);
-    std::optional<std::int64_t> limit = page_limit(source(task.source));
+    std::optional<std::int64_t> limit = page_limit(task.source);
     bool whole = next->number.is_number_integer();
     if (limit && whole && next->number.get<std::int64_t>() > *limit) {
       common::log_info("已达到最大页数 " + std::to_string(*limit) + "，停止翻页: " + requested_url);
+      common::log_info("采集源未采集完，第 " + std::to_string(*limit + 1) +
+                       " 页起留待以后使用 --resume 继续: " + sources_[task.source].url);
+      common::MutexLock lock(mutex_);
+      capped_.insert(task.source);
       return;
     }
     common::TextDigest next_digest = common::digest_of(next_url);
@@ -142,8 +150,19 @@ bool PageScheduler::queued_ahead(const common::TextDigest& url) const {
   return it != queued_urls_.end() && it->second;
 }
 
-std::optional<std::int64_t> PageScheduler::page_limit(const source::SourceEntry& entry) const {
-  return entry.max_pages ? entry.max_pages : max_pages_;
+std::set<std::size_t> PageScheduler::capped_sources() const {
+  common::MutexLock lock(mutex_);
+  return capped_;
+}
+
+std::optional<std::int64_t> PageScheduler::page_limit(std::size_t source) const {
+  const source::SourceEntry& entry = sources_.at(source);
+  std::optional<std::int64_t> limit = entry.max_pages ? entry.max_pages : max_pages_;
+  if (!limit) return limit;
+  common::MutexLock lock(mutex_);
+  auto before = pages_done_before_.find(source);
+  return before == pages_done_before_.end() ? *limit
+                                            : common::saturating_add(*limit, before->second);
 }
 
 void PageScheduler::queue_page(const std::string& page_url, const Json& number,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,9 @@ class PageScheduler {
 
   /// How many pages were queued in this run so far.
   std::int64_t pages_known() const EXCLUDES(mutex_);
+  /// The sources whose paging stopped at their page limit in this run: pages
+  /// beyond it are left for a later run.
+  std::set<std::size_t> capped_sources() const EXCLUDES(mutex_);
 
  private:
   /// Records a URL queued in this run; false when it was queued before.
@@ -77,7 +81,9 @@ class PageScheduler {
   bool queued_ahead(const common::TextDigest& url) const EXCLUDES(mutex_);
   /// Queues a resumed source's pages.
   void queue_resumed(std::size_t source, const state::ResumePoint& point);
-  std::optional<std::int64_t> page_limit(const source::SourceEntry& entry) const;
+  /// The last page a source's paging reaches in this run: a resumed source
+  /// reads its page limit's worth beyond the pages done before.
+  std::optional<std::int64_t> page_limit(std::size_t source) const EXCLUDES(mutex_);
   void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
                   std::size_t source);
 
@@ -91,6 +97,8 @@ class PageScheduler {
   // each URL is kept as its digest, a fraction of the URL's memory.
   std::unordered_map<common::TextDigest, bool, common::TextDigestHash> queued_urls_
       GUARDED_BY(mutex_);
+  std::map<std::size_t, std::int64_t> pages_done_before_ GUARDED_BY(mutex_);  // resumed sources
+  std::set<std::size_t> capped_ GUARDED_BY(mutex_);
 };
 
 }  // namespace run

@@ -32,8 +32,8 @@ std::map<std::size_t, ResumePoint> StateKeeper::begin(double started, bool resum
   return resumed;
 }
 
-void StateKeeper::finish(bool stopped) {
-  if (tracker_) tracker_->finish(stopped);
+void StateKeeper::finish(bool stopped, const std::set<std::size_t>& capped) {
+  if (tracker_) tracker_->finish(stopped, capped);
 }
 
 std::string StateKeeper::source_name(std::size_t source) const {

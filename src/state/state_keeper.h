@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,10 @@ class StateKeeper {
   /// automatic windows and returns the sources that go on where it stopped
   /// (only with `resume`); then starts tracking pages. Each step is logged.
   std::map<std::size_t, ResumePoint> begin(double started, bool resume);
-  /// The run is over (`stopped`: before its pages were done); the file is
-  /// written one last time. Nothing when no page is tracked.
-  void finish(bool stopped);
+  /// The run is over (`stopped`: before its pages were done; `capped`: the
+  /// sources whose paging stopped at their page limit); the file is written
+  /// one last time. Nothing when no page is tracked.
+  void finish(bool stopped, const std::set<std::size_t>& capped = {});
 
  private:
   /// A source in log lines: its name, else its masked URL.

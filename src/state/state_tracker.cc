@@ -53,13 +53,13 @@ void StateTracker::page_done(const source::CollectTask& task, bool delivered) {
   write(false);
 }
 
-void StateTracker::finish(bool stopped) {
+void StateTracker::finish(bool stopped, const std::set<std::size_t>& capped) {
   common::MutexLock lock(mutex_);
   if (!begun_ || finished_) return;
   finished_ = true;
   for (const auto& [index, progress] : progress_) {
     SourceState& source = state_of(index);
-    if (stopped) continue;
+    if (stopped || capped.contains(index)) continue;
     source.all_pages_read = true;
     if (progress.failed || !source.failed_pages.empty()) continue;
     source = SourceState{.completed_run_started = run_started_};

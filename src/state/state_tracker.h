@@ -38,9 +38,11 @@ class StateTracker : public PageEvents {
   void page_done(const source::CollectTask& task, bool delivered) override EXCLUDES(mutex_);
   /// The run is over: `stopped` when it ended before its pages did (an
   /// interrupt, a site that stayed down), which leaves every source
-  /// unfinished; otherwise a source without a failed page completed. Writes
-  /// the file; later pages change nothing. Nothing before `begin`.
-  void finish(bool stopped) EXCLUDES(mutex_);
+  /// unfinished; otherwise a source without a failed page completed, unless
+  /// it is in `capped` (its paging stopped at the page limit), which stays
+  /// unfinished after its last page done. Writes the file; later pages
+  /// change nothing. Nothing before `begin`.
+  void finish(bool stopped, const std::set<std::size_t>& capped = {}) EXCLUDES(mutex_);
 
  private:
   struct Progress {

@@ -178,6 +178,28 @@ TEST_F(CronRunTest, AnAutoWindowIsAnHourAfterACompletedRunAndNoneBefore) {
   EXPECT_EQ(report["state_file"], "config.state.json");
 }
 
+TEST_F(CronRunTest, APageLimitLeavesTheSourceUnfinishedForAResume) {
+  configure(Json::array({source("site-a", {{"hours", "auto"}, {"max_pages", 1}})}));
+  RunResult capped = run_collector(dir, {"-q"});
+  EXPECT_EQ(capped.status, 0) << capped.err;
+  ASSERT_EQ(feed_requests().size(), 1u);
+  EXPECT_TRUE(contains(capped.err, "第 2 页起留待以后使用 --resume 继续")) << capped.err;
+  Json left = state()["sources"].begin().value();
+  EXPECT_TRUE(left["unfinished"]);
+  EXPECT_EQ(left["done_through_page"], 1);
+  EXPECT_TRUE(left["completed_run_started"].is_null());
+
+  // Not completed: the next "auto" run has no window to start from, and a
+  // resume reads the page after the cap.
+  RunResult resumed = run_collector(dir, {"-q", "--resume"});
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(contains(resumed.err, "没有上次完成采集的记录，完整采集")) << resumed.err;
+  std::vector<std::string> requests = feed_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(contains(requests[1], "pg=2")) << requests[1];
+  EXPECT_FALSE(contains(requests[1], "h=")) << requests[1];
+}
+
 TEST_F(CronRunTest, TheNoticeCarriesTheTotalsTheConsoleShows) {
   testing_support::TestServer hook;
   hook.serve("/hook", testing_support::json_reply(R"({"errcode": 0})"));

@@ -180,6 +180,31 @@ TEST_F(PageSchedulerTest, PagingStopsAtTheSourcesLimitElseTheGlobalOne) {
   }
 }
 
+TEST_F(PageSchedulerTest, ASourceStoppedAtItsLimitIsCappedAndItsResumeReadsALimitMore) {
+  run::PageScheduler& subject = scheduler({entry({{"url", kFeed}, {"max_pages", 2}}), entry({})});
+  std::string second = kFeed + "?pg=2";
+  subject.follow(source::CollectTask{second, 0, 2}, second, page(2, 9));
+  std::string other = kFeed + "?other";
+  subject.follow(source::CollectTask{other, 1}, other, page(1, 2));
+  EXPECT_EQ(subject.capped_sources(), std::set<std::size_t>{0}) << "a feed's last page is no cap";
+  EXPECT_TRUE(
+      log.has(Level::kInfo, "采集源未采集完，第 3 页起留待以后使用 --resume 继续: " + kFeed));
+  queued();
+
+  // Resumed after page 2: two pages more, then the limit again.
+  run::PageScheduler& resumed = scheduler({entry({{"url", kFeed}, {"max_pages", 2}})});
+  resumed.queue_first_pages(0, {{0, state::ResumePoint{.first_page = 3, .done_through = 2}}});
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed + "?pg=3"});
+  std::string third = kFeed + "?pg=3";
+  resumed.follow(source::CollectTask{third, 0, 3}, third, page(3, 9));
+  EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed + "?pg=4"});
+  EXPECT_TRUE(resumed.capped_sources().empty());
+  std::string fourth = kFeed + "?pg=4";
+  resumed.follow(source::CollectTask{fourth, 0, 4}, fourth, page(4, 9));
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(resumed.capped_sources(), std::set<std::size_t>{0});
+}
+
 TEST_F(PageSchedulerTest, NextPagesKeepTheirOwnSourcesSettings) {
   // Two sources sharing the part before "?": each page stays with its own.
   run::PageScheduler& subject =

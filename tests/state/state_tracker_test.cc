@@ -128,6 +128,22 @@ TEST_F(StateTrackerTest, AStoppedRunLeavesEverySourceUnfinished) {
   EXPECT_TRUE(last("http://c.example/feed").unfinished);
 }
 
+TEST_F(StateTrackerTest, ASourceStoppedAtItsPageLimitStaysUnfinishedAfterItsLastPage) {
+  state::RunState before;
+  before.sources["http://a.example/feed"] = {.completed_run_started = 5.0};
+  tracker.begin(before, clock.now(), {});
+  done(0, 0);
+  done(0, 2);
+  done(2, 0);
+  tracker.finish(false, {0});
+  const state::SourceState& a = last("http://a.example/feed");
+  EXPECT_TRUE(a.unfinished);
+  EXPECT_EQ(a.done_through, 2);
+  EXPECT_FALSE(a.all_pages_read) << "a resume goes on at page 3";
+  EXPECT_EQ(a.completed_run_started, 5.0) << "the next window still reaches back to it";
+  EXPECT_FALSE(last("http://c.example/feed").unfinished);
+}
+
 TEST_F(StateTrackerTest, AResumedSourceKeepsItsProgressAndClearsPagesThatNowArrive) {
   state::RunState before;
   before.sources["http://a.example/feed"] = {
