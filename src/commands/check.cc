@@ -141,15 +141,19 @@ int check(const config::Configuration& configuration, const Json& document,
     for (const std::string& name : probe.categories) {
       CategoryVerdict verdict =
           category_verdict(name, own_mapping, rules.preparation.default_type_id);
-      console.print_line("  分类 " + name + " → " + std::to_string(verdict.type_id) + " (" +
-                         verdict.rule + ")");
-      if (!verdict.mapped && std::find(unmapped.begin(), unmapped.end(), name) == unmapped.end()) {
+      const PostedTypeId posted = posted_type_id(verdict, rules.preparation.default_type_id,
+                                                 rules.type_ids, rules.category_mapping);
+      std::string shown =
+          "  分类 " + name + " → " + std::to_string(verdict.type_id) + " (" + verdict.rule + ")";
+      if (posted.id != verdict.type_id) shown += "，实际提交: " + std::to_string(posted.id);
+      console.print_line(shown);
+      if (!posted.mapped && std::find(unmapped.begin(), unmapped.end(), name) == unmapped.end()) {
         unmapped.push_back(name);
       }
       const bool filed =
           std::find(probe.filed.begin(), probe.filed.end(), name) != probe.filed.end();
       if (filed && process::describe(entry.kind).has_categories) {
-        seen.push_back({{name, verdict.type_id, verdict.mapped, rules.preparation.name_mapping},
+        seen.push_back({{name, posted.id, posted.mapped, rules.preparation.name_mapping},
                         index + 1,
                         entry.kind == process::kDefaultKind});
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cms/reply_verdict.h"
+#include "cms/type_id.h"
 #include "common/json.h"
 #include "common/text.h"
 #include "common/values.h"
@@ -111,6 +112,19 @@ CategoryVerdict category_verdict(const std::string& name, const process::Categor
     verdict.mapped = true;
   }
   return verdict;
+}
+
+PostedTypeId posted_type_id(const CategoryVerdict& verdict, std::int64_t default_type_id,
+                            const cms::TypeIdRules& type_ids,
+                            const process::CategoryMapping& mapping) {
+  PostedTypeId posted{default_type_id, false};
+  if (verdict.mapped && verdict.type_id > 0) posted = {verdict.type_id, true};
+  process::Record record(process::kDefaultKind,
+                         Json{{"type_name", verdict.name}, {"type_id", posted.id}});
+  cms::remap_type_id(record, type_ids, mapping);
+  const std::int64_t remapped = cms::final_type_id(record).value_or(0);
+  if (remapped != posted.id) posted = {remapped, mapping.find(verdict.name).has_value()};
+  return posted;
 }
 
 ReceiveVerdict judge_receive_probe(const net::Response& response) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cms/type_id.h"
 #include "common/json.h"
 #include "net/message.h"
 #include "process/category_mapping.h"
@@ -40,6 +41,19 @@ struct CategoryVerdict {
 
 CategoryVerdict category_verdict(const std::string& name, const process::CategoryMapping& mapping,
                                  std::int64_t default_type_id);
+
+/// The id a run posts for the records of a category item preparation gave
+/// `verdict` (a mapped id of 0 or below is `default_type_id` there), after
+/// the import's own re-mapping (cms::remap_type_id with `type_ids` and
+/// `mapping`), and whether a mapping gave it.
+struct PostedTypeId {
+  std::int64_t id = 0;
+  bool mapped = false;
+};
+
+PostedTypeId posted_type_id(const CategoryVerdict& verdict, std::int64_t default_type_id,
+                            const cms::TypeIdRules& type_ids,
+                            const process::CategoryMapping& mapping);
 
 /// What the receive API's answer to a post without the password means.
 struct ReceiveVerdict {

@@ -68,8 +68,13 @@ TEST(CheckVerdictTest, AGoodVerdictOnlyForWhatARunWouldPost) {
        },
        1,
        {"  1. 来源 1、2: 分类 国产剧 没有映射规则，会归入默认分类 1 电影 (default_type_id)；bind "
-        "建议: 13 国产剧 (same name)"},
-       "检查完成: 有 1 处需要处理"},
+        "建议: 13 国产剧 (same name)",
+        // The import's re-mapping files what only a partial name matched
+        // under the default.
+        "  分类 剧情 → 11 (partial)，实际提交: 1",
+        "  2. 来源 2: 分类 剧情 没有映射规则，会归入默认分类 1 电影 (default_type_id)；bind 建议: "
+        "11 剧情片 (similar name)"},
+       "检查完成: 有 2 处需要处理"},
       {"an id the target does not have",
        [](Json& config) { config["category_mapping"]["日韩剧"] = 99; },
        1,

@@ -139,6 +139,38 @@ TEST(SetupCheckTest, UnmappedNamesGetTheDefaultAndASnippetToFillIn) {
   EXPECT_FALSE(none.mapped);
   EXPECT_FALSE(commands::category_verdict("动作片", {}, 0).mapped);
 
+  // The import's own re-mapping (on when enable_name_mapping is set) has the
+  // last word: an exact name keeps its id, even 0, anything else gets a
+  // configured default.
+  const commands::CategoryVerdict partial{"剧情", 6, "partial", true};
+  cms::TypeIdRules remap{true, 1, true};
+  cms::TypeIdRules remap_unconfigured{true, 0, false};
+  cms::TypeIdRules off{};
+  const process::CategoryMapping zero = testing_support::mapping_of(R"({"动作片": 0})");
+  struct Case {
+    commands::CategoryVerdict verdict;
+    const cms::TypeIdRules& rules;
+    const process::CategoryMapping& mapping;
+    std::int64_t id;
+    bool mapped;
+  };
+  const Case posted[] = {
+      {exact, remap, mapping, 6, true},
+      {partial, remap, mapping, 1, false},
+      {partial, remap_unconfigured, mapping, 6, true},
+      {partial, off, mapping, 6, true},
+      {none, remap, mapping, 1, false},
+      // Item preparation files an id of 0 under the default, the re-mapping
+      // puts it back.
+      {{"动作片", 0, "exact name", true}, off, zero, 1, false},
+      {{"动作片", 0, "exact name", true}, remap, zero, 0, true},
+  };
+  for (const Case& c : posted) {
+    commands::PostedTypeId id = commands::posted_type_id(c.verdict, 1, c.rules, c.mapping);
+    EXPECT_EQ(id.id, c.id) << c.verdict.name << " " << c.verdict.type_id;
+    EXPECT_EQ(id.mapped, c.mapped) << c.verdict.name << " " << c.verdict.type_id;
+  }
+
   std::string snippet = commands::mapping_snippet(mapping, {"伦理片", "动作片"}, 0);
   ASSERT_EQ(snippet.rfind("\"category_mapping\": ", 0), 0u);
   Json pasted = Json::parse(snippet.substr(snippet.find('{')));
