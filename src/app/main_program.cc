@@ -154,14 +154,25 @@ LockOutcome lock_state_file(const std::string& state_path, double wait_seconds,
   return LockOutcome::kLocked;
 }
 
+// What the notice of a failed start-up reads of the configuration `document`.
+Json notice_members(const Json& document) {
+  Json members = Json::object();
+  for (const char* key : {"notify", "name", "maccms_url"}) {
+    const Json& value = common::member_or_null(document, key);
+    if (!value.is_null()) members[key] = value;
+  }
+  return members;
+}
+
 // Start-up failed after the configuration was read: the notice, when one
 // is configured, says so.
-void tell_start_failure(const Json& notify, const std::string& failure) {
-  if (notify.is_null()) return;
+void tell_start_failure(const Json& members, const std::string& config_path,
+                        const std::string& failure) {
+  if (!members.contains("notify")) return;
   std::optional<service::RunNoticeSettings> settings =
-      service::read_run_notice_settings(Json{{"notify", notify}});
+      service::read_run_notice_settings(members, service::configuration_name(config_path));
   if (!settings) return;
-  service::send_run_notice(*settings, report::start_failure_notice(failure),
+  service::send_run_notice(*settings, report::start_failure_notice(*settings, failure),
                            net::default_transport(), common::system_clock());
 }
 
@@ -221,10 +232,10 @@ int main_program(int argc, char** argv) {
   // For --fail-on-errors a run ended by an interrupt is one with errors.
   if (!choices.check) set_interrupt_status(run_exit_status(choices, true));
 
-  Json notify;  // the configuration's `notify`, once it is read
+  Json notice;  // the configuration's `notify` and what it names, once it is read
   try {
     Json document = read_config_file(config_path);
-    notify = common::member_or(document, "notify", Json());
+    notice = notice_members(document);
     common::log_info("成功读取配置文件: " + config_path);
     if (!document.is_object()) {
       throw common::Fatal(common::FailureKind::kForm,
@@ -243,6 +254,9 @@ int main_program(int argc, char** argv) {
     config::Configuration configuration = config::read_configuration(std::move(document));
     config::resolve_paths(configuration.settings, config_path);
     common::Logger::instance().set_threshold(configuration.settings.log_level);
+    if (auto& notify = configuration.settings.notify; notify && notify->name.empty()) {
+      notify->name = service::configuration_name(config_path);
+    }
     if (!select_chosen_sources(choices, configuration.settings)) return kUnknownSourceStatus;
     log_name_mapping(configuration);
     if (!configuration.settings.sources_configured) {
@@ -290,17 +304,17 @@ int main_program(int argc, char** argv) {
     // As a run that failed: the check says what the run would.
     common::log_error("程序异常: " + common::describe(failure));
     common::log_debug(common::stack_trace(failure));
-    tell_start_failure(notify, common::describe(failure));
+    tell_start_failure(notice, config_path, common::describe(failure));
     tell_check_verdict(choices, common::describe(failure));
     std::cout.flush();
     return start_failed_status(choices, 1);
   } catch (const common::Fatal& failure) {
     tell_check_verdict(choices, report_fatal(config_path, failure));
-    tell_start_failure(notify, common::describe(failure));
+    tell_start_failure(notice, config_path, common::describe(failure));
   } catch (const std::exception& failure) {
     common::log_error("程序执行出错: " + common::describe(failure));
     common::log_error(common::stack_trace(failure));
-    tell_start_failure(notify, common::describe(failure));
+    tell_start_failure(notice, config_path, common::describe(failure));
     tell_check_verdict(choices, common::describe(failure));
   }
   std::cout.flush();

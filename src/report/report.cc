@@ -100,28 +100,31 @@ bool found_nothing_new(const SourceFigures& figures) {
   return figures.pages > 0 && figures.pages_empty == figures.pages;
 }
 
+std::string source_line(const SourceReport& source) {
+  auto n = [](std::int64_t value) { return std::to_string(value); };
+  const SourceFigures& f = source.figures;
+  std::string kind = process::kind_note(source.kind);
+  std::string line = "来源 " + n(static_cast<std::int64_t>(source.index + 1)) + ": " +
+                     (source.name.empty() ? source.url : source.name) + kind +
+                     " | 页数: " + n(f.pages) + ", 采集: " + n(f.totals.collected) +
+                     ", 新增: " + n(f.totals.inserted) + ", 更新: " + n(f.totals.updated) +
+                     ", 无需更新: " + n(f.totals.no_update) + ", 过滤: " + n(f.totals.filtered) +
+                     ", 失败: " + n(f.totals.failed) +
+                     (f.totals.unconfirmed > 0 ? ", 未确认: " + n(f.totals.unconfirmed) : "") +
+                     ", 耗时: " + one_decimal(f.seconds) + "秒";
+  if (!source.window.empty()) line += " | 时间窗口: " + source.window + "小时";
+  if (source.resumed) {
+    line += source.resumed_from > 0 ? " | 从第 " + n(source.resumed_from) + " 页继续"
+                                    : " | 重新采集失败的页面";
+  }
+  if (found_nothing_new(f)) line += " | 无新数据";
+  if (gave_no_page(f)) line += " 【失败: 没有取得任何页面】";
+  return line;
+}
+
 std::string source_report(const std::vector<SourceReport>& sources) {
   std::string report = "------- 来源统计 -------\n";
-  auto n = [](std::int64_t value) { return std::to_string(value); };
-  for (const SourceReport& source : sources) {
-    const SourceFigures& f = source.figures;
-    std::string kind = process::kind_note(source.kind);
-    report += "来源 " + n(static_cast<std::int64_t>(source.index + 1)) + ": " +
-              (source.name.empty() ? source.url : source.name) + kind + " | 页数: " + n(f.pages) +
-              ", 采集: " + n(f.totals.collected) + ", 新增: " + n(f.totals.inserted) +
-              ", 更新: " + n(f.totals.updated) + ", 无需更新: " + n(f.totals.no_update) +
-              ", 过滤: " + n(f.totals.filtered) + ", 失败: " + n(f.totals.failed) +
-              (f.totals.unconfirmed > 0 ? ", 未确认: " + n(f.totals.unconfirmed) : "") +
-              ", 耗时: " + one_decimal(f.seconds) + "秒";
-    if (!source.window.empty()) report += " | 时间窗口: " + source.window + "小时";
-    if (source.resumed) {
-      report += source.resumed_from > 0 ? " | 从第 " + n(source.resumed_from) + " 页继续"
-                                        : " | 重新采集失败的页面";
-    }
-    if (found_nothing_new(f)) report += " | 无新数据";
-    if (gave_no_page(f)) report += " 【失败: 没有取得任何页面】";
-    report += "\n";
-  }
+  for (const SourceReport& source : sources) report += source_line(source) + "\n";
   report += "------------------------\n\n";
   return report;
 }

@@ -60,5 +60,7 @@ bool found_nothing_new(const SourceFigures& figures);
 /// source, line breaks included. A source is shown by its name when it has one;
 /// a source that found nothing new ends its line with " | 无新数据".
 std::string source_report(const std::vector<SourceReport>& sources);
+/// One source's line of `source_report`, without its line break.
+std::string source_line(const SourceReport& source);
 
 }  // namespace report

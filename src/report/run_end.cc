@@ -1,5 +1,7 @@
 #include "report/run_end.h"
 
+#include <algorithm>
+
 #include "common/failure.h"
 #include "common/json.h"
 #include "common/logger.h"
@@ -124,13 +126,46 @@ void RunEnd::send_notice(const RunReport& report, StopReason reason, double elap
   std::string lines = statistics_report(report.totals, elapsed_minutes, early_end_line(reason));
   if (!report.sources.empty()) lines += source_report(report.sources);
   if (report.stopped) lines = "运行未完成\n" + lines;
-  service::send_run_notice(*settings_.notify, {report_json(report), lines, problems},
-                           parts_.transport, parts_.clock);
+  service::send_run_notice(
+      *settings_.notify,
+      {report_json(report), lines, problems,
+       robot_message(*settings_.notify, report, elapsed_minutes, early_end_line(reason))},
+      parts_.transport, parts_.clock);
 }
 
-service::RunNoticeContent start_failure_notice(const std::string& failure) {
+std::vector<std::string> robot_message(const service::RunNoticeSettings& settings,
+                                       const RunReport& report, double elapsed_minutes,
+                                       const std::string& early_end) {
+  std::vector<std::string> message = {notice_heading(settings)};
+  if (report.stopped) message.emplace_back("运行未完成");
+  auto n = [](std::int64_t value) { return std::to_string(value); };
+  const Totals& t = report.totals;
+  message.push_back("采集 " + n(t.collected) + " 条: 新增 " + n(t.inserted) + ", 更新 " +
+                    n(t.updated) + ", 无需更新 " + n(t.no_update) + ", 过滤 " + n(t.filtered) +
+                    ", 失败 " + n(t.failed) + "; 耗时 " + minutes_text(elapsed_minutes) + " 分钟");
+  if (!early_end.empty()) message.push_back(early_end);
+  std::vector<const SourceReport*> sources;
+  for (const SourceReport& source : report.sources) sources.push_back(&source);
+  std::stable_partition(sources.begin(), sources.end(), [](const SourceReport* source) {
+    return source->figures.totals.failed > 0 || gave_no_page(source->figures);
+  });
+  for (const SourceReport* source : sources) message.push_back(source_line(*source));
+  return message;
+}
+
+std::string notice_heading(const service::RunNoticeSettings& settings) {
+  if (settings.site.empty()) return settings.name;
+  if (settings.name.empty()) return settings.site;
+  return settings.name + " · " + settings.site;
+}
+
+service::RunNoticeContent start_failure_notice(const service::RunNoticeSettings& settings,
+                                               const std::string& failure) {
   common::Json report = {{"finished", false}, {"error", failure}};
-  return {report, "启动失败: " + failure + "\n", true};
+  return {report,
+          "启动失败: " + failure + "\n",
+          true,
+          {notice_heading(settings), "启动失败: " + failure}};
 }
 
 }  // namespace report

@@ -102,7 +102,19 @@ class RunEnd {
   bool report_unwritten_ GUARDED_BY(end_mutex_) = false;
 };
 
+/// The first line of a robot's message: the configuration's name and the
+/// site's host, "name · host".
+std::string notice_heading(const service::RunNoticeSettings& settings);
+
+/// The robots' message of `report`: its heading, "运行未完成" when the run
+/// stopped early, the totals, `early_end` when not empty, then a line per
+/// source, those with failed records or no page first.
+std::vector<std::string> robot_message(const service::RunNoticeSettings& settings,
+                                       const RunReport& report, double elapsed_minutes,
+                                       const std::string& early_end);
+
 /// The notice of a start-up that failed with `failure`, before any run.
-service::RunNoticeContent start_failure_notice(const std::string& failure);
+service::RunNoticeContent start_failure_notice(const service::RunNoticeSettings& settings,
+                                               const std::string& failure);
 
 }  // namespace report

@@ -61,8 +61,12 @@ std::string shown(source::ProxySource source) {
 }
 
 std::string shown(const service::RunNoticeSettings& notice) {
-  return shown(notice.url) +
-         (notice.format == service::RunNoticeSettings::Format::kChat ? ", chat" : ", json") +
+  using Format = service::RunNoticeSettings::Format;
+  static const std::map<Format, const char*> names = {
+      {Format::kJson, "json"},     {Format::kChat, "chat"},
+      {Format::kWecom, "wecom"},   {Format::kDingtalk, "dingtalk"},
+      {Format::kFeishu, "feishu"}, {Format::kTelegram, "telegram"}};
+  return shown(notice.url) + ", " + names.at(notice.format) +
          (notice.on == service::RunNoticeSettings::When::kProblems ? ", on problems" : ", always");
 }
 
@@ -100,6 +104,9 @@ const std::map<std::string, Reading>& readings() {
       {"notify.url", [](const S& s) { return s.notify ? shown(*s.notify) : "none"; }},
       {"notify.format", [](const S& s) { return s.notify ? shown(*s.notify) : "none"; }},
       {"notify.on", [](const S& s) { return s.notify ? shown(*s.notify) : "none"; }},
+      {"notify.secret", [](const S& s) { return s.notify ? shown(s.notify->secret) : "none"; }},
+      {"notify.chat_id", [](const S& s) { return s.notify ? s.notify->chat_id.dump() : "none"; }},
+      {"name", [](const S& s) { return s.notify ? shown(s.notify->name) : "none"; }},
       {"logging.level", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
       // Item preparation takes a missing switch as on, the re-mapping as off.
       {"enable_name_mapping",
@@ -317,10 +324,24 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
        "配置问题: 'notify.url' 应为 http:// 或 https:// 地址，不发送运行通知"},
       {"notify.format", R"("chat")", "'http://n/', chat, always", nullptr, kNotice},
       {"notify.format", R"("xml")", "none",
-       "配置问题: 'notify.format' 应为 \"json\" 或 \"chat\"，不发送运行通知", kNotice},
+       "配置问题: 'notify.format' 应为 \"json\"、\"chat\"、\"wecom\"、\"dingtalk\"、\"feishu\" 或 "
+       "\"telegram\"，不发送运行通知",
+       kNotice},
+      {"notify.format", R"("dingtalk")", "'http://n/', dingtalk, always", nullptr, kNotice},
+      {"notify.format", R"("telegram")", "none",
+       "配置问题: 'notify.chat_id' 应为 Telegram 的聊天 ID (整数或文本)，不发送运行通知", kNotice},
       {"notify.on", R"("problems")", "'http://n/', json, on problems", nullptr, kNotice},
       {"notify.on", R"("never")", "none",
        "配置问题: 'notify.on' 应为 \"always\" 或 \"problems\"，不发送运行通知", kNotice},
+      {"notify.secret", nullptr, "''", nullptr, kNotice},
+      {"notify.secret", R"("SEC1")", "'SEC1'", nullptr, kNotice},
+      {"notify.secret", "1", "none", "配置问题: 'notify.secret' 应为文本，不发送运行通知", kNotice},
+      {"notify.chat_id", nullptr, "null", nullptr, kNotice},
+      {"notify.chat_id", "-100", "-100", nullptr, kNotice},
+      {"notify.chat_id", R"("@channel")", R"("@channel")", nullptr, kNotice},
+      {"name", nullptr, "''", nullptr, kNotice},
+      {"name", R"("夜间")", "'夜间'", nullptr, kNotice},
+      {"name", "5", "''", "配置问题: 'name' 应为文本，运行通知使用配置文件名", kNotice},
       {"logging.level", R"("WARNING")", "WARNING"},
       {"logging.level", R"("warning")", "WARNING"},
       {"logging.level", "null", "refused: 'logging.level' 应为文本，而不是空值"},

@@ -55,18 +55,22 @@ TEST(RunNoticeSettingsTest, ReadsTheSectionOrSaysWhyNot) {
   }
 }
 
-TEST(RunNoticeSettingsTest, QueryValuesAreMaskedInTheUrlShown) {
+// Robots carry their token in the query, the path, the user information
+// or after '#': only the scheme and host are ever shown.
+TEST(RunNoticeSettingsTest, TheUrlShownIsItsSchemeAndHost) {
   struct Case {
     const char* url;
     const char* shown;
   } cases[] = {
-      {"https://qyapi.example/cgi-bin/webhook/send?key=abc-123",
-       "https://qyapi.example/cgi-bin/webhook/send?key=***"},
-      {"http://h/p?a=1&token=xyz&flag", "http://h/p?a=***&token=***&flag"},
-      {"http://h/p?a==b#frag", "http://h/p?a=***"},
-      {"http://h/plain", "http://h/plain"},
+      {"https://qyapi.example/cgi-bin/webhook/send?key=abc-123", "https://qyapi.example"},
+      {"https://open.feishu.example/open-apis/bot/v2/hook/0c1d-token",
+       "https://open.feishu.example"},
+      {"https://api.telegram.example/bot123:AAtoken/sendMessage", "https://api.telegram.example"},
+      {"http://user:pass@h:8080/p", "http://h:8080"},
+      {"http://h#token", "http://h"},
+      {"http://h?a=1", "http://h"},
   };
-  for (const Case& c : cases) EXPECT_EQ(service::url_without_query_values(c.url), c.shown);
+  for (const Case& c : cases) EXPECT_EQ(service::url_shown(c.url), c.shown) << c.url;
 }
 
 class SendRunNoticeTest : public ::testing::Test {
@@ -90,7 +94,7 @@ TEST_F(SendRunNoticeTest, PostsTheJsonReportOrAChatMessage) {
   EXPECT_EQ(Json::parse(sent[1].body),
             Json::parse(R"({"msgtype": "text", "text": {"content": "采集: 3\n"}})"));
   EXPECT_LE(sent[0].deadline, 10);
-  EXPECT_TRUE(logs.has(Level::kInfo, "运行通知已发送: https://hook.example/send?key=***"));
+  EXPECT_TRUE(logs.has(Level::kInfo, "运行通知已发送: https://hook.example"));
 }
 
 TEST_F(SendRunNoticeTest, OnProblemsOnlyARunWithProblemsIsTold) {
@@ -109,8 +113,7 @@ TEST_F(SendRunNoticeTest, TwoRetriesThenAWarningWithoutTheToken) {
   service::send_run_notice(settings, content, transport, clock);
   EXPECT_EQ(transport.requests().size(), 3u);
   EXPECT_EQ(clock.sleeps().size(), 2u);
-  EXPECT_TRUE(
-      logs.has(Level::kWarning, "运行通知发送失败: https://hook.example/send?key=***: HTTP 500"));
+  EXPECT_TRUE(logs.has(Level::kWarning, "运行通知发送失败: https://hook.example: HTTP 500"));
 
   // A transport failure that quotes the URL does not show the token either.
   FaultTransport quoting;
