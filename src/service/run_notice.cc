@@ -118,7 +118,7 @@ std::optional<RunNoticeSettings> read_run_notice_settings(const Json& document,
   bool chat_named =
       chat_id.is_number_integer() || (chat_id.is_string() && !chat_id.get<std::string>().empty());
   if (settings.format == Format::kTelegram && !chat_named) {
-    return refuse("\"telegram\" 通知需要 'notify.chat_id' (整数或文本)");
+    return refuse("'notify.chat_id' 应为 Telegram 的聊天 ID (整数或文本)");
   }
   if (chat_named) settings.chat_id = chat_id;
   settings.name = name_of(document, default_name);

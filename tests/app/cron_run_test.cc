@@ -229,6 +229,33 @@ TEST_F(CronRunTest, TheNoticeCarriesTheTotalsTheConsoleShows) {
   EXPECT_EQ(hook.requests_to("/hook").size(), 1u);
 }
 
+// A robot's message starts with the configuration (its file's name, or
+// `name`) and the site's host, after a run and after a failed start-up.
+TEST_F(CronRunTest, ARobotsNoticeNamesTheConfigurationAndTheSite) {
+  testing_support::TestServer hook;
+  hook.serve("/hook", testing_support::json_reply(R"({"errcode":0,"code":0})"));
+  std::string host = Json::parse(site.demo_config())["maccms_url"];
+  host = host.substr(host.find("://") + 3);
+  host = host.substr(0, host.find('/'));
+  configure(Json::array({source("site-a")}),
+            {{"notify", {{"url", hook.url("/hook")}, {"format", "wecom"}}}});
+  RunResult run = run_collector(dir, {"-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(hook.requests_to("/hook").size(), 1u) << run.err;
+  std::string markdown = Json::parse(hook.requests_to("/hook")[0].body)["markdown"]["content"];
+  EXPECT_TRUE(markdown.starts_with("**config · " + host + "**\n采集 ")) << markdown;
+  EXPECT_TRUE(contains(markdown, "\n来源 1: ")) << markdown;
+
+  configure(Json::array({source("site-a")}),
+            {{"name", "夜间"},
+             {"logging", "loud"},
+             {"notify", {{"url", hook.url("/hook")}, {"format", "feishu"}}}});
+  run_collector(dir);
+  ASSERT_EQ(hook.requests_to("/hook").size(), 2u);
+  std::string text = Json::parse(hook.requests_to("/hook")[1].body)["content"]["text"];
+  EXPECT_TRUE(text.starts_with("夜间 · " + host + "\n启动失败: ")) << text;
+}
+
 TEST_F(CronRunTest, SourceRunsOnlyTheSourcesItNames) {
   configure(Json::array({source("site-a", {{"name", "甲站"}}), source("site-b")}));
   RunResult run = run_collector(dir, {"-q", "--source", "甲站"});

@@ -213,6 +213,37 @@ TEST(RunEndTest, AnInterruptedRunIsAProblemToTellAndAGoodOneIsNot) {
   }
 }
 
+// A robot's message: the configuration and site, that the run did not
+// finish, its totals, how it ended, then the sources with problems first.
+TEST(RunEndTest, TheRobotsMessageNamesTheSiteAndPutsTheSourcesWithProblemsFirst) {
+  Rig t;
+  service::RunNoticeSettings notify = notice_to(service::RunNoticeSettings::Format::kFeishu,
+                                                service::RunNoticeSettings::When::kAlways);
+  notify.name = "夜间";
+  notify.site = "cms.test";
+  t.settings.notify = notify;
+  t.counters.add_page(0, true, kStart);
+  t.counters.add_page(2, true, kStart);
+  t.counters.add_success({0, "http://a.test/api.php?pg=1", ""}, 1, 0, 0);
+  t.counters.add_failed({2, "http://b.test/api.php", ""}, "甲", "超时");
+  report::RunEnd run_end = t.end();
+  run_end.began(kStart);
+  t.clock.advance(90);
+  run_end.finish(report::StopReason::kSiteDown);
+
+  std::vector<Json> sent = t.notices();
+  ASSERT_EQ(sent.size(), 1u);
+  std::string text = sent[0]["content"]["text"];
+  EXPECT_TRUE(
+      text.starts_with("夜间 · cms.test\n运行未完成\n采集 2 条: 新增 1, 更新 0, "
+                       "无需更新 0, 过滤 0, 失败 1; 耗时 1.5 分钟\n" +
+                       report::site_down_line(120) + "\n来源 3: http://b.test/api.php"))
+      << text;
+  EXPECT_NE(text.find("\n来源 1: 站A"), std::string::npos) << text;
+  EXPECT_GT(text.find("\n来源 1: 站A"), text.find("\n来源 3: ")) << text;
+  EXPECT_EQ(text.find("secret-pass"), std::string::npos) << text;
+}
+
 // A start-up that failed after the run's parts were made tells its notice,
 // and nothing else.
 TEST(RunEndTest, AFailedStartSendsTheNoticeWithoutAReport) {

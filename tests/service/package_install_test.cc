@@ -11,8 +11,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TempDir;
 using service_testing::write_file;
+using testing_support::TempDir;
 
 struct InstallCase {
   const char* name;
