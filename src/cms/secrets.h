@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "net/message.h"
 
 namespace cms {
 
@@ -18,6 +19,10 @@ class SecretMask {
   SecretMask(const std::string& pass, bool double_encode);
 
   std::string operator()(std::string_view text) const;
+  /// The reply with the password hidden in its body and its error's
+  /// message, before anything quotes (and cuts) them: a password run across
+  /// the cut of a quote would leave its start in clear.
+  net::Response operator()(net::Response reply) const;
 
  private:
   std::vector<std::string> forms_;  // longest first

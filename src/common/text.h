@@ -47,4 +47,8 @@ bool is_valid_utf8(std::string_view text);
 /// included, is kept.
 void append_escaped_controls(std::string& out, std::string_view text);
 
+/// `text` with & < > " ' escaped as HTML writes them (PHP's
+/// htmlspecialchars with ENT_QUOTES), `apostrophe` being the escape of '.
+std::string html_escaped(std::string_view text, std::string_view apostrophe = "&#039;");
+
 }  // namespace common

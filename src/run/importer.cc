@@ -58,7 +58,7 @@ cms::ReplyVerdict Importer::probe_site() {
   probe.user_agent = source::random_user_agent(parts_.random);
   probe.timeout = settings_.probe_timeout;
   SiteAnswers::Ticket ticket = site_answers_.sending();
-  verdict = cms::read_probe_reply(cms::send_post(parts_.transport, probe));
+  verdict = cms::read_probe_reply(parts_.mask(cms::send_post(parts_.transport, probe)));
   if (!verdict.counts_toward_outage) site_answers_.answered(ticket);
   return verdict;
 }
@@ -124,7 +124,8 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
     }
     double sent_at = parts_.clock.now();
     SiteAnswers::Ticket ticket = site_answers_.sending();
-    attempts.verdict = cms::read_reply(cms::send_post(parts_.transport, post), page.kind);
+    attempts.verdict =
+        cms::read_reply(parts_.mask(cms::send_post(parts_.transport, post)), page.kind);
     ++attempts.sent;
     const cms::ReplyVerdict& verdict = attempts.verdict;
     maybe_queued.reset();

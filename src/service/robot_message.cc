@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/json.h"
+#include "common/text.h"
 #include "service/robot_signature.h"
 
 namespace service {
@@ -47,21 +48,6 @@ std::size_t utf16_length(std::string_view text) {
     if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
   }
   return units;
-}
-
-std::string html_escaped(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '&')
-      escaped += "&amp;";
-    else if (c == '<')
-      escaped += "&lt;";
-    else if (c == '>')
-      escaped += "&gt;";
-    else
-      escaped += c;
-  }
-  return escaped;
 }
 
 std::string url_encoded(std::string_view text) {
@@ -130,9 +116,9 @@ std::string telegram_html(const std::vector<std::string>& message) {
   std::string html;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0)
-      html += "<b>" + html_escaped(lines[i]) + "</b>";
+      html += "<b>" + common::html_escaped(lines[i]) + "</b>";
     else
-      html += "\n" + html_escaped(lines[i]);
+      html += "\n" + common::html_escaped(lines[i]);
   }
   return html;
 }

@@ -20,6 +20,22 @@ TEST(SecretMaskTest, HidesThePasswordInEveryFormItWasSentIn) {
   }
 }
 
+// The forms a site's page or message may echo it in.
+TEST(SecretMaskTest, HidesThePasswordAsASiteMayEchoIt) {
+  const cms::SecretMask mask("a/b&c'd\"e<f>g", false);
+  for (const char* echoed : {
+           "a/b&c'd\"e<f>g",                         // raw
+           "a%2Fb%26c%27d%22e%3Cf%3Eg",              // URL-encoded
+           "a%252Fb%2526c%2527d%2522e%253Cf%253Eg",  // twice
+           "a/b&amp;c&#039;d&quot;e&lt;f&gt;g",      // htmlspecialchars
+           "a/b&amp;c&#39;d&quot;e&lt;f&gt;g",       // the other apostrophe
+           R"(a/b&c'd\"e<f>g)",                      // in a JSON string
+           R"(a\/b&c'd\"e<f>g)",                     // with \/
+       }) {
+    EXPECT_EQ(mask(std::string("[") + echoed + "]"), "[******]") << echoed;
+  }
+}
+
 TEST(SecretMaskTest, EmptyPasswordHidesNothing) {
   EXPECT_EQ(cms::SecretMask("", true)("pass=&x=1"), "pass=&x=1");
 }

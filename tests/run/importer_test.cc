@@ -469,6 +469,40 @@ TEST_F(ImportTest, ReceivePasswordNeverReachesLogsOrOutput) {
   }
 }
 
+// A site echoes the password HTML-escaped, in JSON with "\/", URL-encoded
+// twice, or runs it across the cut of the quoted reply: no line, report
+// reason or output keeps any of it.
+TEST_F(ImportTest, ThePasswordIsHiddenInEveryEchoAndBeforeTheQuoteIsCut) {
+  const std::string key = "Zq7/Wv&9'K+p3%Lm5<Nx>8";
+  const std::string html = "Zq7/Wv&amp;9&#039;K+p3%Lm5&lt;Nx&gt;8";
+  const std::string json_slashed = R"(Zq7\/Wv&9'K+p3%Lm5<Nx>8)";
+  server.on(kEndpoint, [&](const RecordedRequest& request) {
+    const std::string name = request.param("vod_name");
+    // The password's first ten characters before the 200-character cut.
+    if (name == "甲") {
+      return reply(200, Json({{"code", 2}, {"msg", std::string(190, 'x') + key}}).dump());
+    }
+    if (name == "乙") return reply(500, "<pre>pass=" + html + "</pre>");
+    if (name == "丙") return reply(200, "{\"code\":2,\"msg\":\"pass " + json_slashed + "\"}");
+    return reply(200, "错误 pass=" + cms::form_encode(cms::form_encode(key)));
+  });
+  auto& c = make(config({{"api_key", key}, {"form_double_encode", false}}));
+  Json items = {movie("甲"), movie("乙"), movie("丙"), movie("丁")};
+  c.import_page(items);
+
+  ASSERT_EQ(posts().size(), 4u);
+  std::string logs;
+  for (const auto& line : capture.lines()) logs += line + "\n";
+  EXPECT_NE(logs.find("xxxxx******"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("pass=******"), std::string::npos) << logs;
+  for (const auto& failed : c.counters().counted().failed.kept) logs += failed.reason + "\n";
+  logs += out.str();
+  for (const std::string& start : {std::string("Zq7/W"), std::string("Zq7\\/W"),
+                                   std::string("Zq7%2FW"), std::string("Zq7%252FW")}) {
+    EXPECT_EQ(logs.find(start), std::string::npos) << start << "\n" << logs;
+  }
+}
+
 TEST_F(ImportTest, PostsOfOneTitleNeverOverlap) {
   std::mutex mutex;
   std::map<std::string, int> in_flight;
