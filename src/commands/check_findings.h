@@ -20,7 +20,9 @@ struct FiledCategory {
 
 /// The problem with filing `category` as a run would, in one line, or none
 /// when the site takes the records where they belong: id 0, which the site
-/// refuses ("分类未绑定，跳过err"); the default id for want of a mapping
+/// refuses ("分类未绑定，跳过err") unless its own receive settings convert
+/// the name (MacCMS's `interface.vodtype`, which a check cannot see); the
+/// default id for want of a mapping
 /// while the mapping is on; an id the target's category list lacks, when
 /// `target` is given (the target site's video categories). `proposal` is
 /// what `bind` proposes for the name (proposal_text), empty when unknown.
