@@ -2,6 +2,7 @@
 
 #include "common/logger.h"
 #include "common/values.h"
+#include "report/report.h"
 #include "source/browser_identity.h"
 #include "source/feed_decoding.h"
 #include "source/feed_fetch.h"
@@ -57,7 +58,7 @@ net::Request FeedReader::request(const std::string& url, bool use_proxy) {
 
 std::optional<FeedPage> FeedReader::read(const std::string& url, bool use_proxy) {
   net::Request page_request = request(url, use_proxy);
-  common::log_debug("请求URL: " + url);
+  common::log_debug("请求URL: " + report::masked_url(url));
 
   std::optional<Json> decoded = source::fetch_feed_page(session_, page_request);
   if (!decoded) return std::nullopt;
@@ -68,14 +69,16 @@ std::optional<FeedPage> FeedReader::read(const std::string& url, bool use_proxy)
   if (found.items && found.items->empty()) {
     // A feed with nothing in its window answers with an empty list; that
     // also ends its paging, as a feed may announce pages past its records.
-    common::log_info("本页没有数据" + page_position(*page.decoded) + ": " + url);
+    common::log_info("本页没有数据" + page_position(*page.decoded) + ": " +
+                     report::masked_url(url));
     page.items = found.items;
     return page;
   }
   if (!found.items) {
     common::log_warning("未从响应中提取到有效数据列表");
     // A page without a list ends its source's paging, whatever it announces.
-    if (announces_pages(*page.decoded)) common::log_info("该页没有数据，停止翻页: " + url);
+    if (announces_pages(*page.decoded))
+      common::log_info("该页没有数据，停止翻页: " + report::masked_url(url));
     return std::nullopt;
   }
   source::describe_first_item(*found.items);

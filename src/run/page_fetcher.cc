@@ -60,7 +60,8 @@ void PageFetcher::work(PageBuffer& buffer) {
 }
 
 FetchedPage PageFetcher::fetch(const source::CollectTask& task) {
-  if (common::debug_enabled()) common::log_debug("处理任务: collect - " + task.url);
+  if (common::debug_enabled())
+    common::log_debug("处理任务: collect - " + report::masked_url(task.url));
   FetchedPage fetched{task, page_of(task)};
   fetched.requested = parts_.clock.now();
   std::optional<process::Records> records = read_records(task, fetched.page);
@@ -84,7 +85,7 @@ source::PageContext PageFetcher::page_of(const source::CollectTask& task) const 
 
 std::optional<process::Records> PageFetcher::read_records(const source::CollectTask& task,
                                                           const source::PageContext& page) {
-  common::log_info("开始采集: " + page.url);
+  common::log_info("开始采集: " + report::masked_url(page.url));
   const source::SourceEntry& entry = parts_.scheduler.source(task.source);
   try {
     std::optional<FeedPage> read = parts_.feeds.read(page.url, entry.feeds_through_proxy);

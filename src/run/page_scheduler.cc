@@ -7,6 +7,7 @@
 #include "common/logger.h"
 #include "common/values.h"
 #include "process/content_kind.h"
+#include "report/report.h"
 #include "source/pagination.h"
 #include "source/url_rules.h"
 
@@ -38,7 +39,7 @@ bool PageScheduler::queue_first_pages(int round,
     }
     if (entry.url_is_text) remember(entry.url, false);
     queue_.put(source::CollectTask{entry.url, index});
-    common::log_info("添加采集任务: " + entry.url);
+    common::log_info("添加采集任务: " + report::masked_url(entry.url));
   }
   return queued;
 }
@@ -64,7 +65,7 @@ void PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& 
     std::string url = page_url(page);
     if (!remember(url, false)) continue;
     queue_.put(source::CollectTask{url, source, page});
-    common::log_info("添加采集任务: " + url);
+    common::log_info("添加采集任务: " + report::masked_url(url));
   }
 }
 
@@ -94,9 +95,11 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
     std::optional<std::int64_t> limit = page_limit(task.source);
     bool whole = next->number.is_number_integer();
     if (limit && whole && next->number.get<std::int64_t>() > *limit) {
-      common::log_info("已达到最大页数 " + std::to_string(*limit) + "，停止翻页: " + requested_url);
-      common::log_info("采集源未采集完，第 " + std::to_string(*limit + 1) +
-                       " 页起留待以后使用 --resume 继续: " + sources_[task.source].url);
+      common::log_info("已达到最大页数 " + std::to_string(*limit) +
+                       "，停止翻页: " + report::masked_url(requested_url));
+      common::log_info(
+          "采集源未采集完，第 " + std::to_string(*limit + 1) +
+          " 页起留待以后使用 --resume 继续: " + report::masked_url(sources_[task.source].url));
       common::MutexLock lock(mutex_);
       capped_.insert(task.source);
       return;
@@ -107,7 +110,8 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
     } else if (!remember(next_digest, false)) {
       // A feed that ignores `pg`, or a "pg=" without digits, would give the
       // same URL again and again.
-      common::log_warning("下一页任务已在本次运行中添加过，不再重复添加: " + next_url);
+      common::log_warning("下一页任务已在本次运行中添加过，不再重复添加: " +
+                          report::masked_url(next_url));
       return;
     } else {
       queue_page(next_url, next->number, next->page_count, task.source);
@@ -167,8 +171,8 @@ std::optional<std::int64_t> PageScheduler::page_limit(std::size_t source) const 
 
 void PageScheduler::queue_page(const std::string& page_url, const Json& number,
                                std::int64_t page_count, std::size_t source) {
-  common::log_debug("添加下一页任务: " + page_url + " (第" + common::text_form(number) + "页 / 共" +
-                    std::to_string(page_count) + "页)");
+  common::log_debug("添加下一页任务: " + report::masked_url(page_url) + " (第" +
+                    common::text_form(number) + "页 / 共" + std::to_string(page_count) + "页)");
   std::int64_t page = number.is_number_integer() ? number.get<std::int64_t>() : 0;
   queue_.put(source::CollectTask{page_url, source, page});
 }

@@ -9,6 +9,7 @@
 #include "common/values.h"
 #include "process/item_preparation.h"
 #include "process/item_validation.h"
+#include "report/report.h"
 
 namespace run {
 
@@ -100,7 +101,7 @@ PageWorker::PageEnd PageWorker::collect(FetchedPage& fetched) {
     items.clear();
   }
   if (items.empty()) {
-    common::log_warning("从 " + page.url + " 没有采集到有效数据");
+    common::log_warning("从 " + report::masked_url(page.url) + " 没有采集到有效数据");
     return PageEnd::kNoList;
   }
 

@@ -256,6 +256,21 @@ TEST_F(CronRunTest, ARobotsNoticeNamesTheConfigurationAndTheSite) {
   EXPECT_TRUE(text.starts_with("夜间 · " + host + "\n启动失败: ")) << text;
 }
 
+// A feed URL's secret-looking query values are masked in every line, as
+// in the report, DEBUG lines included.
+TEST_F(CronRunTest, AFeedUrlsKeyNeverReachesALogLine) {
+  Json entry = source("site-a");
+  entry["url"] = entry["url"].get<std::string>() + "&key=feedSECRET9&token=tokSECRET7";
+  configure(Json::array({entry}));
+  RunResult run = run_collector(dir, {"-q", "-l", "DEBUG", "--report-json", "report.json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, "开始采集: ")) << run.err;
+  EXPECT_TRUE(contains(run.err, "key=***")) << run.err;
+  for (const std::string& text : {run.err, run.out, read_file(dir.path("report.json"))}) {
+    EXPECT_FALSE(contains(text, "SECRET")) << text;
+  }
+}
+
 TEST_F(CronRunTest, SourceRunsOnlyTheSourcesItNames) {
   configure(Json::array({source("site-a", {{"name", "甲站"}}), source("site-b")}));
   RunResult run = run_collector(dir, {"-q", "--source", "甲站"});
