@@ -1,5 +1,5 @@
 // The collector against the demo site whose PHP workers stall: every post
-// that comes within three seconds of the first waits past the collector's
+// that comes within four seconds of the first waits past the collector's
 // read time-out, then the site handles them together, each looking its name
 // up before any stores. A record is posted again only once the site has
 // answered a later request, so no two copies of one record are ever at the
@@ -22,12 +22,12 @@ using testing_support::DemoSite;
 using testing_support::TempDir;
 
 TEST(StalledSiteBlackBoxTest, NoRecordIsStoredTwiceWhenTheSitesWorkersStall) {
-  DemoSite site({"--generate", "80", "--stall-posts", "3000"});
+  DemoSite site({"--generate", "80", "--stall-posts", "4000"});
   Json config = testing_support::run_config(
       site.url() + "/", "demo-receive-pass-2024",
       {{{"url", site.url() + "/load/api.php/provide/vod/?ac=videolist"}}});
   config.update(
-      {{"threads", 4}, {"request_timeout", 1}, {"min_request_delay", 0}, {"max_request_delay", 0}});
+      {{"threads", 4}, {"request_timeout", 2}, {"min_request_delay", 0}, {"max_request_delay", 0}});
   TempDir dir;
   dir.write("config.json", config.dump());
   testing_support::RunResult run = testing_support::run_program(testing_support::collector_binary(),

@@ -48,7 +48,7 @@ class DemoSite {
     return common::Json::parse(reply ? reply->body : "null")["records"];
   }
 
-  /// Name → the most posts of it the site had received and not yet answered
+  /// Name → the most posts of it the site had received and not yet handled
   /// at one time.
   common::Json outstanding_posts() const {
     httplib::Client client(url_);

@@ -8,9 +8,10 @@
 
 namespace demo {
 
-/// The posts of each record the site has received and not yet answered, and
-/// the most of them it had at one time: two at once are copies that can
-/// both pass the duplicate check. Safe for several threads.
+/// The posts of each record the site has received and not yet handled
+/// (stored, or answered otherwise), and the most of them it had at one time:
+/// two at once are copies that can both pass the duplicate check. Safe for
+/// several threads.
 class OutstandingPosts {
  public:
   /// Counts a post of `name` from its arrival to the end of its scope.

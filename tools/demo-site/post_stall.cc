@@ -34,4 +34,12 @@ void PostStall::Held::looked_up() {
   stall_.changed_.wait(lock, [this] { return stall_.looked_up_ >= stall_.held_; });
 }
 
+PostStall::Held::~Held() {
+  looked_up();
+  std::unique_lock<std::mutex> lock(stall_.mutex_);
+  ++stall_.handled_;
+  stall_.changed_.notify_all();
+  stall_.changed_.wait(lock, [this] { return stall_.handled_ >= stall_.held_; });
+}
+
 }  // namespace demo

@@ -13,17 +13,18 @@ namespace demo {
 /// before it ends waits, and when it ends the held posts are handled
 /// together, each looking its name up before any of them stores, so copies
 /// of one record held together are both inserted, as with MacCMS's
-/// duplicate check (a SELECT, then an INSERT). One stall a run; posts after
-/// it are answered at once. Writes a line to stdout for every held post and
-/// for the stall's end. Safe for several threads.
+/// duplicate check (a SELECT, then an INSERT); then they are answered
+/// together. One stall a run; posts after it are answered at once. Writes a line to stdout for
+/// every held post and for the stall's end. Safe for several threads.
 class PostStall {
  public:
-  /// One held post; its end (or `looked_up`) tells the stall it has looked
-  /// its name up.
+  /// One held post. Its end tells the stall it has looked its name up (if
+  /// `looked_up` did not) and is handled, and waits until every post held
+  /// with it is handled: only then is it answered.
   class Held {
    public:
     explicit Held(PostStall& stall) : stall_(stall) {}
-    ~Held() { looked_up(); }
+    ~Held();
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
     /// Waits until every post held with this one has looked its name up.
@@ -50,6 +51,7 @@ class PostStall {
   Clock::time_point ends_;  // guarded by mutex_
   int held_ = 0;            // guarded by mutex_
   int looked_up_ = 0;       // guarded by mutex_
+  int handled_ = 0;         // guarded by mutex_
 };
 
 }  // namespace demo

@@ -88,6 +88,7 @@ void add_routes(httplib::Server& server, const std::map<std::string, Feed>& feed
                 std::function<void()> before_insert;
                 if (held) before_insert = [&held] { held->looked_up(); };
                 Json answer = receive.receive(fields, before_insert);
+                outstanding.reset();
                 held.reset();
                 send_as_site(response, answer.is_null() ? "" : answer.dump(-1, ' ', false));
               });

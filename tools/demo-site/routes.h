@@ -22,7 +22,7 @@ namespace demo {
 ///   POST /api.php/receive/vod                                      the receive API
 ///   GET  /demo/records                                              what was stored
 ///   GET  /demo/outstanding                                          name → the most posts of
-///                                                                  it unanswered at one time
+///                                                                  it unhandled at one time
 /// Every posted body also goes to `post_log` unless it is null, each post is
 /// answered after `post_delay` (and held by `stall` unless it is null) and
 /// each page of a feed after `page_delay`. `feeds`, `own_feed`, `receive`,
