@@ -28,9 +28,18 @@ bool sent_without_reply(const net::Error& error) {
   }
 }
 
+// The post went out whole and a reply came that cannot be read: the site
+// may have stored the record, and the same post would get the same reply.
+bool sent_with_unreadable_reply(const net::Error& error) {
+  return error.kind == net::ErrorKind::kBadReply || error.kind == net::ErrorKind::kBodyTooLarge;
+}
+
 bool gateway_or_limit(long status) {
   return status == 429 || status == 502 || status == 503 || status == 504;
 }
+
+// A gateway answered for a site that may have had the post, and stored it.
+bool gateway(long status) { return status == 502 || status == 503 || status == 504; }
 
 // A whole receive-API answer: a JSON object with `code`.
 bool whole_answer(const Json& reply) { return reply.is_object() && reply.contains("code"); }
@@ -181,7 +190,8 @@ ReplyVerdict read(const net::Response& exchange, process::ContentKind kind, bool
       if (json) verdict.text = std::move(arrived);
     }
     if (!json) {
-      verdict.sent_unanswered = sent;
+      verdict.sent_unanswered = sent || sent_with_unreadable_reply(error);
+      verdict.may_be_queued = sent;
       verdict.worth_retry = sent || error.kind == net::ErrorKind::kConnect;
       verdict.counts_toward_outage = verdict.worth_retry;
       return verdict;
@@ -198,6 +208,8 @@ ReplyVerdict read(const net::Response& exchange, process::ContentKind kind, bool
     verdict.kind = Kind::kRefused;
     verdict.worth_retry = gateway_or_limit(verdict.status);
     verdict.counts_toward_outage = verdict.worth_retry;
+    verdict.sent_unanswered = gateway(verdict.status);
+    verdict.may_be_queued = verdict.status == 504;
     if (verdict.worth_retry) verdict.retry_after = exchange.header("Retry-After");
     return verdict;
   }

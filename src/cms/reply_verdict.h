@@ -59,9 +59,15 @@ struct ReplyVerdict {
   /// whose whole answer came before the connection broke (`cut_short`).
   std::optional<net::Error> error;
   bool cut_short = false;
-  /// kUnanswered: the post went out whole and no reply came (or one cut
-  /// short): the site may have stored the record.
+  /// The post went out whole and no usable reply came: none, one cut short,
+  /// one that breaks HTTP's rules or passes the size cap (all kUnanswered),
+  /// or a gateway's 502, 503 or 504 (kRefused): the site may have stored
+  /// the record.
   bool sent_unanswered = false;
+  /// The site may still be working on the post, or have it in its queue: it
+  /// went out whole and no reply came (a time-out, a broken connection, a
+  /// reply cut short), or a gateway's time-out (504) answered for it.
+  bool may_be_queued = false;
 
   /// Another attempt may fare better: the site cannot have stored the
   /// record (no connection, or a gateway or rate limit answered for it) or

@@ -273,6 +273,13 @@ Error describe_failure(CURLcode code, const Transfer& transfer, std::string libr
     // operator's words.
     error.message = at_target + std::string(kind_words(error.kind)) + ": " + error.message;
   }
+  // A reply came to the request sent, and it breaks HTTP's rules: no status
+  // line (HTTP/0.9), a malformed one, a bad encoding, a head too large
+  // (which libcurl reports as out of memory).
+  bool unreadable_reply = code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_BAD_CONTENT_ENCODING ||
+                          code == CURLE_OUT_OF_MEMORY ||
+                          (code == CURLE_UNSUPPORTED_PROTOCOL && error.kind == ErrorKind::kOther);
+  if (sent && unreadable_reply) error.kind = ErrorKind::kBadReply;
   return error;
 }
 

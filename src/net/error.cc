@@ -28,6 +28,7 @@ std::string_view kind_words(ErrorKind kind) {
       return "重试次数用完";
     case ErrorKind::kBodyTooLarge:
       return "回复内容过大";
+    case ErrorKind::kBadReply:  // told apart from other failures by the kind alone
     case ErrorKind::kOther:
       return "请求失败";
   }

@@ -19,7 +19,8 @@ enum class ErrorKind {
   kRedirectRefused,    // a redirect to a protocol other than http and https
   kStatusRetriesUsed,  // the retries ran out on a status of the retry policy
   kBodyTooLarge,       // the decoded body passed the request's limit
-  kOther,              // anything else: a malformed URL, a body the caller refused, ...
+  kBadReply,  // the request was sent and the reply broke HTTP's rules (its status line, lengths)
+  kOther,     // anything else: a malformed URL, a body the caller refused, ...
 };
 
 /// A transport failure: what kind it is and the text operators see (with

@@ -130,7 +130,7 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
     const cms::ReplyVerdict& verdict = attempts.verdict;
     maybe_queued.reset();
     told_held = false;
-    if (verdict.sent_unanswered) {
+    if (verdict.may_be_queued) {
       maybe_queued = ticket;
     } else if (!verdict.counts_toward_outage) {
       site_answers_.answered(ticket);
@@ -139,7 +139,7 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
       common::log_debug(parts_.mask("《" + title + "》的站点回复不完整(" + verdict.error->message +
                                     ")，但已是完整的回答"));
     } else if (verdict.sent_unanswered && attempts.first_unanswered.empty()) {
-      attempts.first_unanswered = verdict.error->message;
+      attempts.first_unanswered = cms::retry_cause(verdict);
     }
     if (verdict.counts_toward_outage) {
       site_outage_.record_unreachable(sent_at);
@@ -325,7 +325,15 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
         reason += std::string("；") + kFourByteHint;
         common::log_warning("《" + title_text + "》" + kFourByteHint + page.source_naming);
       }
-      parts_.counters.add_failed(page, title_text, mask(reason));
+      // A gateway's answer after a post that may have reached the site.
+      bool unconfirmed = verdict.counts_toward_outage && !attempts.first_unanswered.empty();
+      if (unconfirmed) {
+        std::string may_be_stored =
+            "已发送但未收到站点回复，站点可能已保存 (第一次: " + attempts.first_unanswered + ")";
+        common::log_warning(mask("《" + title_text + "》" + may_be_stored + page.source_naming));
+        reason += "；" + may_be_stored;
+      }
+      parts_.counters.add_failed(page, title_text, mask(reason), unconfirmed);
       break;
     }
   }

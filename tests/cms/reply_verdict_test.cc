@@ -38,6 +38,7 @@ struct Expected {
   std::int64_t unchanged = 0;
   bool sent_unanswered = false;
   bool retried = false;  // worth a retry, and counts toward an outage
+  bool queued = false;   // the site may still be working on the post
 };
 
 void expect_verdict(const cms::ReplyVerdict& verdict, const Expected& expected,
@@ -48,6 +49,7 @@ void expect_verdict(const cms::ReplyVerdict& verdict, const Expected& expected,
   EXPECT_EQ(verdict.updated, expected.updated) << label;
   EXPECT_EQ(verdict.unchanged, expected.unchanged) << label;
   EXPECT_EQ(verdict.sent_unanswered, expected.sent_unanswered) << label;
+  EXPECT_EQ(verdict.may_be_queued, expected.queued) << label;
   EXPECT_EQ(verdict.worth_retry, expected.retried) << label;
   EXPECT_EQ(verdict.counts_toward_outage, expected.retried) << label;
   EXPECT_EQ(verdict.problem.empty(), expected.kind != Kind::kUnreadable) << label;
@@ -61,10 +63,17 @@ void expect_verdict(const cms::ReplyVerdict& verdict, const Expected& expected,
 
 TEST(ReplyVerdictTest, EveryOutcomeOfAPost) {
   const Expected refused_status{Kind::kRefused, Form::kStatus};
-  const Expected gateway{Kind::kRefused, Form::kStatus, 0, 0, 0, false, true};
+  const Expected rate_limit{Kind::kRefused, Form::kStatus, 0, 0, 0, false, true};
+  // A gateway answered for a site that may have stored the record; after
+  // its time-out the site may still be working on it.
+  const Expected gateway{Kind::kRefused, Form::kStatus, 0, 0, 0, true, true};
+  const Expected gateway_time_out{Kind::kRefused, Form::kStatus, 0, 0, 0, true, true, true};
   const Expected not_sent{Kind::kUnanswered, Form::kNone};
   const Expected not_sent_retried{Kind::kUnanswered, Form::kNone, 0, 0, 0, false, true};
-  const Expected sent{Kind::kUnanswered, Form::kNone, 0, 0, 0, true, true};
+  const Expected sent{Kind::kUnanswered, Form::kNone, 0, 0, 0, true, true, true};
+  // Sent whole, and the reply that came cannot be read: perhaps stored,
+  // and the same post would get the same reply.
+  const Expected sent_unreadable{Kind::kUnanswered, Form::kNone, 0, 0, 0, true};
   struct Case {
     const char* label;
     net::Response exchange;
@@ -107,17 +116,19 @@ TEST(ReplyVerdictTest, EveryOutcomeOfAPost) {
       {"status 500", answered(500, kInserted), refused_status},
       {"status 404", answered(404, ""), refused_status},
       {"status 302", answered(302, ""), refused_status},
-      {"status 429", answered(429, ""), gateway},
+      {"status 429", answered(429, ""), rate_limit},
       {"status 502", answered(502, ""), gateway},
       {"status 503", answered(503, ""), gateway},
-      {"status 504", answered(504, ""), gateway},
+      {"status 504", answered(504, ""), gateway_time_out},
       {"no connection", broken(ErrorKind::kConnect), not_sent_retried},
       {"proxy", broken(ErrorKind::kProxy), not_sent},
       {"TLS", broken(ErrorKind::kTls), not_sent},
       {"broke after send", broken(ErrorKind::kBrokeAfterSend), sent},
       {"read time-out", broken(ErrorKind::kReadTimeout), sent},
       {"deadline", broken(ErrorKind::kDeadline), sent},
-      {"body too large", broken(ErrorKind::kBodyTooLarge, "cause", kInserted, 200), not_sent},
+      {"body too large", broken(ErrorKind::kBodyTooLarge, "cause", kInserted, 200),
+       sent_unreadable},
+      {"reply against HTTP's rules", broken(ErrorKind::kBadReply), sent_unreadable},
       {"other", broken(ErrorKind::kOther), not_sent},
       {"part of an answer",
        broken(ErrorKind::kBrokeAfterSend, "cause", R"({"code":1,"msg":"新加)", 200), sent},
@@ -148,7 +159,7 @@ TEST(ReplyVerdictTest, AWholeAnswerCutShortIsTheAnswerOfAPostOnly) {
        200},
       {"after a gateway's status",
        broken(ErrorKind::kDeadline, "cause", kInserted, 503),
-       {Kind::kRefused, Form::kStatus, 0, 0, 0, false, true},
+       {Kind::kRefused, Form::kStatus, 0, 0, 0, true, true},
        503},
   };
   for (const Case& c : cases) {
@@ -158,7 +169,8 @@ TEST(ReplyVerdictTest, AWholeAnswerCutShortIsTheAnswerOfAPostOnly) {
     EXPECT_EQ(post.inserted, c.expected.inserted) << c.label;
     EXPECT_EQ(post.worth_retry, c.expected.retried) << c.label;
     EXPECT_EQ(post.counts_toward_outage, c.expected.retried) << c.label;
-    EXPECT_FALSE(post.sent_unanswered) << c.label;
+    EXPECT_EQ(post.sent_unanswered, c.expected.sent_unanswered) << c.label;
+    EXPECT_FALSE(post.may_be_queued) << c.label;
     EXPECT_TRUE(post.cut_short) << c.label;
     ASSERT_TRUE(post.error) << c.label;
     EXPECT_EQ(post.error->message, "cause") << c.label;

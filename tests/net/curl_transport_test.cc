@@ -108,22 +108,34 @@ TEST_F(CurlTransportTest, EveryTroubleEndsWithItsKind) {
   EXPECT_EQ(server.requests_to("/to-ftp").size(), 1u);
 }
 
-// A server on 127.0.0.1 that answers its first connection with a line that
-// is not HTTP, as an SSH or mail server would, then closes it.
-class NotHttpServer {
+// A server on 127.0.0.1 that reads the request of its first connection
+// whole and answers it with `reply` as it is (which need not be HTTP), then
+// closes the connection.
+class RawReplyServer {
  public:
-  NotHttpServer() : fd_(testing_support::loopback_listener(port_)) {
+  explicit RawReplyServer(std::string reply)
+      : reply_(std::move(reply)), fd_(testing_support::loopback_listener(port_)) {
     thread_ = std::thread([this] {
       int client = ::accept(fd_, nullptr, nullptr);
       if (client < 0) return;
-      const char banner[] = "SSH-2.0-OpenSSH_9.2\r\n";
-      ssize_t written = ::write(client, banner, sizeof banner - 1);
-      (void)written;
+      std::string request;
+      char buffer[4096];
+      // The request's head, then as many body bytes as it announced.
+      while (!whole(request)) {
+        ssize_t got = ::read(client, buffer, sizeof buffer);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      for (std::size_t sent = 0; sent < reply_.size();) {
+        ssize_t written = ::write(client, reply_.data() + sent, reply_.size() - sent);
+        if (written <= 0) break;
+        sent += static_cast<std::size_t>(written);
+      }
       ::shutdown(client, SHUT_RDWR);
       ::close(client);
     });
   }
-  ~NotHttpServer() {
+  ~RawReplyServer() {
     ::shutdown(fd_, SHUT_RDWR);
     thread_.join();
     ::close(fd_);
@@ -131,15 +143,51 @@ class NotHttpServer {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
  private:
+  static bool whole(const std::string& request) {
+    std::size_t head = request.find("\r\n\r\n");
+    if (head == std::string::npos) return false;
+    std::size_t length = request.find("Content-Length: ");
+    std::size_t body = length == std::string::npos ? 0 : std::stoul(request.substr(length + 16));
+    return request.size() >= head + 4 + body;
+  }
+
+  std::string reply_;
   int port_ = 0;  // before fd_, which sets it
   int fd_ = -1;
   std::thread thread_;
 };
 
+// A post sent whole whose reply breaks HTTP's rules: the transport tells it
+// apart from a request that never went out, for the site may have stored
+// what it posted.
+TEST_F(CurlTransportTest, AReplyAgainstHttpsRulesToAPostSentWholeSaysSo) {
+  const std::string json = R"({"code":1,"msg":"新加入库，成功ok。"})";
+  struct Case {
+    const char* label;
+    std::string reply;
+  } cases[] = {
+      {"HTTP/0.9", json},
+      {"status 2OO", "HTTP/1.1 2OO OK\r\nContent-Length: 2\r\n\r\nok"},
+      {"a 100 KB header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(100 * 1024, 'a') +
+                              "\r\nContent-Length: 2\r\n\r\nok"},
+  };
+  for (const Case& c : cases) {
+    RawReplyServer site(c.reply);
+    net::Request request = post("/api");
+    request.url = site.url();
+    net::Response response = transport.exchange(request);
+    ASSERT_TRUE(response.failed()) << c.label;
+    EXPECT_TRUE(response.error->kind == ErrorKind::kBadReply ||
+                response.error->kind == ErrorKind::kBrokeAfterSend)
+        << c.label << ": " << static_cast<int>(response.error->kind) << " " << error_text(response);
+  }
+}
+
 // The redirect to an http URL was followed: the error names what failed at
 // its target, not a refusal of the redirect.
 TEST_F(CurlTransportTest, FailureAtAFollowedRedirectsTargetSaysWhatFailedThere) {
-  NotHttpServer target;
+  // A line that is not HTTP, as an SSH or mail server would send.
+  RawReplyServer target("SSH-2.0-OpenSSH_9.2\r\n");
   server.serve("/moved", redirect(target.url()));
   net::Response response = transport.exchange(get("/moved"));
   ASSERT_TRUE(response.failed());

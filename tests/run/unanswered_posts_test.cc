@@ -167,6 +167,44 @@ TEST_F(UnansweredPostsTest, OnlyAPostThatWasSentWaitsForTheSiteToAnswerALaterReq
   }
 }
 
+// The site stored the record, and the reply that came cannot tell so: one
+// over the size cap, or a gateway's 502, 503 or 504. The record counts as
+// unconfirmed, never as a plain failure; a repeat the site answers confirms
+// it. After a gateway's time-out the site may still be working on the post,
+// so its repeat waits for an answered probe.
+TEST_F(UnansweredPostsTest, AStoredRecordWhoseReplyCannotBeReadIsUnconfirmed) {
+  struct Case {
+    const char* name;
+    Trouble trouble;
+    long status;
+    int troubled_exchanges;  // from the first
+    std::int64_t success, unconfirmed, resent;
+    int exchanges;
+  } cases[] = {
+      {"over the size cap", Trouble::kStoreThenTooLarge, 0, 1, 0, 1, 0, 1},
+      {"502, then answered", Trouble::kStoreThenAnswer, 502, 1, 1, 0, 1, 2},
+      {"504, then answered", Trouble::kStoreThenAnswer, 504, 1, 1, 0, 1, 3},
+      {"503 every time", Trouble::kStoreThenAnswer, 503, 100, 0, 1, 0, 6},
+  };
+  for (const auto& c : cases) {
+    LogCapture lines(Level::kWarning);
+    FakeReceiveSite site(kPassword, 1, [&](int nth) {
+      return nth <= c.troubled_exchanges ? Decision{c.trouble, c.status} : Decision{};
+    });
+    out.str("");
+    report::Totals totals = collect(site, {{"threads", 1}, {"site_outage_wait", 0}});
+    EXPECT_EQ(site.stored().count("影片1"), 1u) << c.name;
+    EXPECT_EQ(totals.success, c.success) << c.name;
+    EXPECT_EQ(totals.failed, 1 - c.success) << c.name;
+    EXPECT_EQ(totals.unconfirmed, c.unconfirmed) << c.name;
+    EXPECT_EQ(totals.resent, c.resent) << c.name;
+    EXPECT_EQ(site.exchanges(), c.exchanges) << c.name;
+    bool told = lines.has_containing(Level::kError, "站点可能已保存") ||
+                lines.has_containing(Level::kWarning, "站点可能已保存");
+    EXPECT_EQ(told, c.unconfirmed == 1) << c.name;
+  }
+}
+
 // A site that never answers, or whose replies drip and stop, with the
 // default settings: the run ends within its bound whatever the number of
 // records, and no record that was never posted is counted collected.

@@ -32,6 +32,8 @@ class FakeReceiveSite : public net::Transport {
     kNone,               // the site answers
     kRefuse,             // no connection
     kAnswer,             // the gateway answers with `status` (and `headers`)
+    kStoreThenAnswer,    // the site stores the record, then the gateway answers with `status`
+    kStoreThenTooLarge,  // the site stores it and answers with more than the size cap
     kStoreThenBreak,     // the site stores the record, then the connection breaks
     kStoreThenCutShort,  // the site stores it and answers, the connection breaks mid-body
     kSilent,             // the request is sent, no reply comes until the read time-out
@@ -95,6 +97,12 @@ class FakeReceiveSite : public net::Transport {
         response.headers = decision.headers;
         return response;
       }
+      case Trouble::kStoreThenAnswer:
+        receive(request.body);
+        return answered(decision.status, "<html>gateway</html>");
+      case Trouble::kStoreThenTooLarge:
+        receive(request.body);
+        return broken(net::ErrorKind::kBodyTooLarge, "回复内容超过了 1048576 字节的上限");
       case Trouble::kStoreThenBreak:
         receive(request.body);
         return broken(net::ErrorKind::kBrokeAfterSend, "服务器没有回复任何内容");
