@@ -18,9 +18,9 @@
 //   the failure has an answer of its own (no proxies from a list that cannot
 //   be read, the title unchanged by a rule that fails).
 // - A failure that has a natural empty answer is a value instead of an
-//   exception: `Checked<T>` holds a configured value or the failure that
-//   using it raises; a transport's failure is `net::Error`; a reply the rules
-//   cannot read is `cms::ReplyVerdict::Kind::kUnreadable`.
+//   exception: a transport's failure is `net::Error`; a reply the rules
+//   cannot read is `cms::ReplyVerdict::Kind::kUnreadable`. A configured
+//   value is checked once, at start-up, never where it is used.
 // - `Fatal` is the one failure that ends start-up: the configuration file
 //   cannot be read, or its document holds a value that construction refuses.
 //   `main` reports it ("配置文件 … 不存在", "… 格式不正确…", otherwise

@@ -114,8 +114,8 @@ constexpr KeyRow kRows[] = {
      "the proxy list file"},
     {"proxy_pool", "proxy_api_url", kInside, "text", "none", "", kTakenAsSet, "",
      "the proxy list endpoint"},
-    {"proxy_pool", "timeout", kInside, "seconds", "10", "above 0", kWarned, "大于0的秒数",
-     "time-out of the proxy list request (a bad one fails each request, with an ERROR)"},
+    {"proxy_pool", "timeout", kInside, "seconds", "10", "above 0", kRefused, "大于0的秒数",
+     "time-out of the proxy list request (checked while the pool asks an endpoint)"},
     {"proxy_pool", "check_interval", kInside, "seconds", "3600", "a number", kRefused, "秒数",
      "seconds after which the list is gathered again"},
 };

@@ -82,7 +82,7 @@ void ProxyPool::append_endpoint_proxies(std::vector<std::string>& list) const {
   try {
     net::Request request;
     request.url = url;
-    request.connect_timeout = request.read_timeout = settings_.endpoint_timeout.get();
+    request.connect_timeout = request.read_timeout = settings_.endpoint_timeout;
     request.max_body_bytes = net::kReplyBodyLimit;
     response = net::HttpSession(transport_).send(request);
   } catch (const common::Failure& failure) {

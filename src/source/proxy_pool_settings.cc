@@ -7,7 +7,6 @@
 
 namespace source {
 
-using common::Checked;
 using common::Json;
 
 namespace {
@@ -30,14 +29,6 @@ std::vector<std::string> configured_proxies(const Json& configured, bool enabled
     if (entry.is_string()) list.push_back(entry.get<std::string>());
   }
   return list;
-}
-
-Checked<double> endpoint_timeout(const Json& value) {
-  if (!value.is_number() || !(value.get<double>() > 0)) {
-    return Checked<double>::invalid("'timeout' 应为大于0的秒数，而不是" +
-                                    common::kind_and_value(value));
-  }
-  return Checked<double>::valid(value.get<double>());
 }
 
 // A path or URL: its text form when set, else empty.
@@ -69,7 +60,14 @@ ProxyPoolSettings read_proxy_pool_settings(const Json& section) {
   }
   settings.endpoint_url = set_text(common::member_or_null(section, "proxy_api_url"));
   if (auto it = section.find("timeout"); it != section.end()) {
-    settings.endpoint_timeout = endpoint_timeout(*it);
+    if (it->is_number() && it->get<double>() > 0) {
+      settings.endpoint_timeout = it->get<double>();
+    } else {
+      // Used only to ask the endpoint of a pool that is on.
+      refuse(settings.enabled && settings.source == ProxySource::kEndpoint &&
+                 !settings.endpoint_url.empty(),
+             "'timeout' 应为大于0的秒数，而不是" + common::kind_and_value(*it));
+    }
   }
   return settings;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "common/checked.h"
 #include "common/json.h"
 
 namespace source {
@@ -15,8 +14,7 @@ enum class ProxySource {
   kEndpoint,  // `proxy_source` "api": the proxy list endpoint
 };
 
-/// The `proxy_pool` section, read once at start-up. A time-out that is no
-/// positive number fails each endpoint request, as operators know it.
+/// The `proxy_pool` section, read once at start-up.
 struct ProxyPoolSettings {
   bool enabled = false;
   /// The configured proxy URLs in order; entries that are not texts are left out.
@@ -27,13 +25,14 @@ struct ProxyPoolSettings {
   std::string file_path = "proxies.txt";  // empty: no file is read
   std::string endpoint_url;               // empty: no endpoint is asked
   /// Time-out of the endpoint request in seconds.
-  common::Checked<double> endpoint_timeout = common::Checked<double>::valid(10);
+  double endpoint_timeout = 10;
 };
 
 /// Reads a `proxy_pool` object; a key that is missing keeps its default.
 /// Throws common::Fatal when the pool is enabled and `check_interval` is no
-/// number or an array or object is among the proxies; a disabled pool keeps
-/// the defaults of such values, which it never uses.
+/// number, an array or object is among the proxies, or (with an endpoint to
+/// ask) `timeout` is no number above 0; a pool that never uses such a value
+/// keeps its default.
 ProxyPoolSettings read_proxy_pool_settings(const common::Json& section);
 
 }  // namespace source

@@ -1,7 +1,6 @@
 // The configuration as the run reads it: a row per key and form — missing,
-// good, wrong kind, out of range — with the setting it gives, the failure
-// its use raises, or the refusal that ends start-up (as a failed run:
-// "stops").
+// good, wrong kind, out of range — with the setting it gives or the refusal
+// that ends start-up ("refused", or as a failed run: "stops").
 #include "config/settings.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +35,6 @@ std::string shown(const std::vector<std::string>& values) {
 }
 std::string shown(const std::optional<std::int64_t>& value) {
   return value ? shown(*value) : "none";
-}
-
-// A value that fails where it is used: the failure's message.
-template <typename T>
-std::string shown(const common::Checked<T>& value) {
-  try {
-    return shown(value.get());
-  } catch (const common::Failure& failure) {
-    return "fails: " + failure.message();
-  }
 }
 
 std::string shown(source::ProxySource source) {
@@ -224,6 +213,9 @@ Json document_with(const Row& row) {
 
 // The pool switched on, for the values only a pool that is on refuses.
 constexpr const char* kPoolOn = R"({"proxy_pool": {"enabled": true}})";
+// A pool that is on and asks an endpoint for proxies.
+constexpr const char* kPoolAsksAnEndpoint =
+    R"({"proxy_pool": {"enabled": true, "proxy_source": "api", "proxy_api_url": "http://p/"}})";
 // A notice that can be sent, for the keys beside its URL.
 constexpr const char* kNotice = R"({"notify": {"url": "http://n/"}})";
 
@@ -442,9 +434,14 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"proxy_pool.proxy_api_url", R"("http://p.test/")", "'http://p.test/'"},
       {"proxy_pool.timeout", nullptr, "10.0"},
       {"proxy_pool.timeout", "2.5", "2.5"},
-      {"proxy_pool.timeout", R"("10")", "fails: 'timeout' 应为大于0的秒数，而不是文本 '10'"},
-      {"proxy_pool.timeout", "true", "fails: 'timeout' 应为大于0的秒数，而不是布尔值 True"},
-      {"proxy_pool.timeout", "0", "fails: 'timeout' 应为大于0的秒数，而不是数字 0"},
+      {"proxy_pool.timeout", R"("10")", "refused: 'timeout' 应为大于0的秒数，而不是文本 '10'",
+       nullptr, kPoolAsksAnEndpoint},
+      {"proxy_pool.timeout", "true", "refused: 'timeout' 应为大于0的秒数，而不是布尔值 True",
+       nullptr, kPoolAsksAnEndpoint},
+      {"proxy_pool.timeout", "0", "refused: 'timeout' 应为大于0的秒数，而不是数字 0", nullptr,
+       kPoolAsksAnEndpoint},
+      // A pool that asks no endpoint never uses it.
+      {"proxy_pool.timeout", "0", "10.0", nullptr, kPoolOn},
   };
   for (const Row& row : rows) {
     const std::string label = std::string(row.key) + " = " + (row.value ? row.value : "(missing)");

@@ -249,7 +249,12 @@ TEST_F(ProxyPoolTest, MalformedSettingsOfAnEnabledPoolAreRefused) {
   Json null_interval = {{"enabled", true}, {"check_interval", nullptr}};
   Json array_proxy = {{"enabled", true}, {"proxies", Json::array({"a:1", Json::array()})}};
   Json object_proxy = {{"enabled", true}, {"proxies", Json::array({Json::object()})}};
-  for (Json settings : {text_interval, null_interval, array_proxy, object_proxy}) {
+  // The time-out of the endpoint it asks.
+  Json text_timeout = {{"enabled", true},
+                       {"proxy_source", "api"},
+                       {"proxy_api_url", "http://p.test/"},
+                       {"timeout", "10"}};
+  for (Json settings : {text_interval, null_interval, array_proxy, object_proxy, text_timeout}) {
     EXPECT_THROW(pool_settings(settings), common::Fatal) << settings.dump();
     settings["enabled"] = false;
     EXPECT_NO_THROW({ source::ProxyPool pool(pool_settings(settings), clock, transport, random); })
@@ -315,9 +320,7 @@ TEST_F(ProxyEndpointTest, RequestFailuresAreLogged) {
     TestServer gone;
     closed_url = gone.url("/proxies");
   }
-  Json bad_timeout = endpoint_settings(server.url("/proxies"));
-  bad_timeout["timeout"] = "10";
-  for (const Json& settings : {endpoint_settings(closed_url), bad_timeout}) {
+  for (const Json& settings : {endpoint_settings(closed_url)}) {
     LogCapture capture;
     source::ProxyPool pool(pool_settings(settings), clock, transport, random);
     EXPECT_EQ(drawn_list(pool, random), std::vector<std::string>{"http://1.1.1.1:80"});
