@@ -117,6 +117,13 @@ std::string source_line(const SourceReport& source) {
     line += source.resumed_from > 0 ? " | 从第 " + n(source.resumed_from) + " 页继续"
                                     : " | 重新采集失败的页面";
   }
+  if (!source.changed_window.empty())
+    line += " | 中断以来的更新: " + source.changed_window + "小时";
+  if (!source.given_up_pages.empty()) {
+    std::string pages;
+    for (std::int64_t page : source.given_up_pages) pages += (pages.empty() ? "" : ", ") + n(page);
+    line += " | 放弃第 " + pages + " 页 (连续 3 次运行失败)";
+  }
   if (found_nothing_new(f)) line += " | 无新数据";
   if (gave_no_page(f)) line += " 【失败: 没有取得任何页面】";
   return line;

@@ -46,6 +46,17 @@ struct SourceReport {
   bool resumed = false;  // the source went on where the last run stopped
   /// The page it went on from; 0 when only its failed pages were read again.
   std::int64_t resumed_from = 0;
+  /// The hour window in which the resume read the records changed since the
+  /// interrupted run began; empty: none.
+  std::string changed_window{};
+  /// Failed pages given up in this run (failed in too many runs).
+  std::vector<std::int64_t> given_up_pages{};
+};
+
+/// What a resumed source reads besides the pages it had not done.
+struct ResumedSource {
+  std::int64_t first_page = 0;   // SourceReport::resumed_from
+  std::string changed_window{};  // SourceReport::changed_window
 };
 
 /// True when the source delivered no page at all: every page it ended gave

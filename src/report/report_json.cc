@@ -30,6 +30,9 @@ Json source_json(const SourceReport& source) {
   entry["hours_window"] = source.window.empty() ? Json(nullptr) : Json(source.window);
   entry["resumed"] = source.resumed;
   entry["resumed_from_page"] = source.resumed_from > 0 ? Json(source.resumed_from) : Json(nullptr);
+  entry["changed_hours_window"] =
+      source.changed_window.empty() ? Json(nullptr) : Json(source.changed_window);
+  entry["given_up_pages"] = source.given_up_pages;
   return entry;
 }
 

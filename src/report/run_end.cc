@@ -13,9 +13,14 @@ RunEnd::RunEnd(const config::Settings& settings, RunEndChoices choices, RunEndPa
 
 void RunEnd::began(double time) { started_ = time; }
 
-void RunEnd::resumed(std::map<std::size_t, std::int64_t> first_pages) {
+void RunEnd::resumed(std::map<std::size_t, ResumedSource> sources) {
   common::MutexLock lock(mutex_);
-  resumed_ = std::move(first_pages);
+  resumed_ = std::move(sources);
+}
+
+void RunEnd::given_up(std::map<std::size_t, std::vector<std::int64_t>> pages) {
+  common::MutexLock lock(mutex_);
+  given_up_ = std::move(pages);
 }
 
 void RunEnd::finish(StopReason reason) {
@@ -75,10 +80,12 @@ RunReport RunEnd::report_at(double end_time, StopReason reason) const {
 
 std::vector<SourceReport> RunEnd::source_reports(
     const std::map<std::size_t, SourceFigures>& figures) const {
-  std::map<std::size_t, std::int64_t> resumed;
+  std::map<std::size_t, ResumedSource> resumed;
+  std::map<std::size_t, std::vector<std::int64_t>> given_up;
   {
     common::MutexLock lock(mutex_);
     resumed = resumed_;
+    given_up = given_up_;
   }
   std::vector<SourceReport> reports;
   for (std::size_t index = 0; index < settings_.sources.size(); ++index) {
@@ -89,9 +96,13 @@ std::vector<SourceReport> RunEnd::source_reports(
     report.url = parts_.mask(masked_url(entry.url));
     report.name = entry.name;
     report.window = entry.hour_window;
-    if (auto first_page = resumed.find(index); first_page != resumed.end()) {
+    if (auto went_on = resumed.find(index); went_on != resumed.end()) {
       report.resumed = true;
-      report.resumed_from = first_page->second;
+      report.resumed_from = went_on->second.first_page;
+      report.changed_window = went_on->second.changed_window;
+    }
+    if (auto pages = given_up.find(index); pages != given_up.end()) {
+      report.given_up_pages = pages->second;
     }
     report.kind = entry.kind;
     if (auto found = figures.find(index); found != figures.end()) report.figures = found->second;

@@ -60,8 +60,11 @@ class RunEnd {
   /// 0 before `began`.
   double started() const { return started_; }
   /// The sources this run resumed, with the page each went on from (0: only
-  /// its failed pages were read again). Before any worker exists.
-  void resumed(std::map<std::size_t, std::int64_t> first_pages) EXCLUDES(mutex_);
+  /// its failed pages were read again) and the window of its changed
+  /// records. Before any worker exists.
+  void resumed(std::map<std::size_t, ResumedSource> sources) EXCLUDES(mutex_);
+  /// The failed pages the run gave up, per source; before `finish`.
+  void given_up(std::map<std::size_t, std::vector<std::int64_t>> pages) EXCLUDES(mutex_);
 
   /// The run is over, `reason` being why it stopped early (kNone: it did
   /// not): prints the report with the line of an early end, logs where its
@@ -93,7 +96,8 @@ class RunEnd {
   const RunEndParts parts_;
   std::atomic<double> started_ = 0;
   mutable common::Mutex mutex_;
-  std::map<std::size_t, std::int64_t> resumed_ GUARDED_BY(mutex_);
+  std::map<std::size_t, ResumedSource> resumed_ GUARDED_BY(mutex_);
+  std::map<std::size_t, std::vector<std::int64_t>> given_up_ GUARDED_BY(mutex_);
   // Held while the run's end is told, so that it is told once; taken
   // before `mutex_`.
   mutable common::Mutex end_mutex_;

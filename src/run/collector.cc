@@ -120,9 +120,11 @@ void MacCmsCollector::run() {
   sink_->begin_run();
   double started = end_->started() > 0 ? end_->started() : options_.clock->now();
   std::map<std::size_t, state::ResumePoint> resumed = state_->begin(started, options_.resume);
-  std::map<std::size_t, std::int64_t> first_pages;
-  for (const auto& [source, point] : resumed) first_pages[source] = point.first_page;
-  end_->resumed(std::move(first_pages));
+  std::map<std::size_t, report::ResumedSource> went_on;
+  for (const auto& [source, point] : resumed) {
+    went_on[source] = {.first_page = point.first_page, .changed_window = point.changed_window};
+  }
+  end_->resumed(std::move(went_on));
   scheduler_->queue_first_pages(0, resumed);
 
   std::int64_t threads_count = settings_.threads;
@@ -155,7 +157,7 @@ void MacCmsCollector::run() {
   for (int round = 1; round < process::kRunRounds && !run_stop_.stopped(); ++round) {
     if (scheduler_->queue_first_pages(round, resumed)) scheduler_->wait_until_done();
   }
-  state_->finish(run_stop_.stopped(), scheduler_->capped_sources());
+  end_->given_up(state_->finish(run_stop_.stopped(), scheduler_->capped_sources()));
   console_->hide_progress();
   common::log_info("所有任务已完成");
   end_->finish(run_stop_.reason());

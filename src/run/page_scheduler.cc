@@ -24,6 +24,10 @@ namespace {
 // A state file edited by hand cannot make the run remember pages for ever.
 constexpr std::int64_t kMostSkippedPages = 1000000;
 
+// The pages of the changed records are remembered apart: under an hour
+// window equal to the source's own, their URLs are those of pages done.
+std::string since_break_key(const std::string& url) { return "since-break " + url; }
+
 }  // namespace
 
 bool PageScheduler::queue_first_pages(int round,
@@ -67,6 +71,12 @@ void PageScheduler::queue_resumed(std::size_t source, const state::ResumePoint& 
     queue_.put(source::CollectTask{url, source, page});
     common::log_info("添加采集任务: " + report::masked_url(url));
   }
+  if (!point.changed_window.empty()) {
+    std::string url = source::apply_hour_window(sources_[source].url, point.changed_window);
+    remember(since_break_key(url), false);
+    queue_.put(source::CollectTask{.url = url, .source = source, .since_break = true});
+    common::log_info("添加采集任务: " + report::masked_url(url));
+  }
 }
 
 std::optional<source::CollectTask> PageScheduler::take(std::chrono::milliseconds timeout) {
@@ -82,6 +92,7 @@ void PageScheduler::close() { queue_.close(); }
 bool PageScheduler::closed() const { return queue_.closed(); }
 
 std::string PageScheduler::request_url(const source::CollectTask& task) const {
+  if (task.since_break) return task.url;
   return source::apply_hour_window(task.url, source(task.source).hour_window);
 }
 
@@ -92,7 +103,8 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
   if (!next) return;
   try {
     std::string next_url = source::next_page_url(requested_url, next->number);
-    std::optional<std::int64_t> limit = page_limit(task.source);
+    // The changed records are paged to their end.
+    std::optional<std::int64_t> limit = task.since_break ? std::nullopt : page_limit(task.source);
     bool whole = next->number.is_number_integer();
     if (limit && whole && next->number.get<std::int64_t>() > *limit) {
       common::log_info("已达到最大页数 " + std::to_string(*limit) +
@@ -104,7 +116,8 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
       capped_.insert(task.source);
       return;
     }
-    common::TextDigest next_digest = common::digest_of(next_url);
+    common::TextDigest next_digest =
+        common::digest_of(task.since_break ? since_break_key(next_url) : next_url);
     if (queued_ahead(next_digest)) {
       // Already on its way: queued ahead while an earlier page was read.
     } else if (!remember(next_digest, false)) {
@@ -114,7 +127,7 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
                           report::masked_url(next_url));
       return;
     } else {
-      queue_page(next_url, next->number, next->page_count, task.source);
+      queue_page(next_url, next->number, next->page_count, task);
     }
     if (!whole) return;
     // Pages further on are queued ahead, so that one source keeps several
@@ -125,8 +138,8 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
     if (limit) last = std::min(last, *limit);
     for (std::int64_t number = next->number.get<std::int64_t>() + 1; number <= last; ++number) {
       std::string ahead_url = source::next_page_url(requested_url, Json(number));
-      if (remember(ahead_url, true)) {
-        queue_page(ahead_url, Json(number), next->page_count, task.source);
+      if (remember(task.since_break ? since_break_key(ahead_url) : ahead_url, true)) {
+        queue_page(ahead_url, Json(number), next->page_count, task);
       }
     }
   } catch (const std::exception& failure) {
@@ -170,11 +183,11 @@ std::optional<std::int64_t> PageScheduler::page_limit(std::size_t source) const 
 }
 
 void PageScheduler::queue_page(const std::string& page_url, const Json& number,
-                               std::int64_t page_count, std::size_t source) {
+                               std::int64_t page_count, const source::CollectTask& after) {
   common::log_debug("添加下一页任务: " + report::masked_url(page_url) + " (第" +
                     common::text_form(number) + "页 / 共" + std::to_string(page_count) + "页)");
   std::int64_t page = number.is_number_integer() ? number.get<std::int64_t>() : 0;
-  queue_.put(source::CollectTask{page_url, source, page});
+  queue_.put(source::CollectTask{page_url, after.source, page, after.since_break});
 }
 
 }  // namespace run

@@ -39,7 +39,9 @@ class PageScheduler {
   /// of the sources whose kind is read in `round` of the run
   /// (process::KindDescriptor::run_round). A source in
   /// `resumed` starts at its resume point instead, its done pages never
-  /// queued in this run. Returns whether any page was queued.
+  /// queued in this run, and with its changed records (the first page with
+  /// the resume's window, paged to its end, past any page limit). Returns whether any page was
+  /// queued.
   bool queue_first_pages(int round, const std::map<std::size_t, state::ResumePoint>& resumed = {})
       EXCLUDES(mutex_);
 
@@ -84,8 +86,9 @@ class PageScheduler {
   /// The last page a source's paging reaches in this run: a resumed source
   /// reads its page limit's worth beyond the pages done before.
   std::optional<std::int64_t> page_limit(std::size_t source) const EXCLUDES(mutex_);
+  /// Queues a page that paging reached `after` the page of that task.
   void queue_page(const std::string& page_url, const common::Json& number, std::int64_t page_count,
-                  std::size_t source);
+                  const source::CollectTask& after);
 
   const std::vector<source::SourceEntry>& sources_;
   const std::optional<std::int64_t> max_pages_;

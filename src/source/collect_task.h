@@ -14,6 +14,9 @@ struct CollectTask {
   std::size_t source = 0;
   /// 0 for a source's first page as configured, whose number the feed tells.
   std::int64_t page = 0;
+  /// A page of the records changed since an interrupted run began, read by
+  /// a resume from the first page with its own hour window (in `url`).
+  bool since_break = false;
 };
 
 }  // namespace source

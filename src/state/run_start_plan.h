@@ -16,11 +16,14 @@ namespace state {
 using SourceNaming = std::function<std::string(std::size_t source)>;
 
 /// The sources the last run left unfinished, each with where it starts
-/// again. With `resume` they are returned (INFO for each); without, each is
-/// only told about (INFO with the page to resume from) and none returned.
+/// again. With `resume` they are returned (INFO for each), each with the
+/// window of the records changed since the start of the run that left it
+/// unfinished (the whole hours until `now`, this run's start, plus one);
+/// without, each is only told about (INFO with the page to resume from) and
+/// none returned.
 std::map<std::size_t, ResumePoint> plan_resume(const RunState& state,
                                                const std::vector<source::SourceEntry>& sources,
-                                               bool resume, const SourceNaming& naming);
+                                               bool resume, double now, const SourceNaming& naming);
 
 /// Sets the window of every `hours: "auto"` source: the whole hours since
 /// the start of the last run in which it completed, plus one, so that

@@ -1,6 +1,7 @@
 #include "state/run_state.h"
 
 #include "common/failure.h"
+#include "common/values.h"
 #include "report/report_json.h"
 
 namespace state {
@@ -49,13 +50,34 @@ SourceState read_source(const Json& value) {
     source.completed_run_started = seconds(completed, "completed_run_started");
   }
   source.unfinished = flag(value, "unfinished");
+  // Members added later are optional: files of earlier releases lack them.
+  if (auto started = value.find("unfinished_run_started");
+      started != value.end() && !started->is_null()) {
+    source.unfinished_run_started = seconds(*started, "unfinished_run_started");
+  }
   source.done_through = whole_number(member(value, "done_through_page"), "done_through_page");
   source.all_pages_read = flag(value, "all_pages_read");
   const Json& failed = member(value, "failed_pages");
   if (!failed.is_array()) refuse("'failed_pages' 应为列表");
   for (const Json& page : failed) source.failed_pages.insert(whole_number(page, "failed_pages"));
+  if (auto failures = value.find("page_failures"); failures != value.end()) {
+    if (!failures->is_object()) refuse("'page_failures' 应为对象");
+    for (const auto& [page, runs] : failures->items()) {
+      std::optional<std::int64_t> number = common::text_to_integer(page);
+      if (!number || !source.failed_pages.contains(*number)) {
+        refuse("'page_failures' 的页码不在 'failed_pages' 中: " + page);
+      }
+      source.page_failures[*number] = whole_number(runs, "page_failures");
+    }
+  }
   source.written = seconds(member(value, "written"), "written");
   return source;
+}
+
+Json failures_json(const std::map<std::int64_t, std::int64_t>& failures) {
+  Json pages = Json::object();
+  for (const auto& [page, runs] : failures) pages[std::to_string(page)] = runs;
+  return pages;
 }
 
 }  // namespace
@@ -67,9 +89,12 @@ Json state_json(const RunState& state) {
         Json{{"completed_run_started",
               source.completed_run_started ? Json(*source.completed_run_started) : Json(nullptr)},
              {"unfinished", source.unfinished},
+             {"unfinished_run_started",
+              source.unfinished_run_started ? Json(*source.unfinished_run_started) : Json(nullptr)},
              {"done_through_page", source.done_through},
              {"all_pages_read", source.all_pages_read},
              {"failed_pages", source.failed_pages},
+             {"page_failures", failures_json(source.page_failures)},
              {"written", source.written},
              {"written_at", report::utc_timestamp(source.written)}};
   }

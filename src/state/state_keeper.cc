@@ -23,7 +23,7 @@ std::map<std::size_t, ResumePoint> StateKeeper::begin(double started, bool resum
   RunState last = path_.empty() ? RunState{} : load_state_file(path_);
   auto naming = [this](std::size_t source) { return source_name(source); };
   apply_auto_windows(last, sources_, started, naming);
-  std::map<std::size_t, ResumePoint> resumed = plan_resume(last, sources_, resume, naming);
+  std::map<std::size_t, ResumePoint> resumed = plan_resume(last, sources_, resume, started, naming);
   if (tracker_) {
     std::set<std::size_t> kept;
     for (const auto& [source, point] : resumed) kept.insert(source);
@@ -32,8 +32,10 @@ std::map<std::size_t, ResumePoint> StateKeeper::begin(double started, bool resum
   return resumed;
 }
 
-void StateKeeper::finish(bool stopped, const std::set<std::size_t>& capped) {
-  if (tracker_) tracker_->finish(stopped, capped);
+std::map<std::size_t, std::vector<std::int64_t>> StateKeeper::finish(
+    bool stopped, const std::set<std::size_t>& capped) {
+  if (!tracker_) return {};
+  return tracker_->finish(stopped, capped);
 }
 
 std::string StateKeeper::source_name(std::size_t source) const {

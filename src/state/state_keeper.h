@@ -53,8 +53,10 @@ class StateKeeper {
   std::map<std::size_t, ResumePoint> begin(double started, bool resume);
   /// The run is over (`stopped`: before its pages were done; `capped`: the
   /// sources whose paging stopped at their page limit); the file is written
-  /// one last time. Nothing when no page is tracked.
-  void finish(bool stopped, const std::set<std::size_t>& capped = {});
+  /// one last time. Returns the failed pages given up, per source (see
+  /// StateTracker::finish). Nothing when no page is tracked.
+  std::map<std::size_t, std::vector<std::int64_t>> finish(bool stopped,
+                                                          const std::set<std::size_t>& capped = {});
 
  private:
   /// A source in log lines: its name, else its masked URL.

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/logger.h"
+#include "report/report.h"
 
 namespace state {
 
@@ -29,6 +30,8 @@ void StateTracker::begin(RunState state, double run_started, const std::set<std:
       source.done_through = 0;
       source.all_pages_read = false;
       source.failed_pages.clear();
+      source.page_failures.clear();
+      source.unfinished_run_started = run_started;
     }
     source.unfinished = true;
   }
@@ -42,29 +45,54 @@ void StateTracker::page_done(const source::CollectTask& task, bool delivered) {
   std::int64_t page = task.page > 0 ? task.page : 1;
   SourceState& source = state_of(task.source);
   Progress& progress = progress_[task.source];
+  if (task.since_break) {
+    // Read again from the first page by the next resume, its window wider.
+    if (!delivered) progress.changed_failed = true;
+    return;
+  }
   if (delivered) {
     source.failed_pages.erase(page);
-  } else {
-    source.failed_pages.insert(page);
-    progress.failed = true;
+    source.page_failures.erase(page);
+  } else if (progress.failed.insert(page).second) {
+    bool failed_before = !source.failed_pages.insert(page).second;
+    std::int64_t& runs = source.page_failures[page];
+    runs = failed_before ? std::max<std::int64_t>(runs, 1) + 1 : 1;
   }
   if (page > source.done_through) progress.ended_ahead.insert(page);
   while (progress.ended_ahead.erase(source.done_through + 1) > 0) ++source.done_through;
   write(false);
 }
 
-void StateTracker::finish(bool stopped, const std::set<std::size_t>& capped) {
+std::map<std::size_t, std::vector<std::int64_t>> StateTracker::finish(
+    bool stopped, const std::set<std::size_t>& capped) {
   common::MutexLock lock(mutex_);
-  if (!begun_ || finished_) return;
+  std::map<std::size_t, std::vector<std::int64_t>> given_up;
+  if (!begun_ || finished_) return given_up;
   finished_ = true;
   for (const auto& [index, progress] : progress_) {
     SourceState& source = state_of(index);
-    if (stopped || capped.contains(index)) continue;
+    if (stopped) continue;
+    for (auto page = source.failed_pages.begin(); page != source.failed_pages.end();) {
+      auto runs = source.page_failures.find(*page);
+      if (runs == source.page_failures.end() || runs->second < kGiveUpAfterRuns) {
+        ++page;
+        continue;
+      }
+      given_up[index].push_back(*page);
+      common::log_warning(
+          "第 " + std::to_string(*page) + " 页在 " + std::to_string(runs->second) +
+          " 次运行中都失败，不再重新采集: " + report::masked_url(sources_.at(index).url));
+      source.page_failures.erase(runs);
+      page = source.failed_pages.erase(page);
+    }
+    if (capped.contains(index)) continue;
     source.all_pages_read = true;
-    if (progress.failed || !source.failed_pages.empty()) continue;
-    source = SourceState{.completed_run_started = run_started_};
+    if (progress.changed_failed || !source.failed_pages.empty()) continue;
+    double completed = source.unfinished_run_started.value_or(run_started_);
+    source = SourceState{.completed_run_started = completed};
   }
   write(true);
+  return given_up;
 }
 
 SourceState& StateTracker::state_of(std::size_t source) {

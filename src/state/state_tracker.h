@@ -16,6 +16,10 @@
 
 namespace state {
 
+/// A page whose feed request failed in this many runs no longer holds its
+/// source unfinished.
+inline constexpr std::int64_t kGiveUpAfterRuns = 3;
+
 /// Keeps the state file up to date while a run goes on: which pages of each
 /// source have their end, which failed, and whether a source completed.
 /// The file is replaced all at once, at most about once a second while
@@ -32,22 +36,28 @@ class StateTracker : public PageEvents {
 
   /// The run started at `run_started` takes every source with a URL, from
   /// `state` as loaded from the file: sources in `resumed` keep their
-  /// progress, the others start over. Writes the file.
+  /// progress and the start of the run that left them unfinished, the others
+  /// start over. Writes the file.
   void begin(RunState state, double run_started, const std::set<std::size_t>& resumed)
       EXCLUDES(mutex_);
   void page_done(const source::CollectTask& task, bool delivered) override EXCLUDES(mutex_);
   /// The run is over: `stopped` when it ended before its pages did (an
   /// interrupt, a site that stayed down), which leaves every source
-  /// unfinished; otherwise a source without a failed page completed, unless
-  /// it is in `capped` (its paging stopped at the page limit), which stays
-  /// unfinished after its last page done. Writes the file; later pages
-  /// change nothing. Nothing before `begin`.
-  void finish(bool stopped, const std::set<std::size_t>& capped = {}) EXCLUDES(mutex_);
+  /// unfinished. Otherwise a page that has now failed in `kGiveUpAfterRuns`
+  /// runs is given up, and a source without a failed page left completed
+  /// (a resumed one as of the start of the run that left it unfinished),
+  /// unless it is in `capped` (its paging stopped at the page limit) or a
+  /// page of its changed records failed. Writes the file; later pages change
+  /// nothing. Nothing before `begin`. Returns the pages given up, per source.
+  std::map<std::size_t, std::vector<std::int64_t>> finish(bool stopped,
+                                                          const std::set<std::size_t>& capped = {})
+      EXCLUDES(mutex_);
 
  private:
   struct Progress {
     std::set<std::int64_t> ended_ahead;  // pages ended beyond `done_through`
-    bool failed = false;                 // a page failed in this run
+    std::set<std::int64_t> failed;       // pages that failed in this run
+    bool changed_failed = false;         // a page of the changed records failed
   };
   void write(bool always) REQUIRES(mutex_);
   SourceState& state_of(std::size_t source) REQUIRES(mutex_);

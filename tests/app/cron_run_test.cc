@@ -137,8 +137,19 @@ TEST_F(CronRunTest, AKilledRunResumesWithoutFetchingItsDonePagesAgain) {
 
   RunResult resumed = run_collector(dir, {"--resume", "-q", "--report-json", "report.json"});
   EXPECT_EQ(resumed.status, 0) << resumed.err;
+  // Besides the pages not done, the resume reads the records changed since
+  // the killed run began: the feed from its first page in an hour window.
+  std::vector<std::string> again;
+  std::size_t changed = 0;
   std::vector<std::string> requests = feed_requests();
-  std::vector<std::string> again(requests.begin() + static_cast<long>(seen_before), requests.end());
+  for (std::size_t i = seen_before; i < requests.size(); ++i) {
+    if (contains(requests[i], "h=1")) {
+      ++changed;
+    } else {
+      again.push_back(requests[i]);
+    }
+  }
+  EXPECT_GT(changed, 0u);
   ASSERT_FALSE(again.empty());
   EXPECT_TRUE(contains(again.front(), "pg=" + std::to_string(done + 1))) << again.front();
   for (const std::string& request : again) {
@@ -152,7 +163,9 @@ TEST_F(CronRunTest, AKilledRunResumesWithoutFetchingItsDonePagesAgain) {
   Json report = Json::parse(read_file(dir.path("report.json")));
   EXPECT_TRUE(report["resumed"]);
   EXPECT_EQ(report["sources"][0]["resumed_from_page"], done + 1);
-  EXPECT_TRUE(contains(resumed.out, " | 从第 " + std::to_string(done + 1) + " 页继续"))
+  EXPECT_EQ(report["sources"][0]["changed_hours_window"], "1");
+  EXPECT_TRUE(contains(resumed.out,
+                       " | 从第 " + std::to_string(done + 1) + " 页继续 | 中断以来的更新: 1小时"))
       << resumed.out;
 }
 
@@ -195,9 +208,12 @@ TEST_F(CronRunTest, APageLimitLeavesTheSourceUnfinishedForAResume) {
   EXPECT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_TRUE(contains(resumed.err, "没有上次完成采集的记录，完整采集")) << resumed.err;
   std::vector<std::string> requests = feed_requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_GE(requests.size(), 2u);
   EXPECT_TRUE(contains(requests[1], "pg=2")) << requests[1];
   EXPECT_FALSE(contains(requests[1], "h=")) << requests[1];
+  for (std::size_t i = 2; i < requests.size(); ++i) {
+    EXPECT_TRUE(contains(requests[i], "h=1")) << "only the changed records: " << requests[i];
+  }
 }
 
 TEST_F(CronRunTest, TheNoticeCarriesTheTotalsTheConsoleShows) {

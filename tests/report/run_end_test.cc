@@ -134,7 +134,7 @@ TEST(RunEndTest, ReportFileAndNoticeTellTheSameRunThenADryRunIsMarked) {
   report::RunEnd run_end = t.end(
       {.report_json_path = "out/report.json", .state_file = "run.state.json", .dry_run = true});
   run_end.began(kStart);
-  run_end.resumed({{2, 7}});
+  run_end.resumed({{2, {.first_page = 7}}});
   t.clock.advance(90);
   run_end.finish(report::StopReason::kSiteDown);
 
@@ -168,7 +168,7 @@ TEST(RunEndTest, TheStateLineSaysWhetherTheRunWentOnWhereTheLastStopped) {
   for (bool went_on : {false, true}) {
     Rig t;
     report::RunEnd run_end = t.end({.state_file = "run.state.json"});
-    if (went_on) run_end.resumed({{0, 0}});
+    if (went_on) run_end.resumed({{0, {.first_page = 0}}});
     run_end.finish(report::StopReason::kNone);
     EXPECT_TRUE(t.log.has(Level::kInfo, std::string("运行记录已保存: run.state.json") +
                                             (went_on ? "，本次从上次中断处继续" : "")))
@@ -188,7 +188,7 @@ TEST(RunEndTest, AnInterruptedRunIsAProblemToTellAndAGoodOneIsNot) {
     t.good_run();
     report::RunEnd run_end = t.end({.report_json_path = "report.json"});
     run_end.began(kStart);
-    run_end.resumed({{0, 3}});
+    run_end.resumed({{0, {.first_page = 3}}});
     t.clock.advance(30);
     if (!interrupted) {
       run_end.finish(report::StopReason::kNone);

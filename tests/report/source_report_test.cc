@@ -93,6 +93,32 @@ TEST(SourceReportTest, ASourceThatFoundNothingNewSaysSoAndIsNoFailure) {
   EXPECT_EQ(json["sources"][0]["pages"], 1);
 }
 
+TEST(SourceReportTest, AResumeSaysWhatItReadAndWhichPagesItGaveUp) {
+  report::SourceReport resumed{0, "http://a.example/feed", {}};
+  resumed.figures.pages = 4;
+  resumed.resumed = true;
+  resumed.changed_window = "3";
+  resumed.given_up_pages = {3, 8};
+  report::SourceReport plain{1, "http://b.example/feed", {}};
+  plain.figures.pages = 1;
+  EXPECT_EQ(report::source_report({resumed, plain}),
+            "------- 来源统计 -------\n"
+            "来源 1: http://a.example/feed | 页数: 4, 采集: 0, 新增: 0, 更新: 0, 无需更新: 0, "
+            "过滤: 0, 失败: 0, 耗时: 0.0秒 | 重新采集失败的页面 | 中断以来的更新: 3小时 | "
+            "放弃第 3, 8 页 (连续 3 次运行失败)\n"
+            "来源 2: http://b.example/feed | 页数: 1, 采集: 0, 新增: 0, 更新: 0, 无需更新: 0, "
+            "过滤: 0, 失败: 0, 耗时: 0.0秒\n"
+            "------------------------\n\n");
+
+  report::RunReport run;
+  run.sources = {resumed, plain};
+  common::Json json = report::report_json(run);
+  EXPECT_EQ(json["sources"][0]["changed_hours_window"], "3");
+  EXPECT_EQ(json["sources"][0]["given_up_pages"], common::Json::array({3, 8}));
+  EXPECT_TRUE(json["sources"][1]["changed_hours_window"].is_null());
+  EXPECT_EQ(json["sources"][1]["given_up_pages"], common::Json::array());
+}
+
 TEST(SourceReportTest, JsonReportHoldsTotalsSourcesAndNamedFailures) {
   report::RunReport report;
   report.started = 1797496200.4;  // 2026-12-17T08:30:00Z

@@ -247,6 +247,32 @@ TEST_F(PageSchedulerTest, AResumedSourceStartsAtItsFirstPageNotDoneAndItsFailedP
                                                      kFeed + "?ac=videolist&h=24&pg=7"}));
 }
 
+TEST_F(PageSchedulerTest, AResumeReadsTheChangedRecordsInTheirOwnWindowToTheFeedsEnd) {
+  // The source's own window is the resume's: the changed records' pages have
+  // the URLs of pages done, and are read all the same.
+  run::PageScheduler& subject =
+      scheduler({entry({{"url", kFeed}, {"hours", 3}, {"max_pages", 1}})}, std::nullopt, 2);
+  subject.queue_first_pages(
+      0, {{0, state::ResumePoint{.first_page = 4, .done_through = 3, .changed_window = "3"}}});
+  std::vector<source::CollectTask> tasks = queued();
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(subject.request_url(tasks[0]), kFeed + "?h=3&pg=4");
+  EXPECT_FALSE(tasks[0].since_break);
+  const source::CollectTask& changed = tasks[1];
+  EXPECT_TRUE(changed.since_break);
+  EXPECT_EQ(subject.request_url(changed), kFeed + "?h=3");
+
+  // Paged to the end, past the page limit, each page one of the changes.
+  subject.follow(changed, subject.request_url(changed), page(1, 3));
+  tasks = queued();
+  ASSERT_EQ(tasks.size(), 2u);
+  for (const auto& task : tasks) EXPECT_TRUE(task.since_break) << task.url;
+  EXPECT_EQ(subject.request_url(tasks[1]), kFeed + "?h=3&pg=3");
+  subject.follow(tasks[1], subject.request_url(tasks[1]), page(3, 3));
+  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(subject.capped_sources().empty());
+}
+
 TEST_F(PageSchedulerTest, ASourceWhoseEveryPageWasReadResumesOnlyItsFailedPages) {
   run::PageScheduler& subject = scheduler({entry({{"url", kFeed + "?pg=1"}})});
   subject.queue_first_pages(

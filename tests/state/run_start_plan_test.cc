@@ -15,6 +15,8 @@ using common::Json;
 using common::Level;
 using testing_support::LogCapture;
 
+constexpr double kNow = 1797496200;
+
 std::string named(std::size_t source) { return "源" + std::to_string(source + 1); }
 
 std::vector<source::SourceEntry> entries(const std::vector<Json>& configured) {
@@ -64,6 +66,8 @@ class ResumePlanTest : public ::testing::Test {
     state.sources["http://b/"] = {.completed_run_started = 1};
     state.sources["http://c/"] = {
         .unfinished = true, .done_through = 30, .all_pages_read = true, .failed_pages = {7}};
+    // Left unfinished by a run that began 2 hours and 10 seconds ago.
+    state.sources["http://c/"].unfinished_run_started = kNow - 2 * 3600 - 10;
   }
   std::vector<source::SourceEntry> sources = entries({{{"url", "http://a/"}},
                                                       {{"url", "http://b/"}},
@@ -74,7 +78,7 @@ class ResumePlanTest : public ::testing::Test {
 };
 
 TEST_F(ResumePlanTest, WithoutResumeUnfinishedSourcesAreOnlyToldAbout) {
-  EXPECT_TRUE(state::plan_resume(state, sources, false, named).empty());
+  EXPECT_TRUE(state::plan_resume(state, sources, false, kNow, named).empty());
   EXPECT_EQ(logs.messages(Level::kInfo),
             (std::vector<std::string>{
                 "上次运行未完成: 源1 已完成到第 6 页，使用 --resume 从第 7 页继续",
@@ -83,13 +87,18 @@ TEST_F(ResumePlanTest, WithoutResumeUnfinishedSourcesAreOnlyToldAbout) {
 
 TEST_F(ResumePlanTest, ResumeStartsUnfinishedSourcesWhereTheyStopped) {
   std::map<std::size_t, state::ResumePoint> points =
-      state::plan_resume(state, sources, true, named);
+      state::plan_resume(state, sources, true, kNow, named);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points.at(0).first_page, 7);
   EXPECT_EQ(points.at(0).done_through, 6);
   EXPECT_EQ(points.at(0).failed_pages, std::vector<std::int64_t>{2});
   EXPECT_EQ(points.at(2).first_page, 0) << "every page was read: only the failed ones";
   EXPECT_EQ(points.at(2).failed_pages, std::vector<std::int64_t>{7});
+  // The records changed since the interrupted run began, in whole hours
+  // plus one; a state of an earlier release does not know that start.
+  EXPECT_EQ(points.at(2).changed_window, "3");
+  EXPECT_TRUE(logs.has(Level::kInfo, "读取上次中断以来更新的数据: 源3 时间窗口 3 小时"));
+  EXPECT_EQ(points.at(0).changed_window, "");
   EXPECT_TRUE(logs.has(
       Level::kInfo,
       "继续上次未完成的采集: 源1 已完成到第 6 页，重新采集失败的页面 1 个，从第 7 页继续"));

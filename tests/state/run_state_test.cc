@@ -22,9 +22,11 @@ TEST(RunStateTest, ReadsBackWhatItWrites) {
   state.sources["http://a.example/api.php?ac=videolist"] = {.completed_run_started = 1797496200.5,
                                                             .unfinished = false};
   state.sources["http://b.example/feed"] = {.unfinished = true,
+                                            .unfinished_run_started = 1797490000,
                                             .done_through = 7,
                                             .all_pages_read = true,
                                             .failed_pages = {3, 9},
+                                            .page_failures = {{9, 2}},
                                             .written = 1797499800};
   Json written = state::state_json(state);
   EXPECT_EQ(written["version"], state::kStateVersion);
@@ -41,13 +43,18 @@ TEST(RunStateTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(b.done_through, 7);
   EXPECT_TRUE(b.all_pages_read);
   EXPECT_EQ(b.failed_pages, (std::set<std::int64_t>{3, 9}));
+  EXPECT_EQ(b.unfinished_run_started, 1797490000);
+  EXPECT_EQ(b.page_failures, (std::map<std::int64_t, std::int64_t>{{9, 2}}));
+  EXPECT_FALSE(a.unfinished_run_started);
 }
 
 TEST(RunStateTest, RefusesWhatIsNoState) {
   const char* source = R"({"completed_run_started": null, "unfinished": true,
       "done_through_page": 2, "all_pages_read": false, "failed_pages": [], "written": 1})";
   Json good = {{"version", state::kStateVersion}, {"sources", {{"u", Json::parse(source)}}}};
+  // A file of an earlier release, without the members added since, is read.
   ASSERT_NO_THROW(state::read_state(good));
+  good["sources"]["u"]["failed_pages"] = Json::array({4});
   struct Case {
     const char* what;
     Json document;
@@ -75,6 +82,10 @@ TEST(RunStateTest, RefusesWhatIsNoState) {
       {"unfinished a number", changed("unfinished", 1)},
       {"start a text", changed("completed_run_started", "yesterday")},
       {"member missing", without("all_pages_read")},
+      {"unfinished start a text", changed("unfinished_run_started", "today")},
+      {"page failures a list", changed("page_failures", Json::array({4}))},
+      {"page failures of a page that did not fail", changed("page_failures", {{"5", 1}})},
+      {"page failures not a number", changed("page_failures", {{"4", "two"}})},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(state::read_state(c.document), common::Failure) << c.what;

@@ -162,6 +162,66 @@ TEST_F(StateTrackerTest, AResumedSourceKeepsItsProgressAndClearsPagesThatNowArri
   EXPECT_FALSE(last("http://c.example/feed").unfinished);
 }
 
+TEST_F(StateTrackerTest, AResumeCompletesAsOfTheInterruptedRunsStartUnlessItsChangesFailed) {
+  state::RunState before;
+  before.sources["http://a.example/feed"] = {
+      .unfinished = true, .unfinished_run_started = 100.0, .done_through = 5};
+  before.sources["http://c.example/feed"] = {
+      .unfinished = true, .unfinished_run_started = 200.0, .done_through = 5};
+  tracker.begin(before, clock.now(), {0, 2});
+  // Pages of the changed records leave the pages done as they are.
+  tracker.page_done(source::CollectTask{"", 0, 0, true}, true);
+  tracker.page_done(source::CollectTask{"", 0, 7, true}, true);
+  tracker.page_done(source::CollectTask{"", 2, 0, true}, false);
+  EXPECT_EQ(last("http://a.example/feed").done_through, 5);
+  EXPECT_TRUE(last("http://a.example/feed").failed_pages.empty());
+  done(0, 6);
+  done(2, 6);
+  tracker.finish(false);
+  EXPECT_EQ(last("http://a.example/feed").completed_run_started, 100.0);
+  EXPECT_FALSE(last("http://a.example/feed").unfinished);
+  // A page of its changed records failed: read again by the next resume.
+  const state::SourceState& c = last("http://c.example/feed");
+  EXPECT_TRUE(c.unfinished);
+  EXPECT_EQ(c.unfinished_run_started, 200.0);
+  EXPECT_FALSE(c.completed_run_started);
+}
+
+TEST_F(StateTrackerTest, APageThatFailedInThreeRunsIsGivenUp) {
+  testing_support::LogCapture logs;
+  state::RunState state;
+  for (int run = 1; run <= 3; ++run) {
+    state::StateTracker each{kPath, sources, files, clock};
+    std::set<std::size_t> resumed;
+    if (run > 1) resumed = {0};
+    each.begin(state, 1000.0 * run, resumed);
+    each.page_done(source::CollectTask{"", 0, 4}, false);
+    each.page_done(source::CollectTask{"", 0, 4}, false);  // twice in one run counts once
+    each.page_done(source::CollectTask{"", 0, 5}, run != 2);
+    auto given_up = each.finish(false);
+    state = files.states.back();
+    const state::SourceState& a = state.sources.at("http://a.example/feed");
+    if (run < 3) {
+      EXPECT_TRUE(given_up.empty()) << run;
+      EXPECT_EQ(a.page_failures.at(4), run);
+      EXPECT_TRUE(a.unfinished);
+    } else {
+      EXPECT_EQ(given_up, (std::map<std::size_t, std::vector<std::int64_t>>{{0, {4}}}));
+      EXPECT_FALSE(a.unfinished) << "no longer held by page 4; page 5 arrived";
+      EXPECT_EQ(a.completed_run_started, 1000.0);
+    }
+  }
+  EXPECT_TRUE(logs.has(common::Level::kWarning,
+                       "第 4 页在 3 次运行中都失败，不再重新采集: http://a.example/feed"));
+  // A stopped run gives nothing up.
+  state::StateTracker stopped{kPath, sources, files, clock};
+  state.sources["http://a.example/feed"] = {
+      .unfinished = true, .failed_pages = {4}, .page_failures = {{4, 3}}};
+  stopped.begin(state, 5000.0, {0});
+  EXPECT_TRUE(stopped.finish(true).empty());
+  EXPECT_EQ(last("http://a.example/feed").failed_pages, (std::set<std::int64_t>{4}));
+}
+
 TEST_F(StateTrackerTest, AFileThatCannotBeWrittenIsOneWarning) {
   testing_support::LogCapture logs;
   files.refuse = true;
