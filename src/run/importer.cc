@@ -106,6 +106,7 @@ Importer::Attempts Importer::post_record(const net::Request& post, const std::st
     bool site_may_answer = site_outage_.wait_until_reachable();
     if (!site_may_answer) {
       parts_.stop.stop(report::StopReason::kSiteDown);
+      attempts.cut_by_stop = true;
       // A record not sent yet is left for the next run; one perhaps still
       // queued at a site given up gets no last copy.
       if (attempts.sent == 0) return attempts;
@@ -304,7 +305,7 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
     case Kind::kUnanswered:
       // No reply to count it by, and none to pause after.
       count_unanswered(attempts, position, title_text, page);
-      return RecordEnd::kFailure;
+      return attempts.cut_by_stop ? RecordEnd::kFailureAtStop : RecordEnd::kFailure;
     case Kind::kUnreadable:
       throw common::Failure(common::FailureKind::kForm, verdict.problem);
     case Kind::kStored: {
@@ -341,7 +342,10 @@ Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t posi
   // reply's lines wait for them, and both leave in one write.
   if (pauses_after_reply()) batch.reset();
   pause_after_reply(position, title_text, page);
-  return verdict.kind == Kind::kStored ? RecordEnd::kSuccess : RecordEnd::kFailure;
+  if (verdict.kind == Kind::kStored) return RecordEnd::kSuccess;
+  // A gateway answered for the site at its last attempt.
+  bool site_unheard = verdict.counts_toward_outage && attempts.cut_by_stop;
+  return site_unheard ? RecordEnd::kFailureAtStop : RecordEnd::kFailure;
 }
 
 bool Importer::import_page(process::Records& records, const source::PageContext& page) {
@@ -399,6 +403,8 @@ bool Importer::import_page(process::Records& records, const source::PageContext&
       whole = false;
       continue;
     }
+    // Counted failed, and left for the next run: the page stays open.
+    if (end == RecordEnd::kFailureAtStop) whole = false;
     ++(end == RecordEnd::kSuccess ? success_count : fail_count);
     parts_.console.tick_progress();
   }

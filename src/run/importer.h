@@ -61,7 +61,9 @@ class Importer {
 
   /// Posts every record of one page, in order, and logs the page's tally.
   /// The records are used up: `records` is left empty. False when
-  /// the run stopped before every record was posted.
+  /// the run stopped before every record was posted, or when a record
+  /// failed without the site's answer because the site was given up while
+  /// it was posted (counted failed, and the page left for the next run).
   bool import_page(process::Records& records, const source::PageContext& page);
 
   /// Whether the receive API answers at all: a post without the password,
@@ -69,7 +71,12 @@ class Importer {
   bool receive_api_answers();
 
  private:
-  enum class RecordEnd { kSuccess, kFailure, kNotPosted };
+  enum class RecordEnd {
+    kSuccess,
+    kFailure,
+    kFailureAtStop,  // counted failed without the site's answer because the run stopped
+    kNotPosted,
+  };
   /// What the attempts of one post came to.
   struct Attempts {
     cms::ReplyVerdict verdict;  // of the last attempt
@@ -77,6 +84,9 @@ class Importer {
     /// The error of the first attempt sent whole and never answered; empty
     /// when every attempt sent was answered.
     std::string first_unanswered;
+    /// The site was given up while the record was posted: its last attempt
+    /// came after, or it had none.
+    bool cut_by_stop = false;
   };
   /// A record made ready for its post: what its turn logs before the post,
   /// then its refusal, what it threw, or its form's body. Its page's records

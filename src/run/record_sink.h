@@ -28,8 +28,9 @@ class RecordSink {
   virtual void unprepared(const std::string& title, const std::string& failure,
                           const source::PageContext& page) = 0;
   /// The prepared records of one page, which it may use up; each is counted
-  /// once, a success or a failure. False when the run stopped before some of them were posted:
-  /// those have no outcome and are not counted collected.
+  /// once, a success or a failure. False when the run stopped before some of them were posted
+  /// (those have no outcome and are not counted collected) or before the site answered some
+  /// (counted failed): the page is not done, and the next run reads it again.
   virtual bool take(process::Records& records, const source::PageContext& page) = 0;
   /// Whether the records reached the site (false: nothing was posted).
   virtual bool posts() const = 0;

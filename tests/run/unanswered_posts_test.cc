@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_receive_site.h"
 #include "support/fake_site_run.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -203,6 +204,34 @@ TEST_F(UnansweredPostsTest, AStoredRecordWhoseReplyCannotBeReadIsUnconfirmed) {
                 lines.has_containing(Level::kWarning, "站点可能已保存");
     EXPECT_EQ(told, c.unconfirmed == 1) << c.name;
   }
+}
+
+// The site goes away for good on the last record of a page: the run ends
+// early and counts that record failed, but its page is not done, so the
+// next run with --resume reads the page again and posts it.
+TEST_F(UnansweredPostsTest, ARecordFailedAtTheEarlyEndIsPostedByTheResume) {
+  testing_support::TempDir dir;
+  Json changes = {{"threads", 1}, {"site_outage_wait", 20}, {"state_file", dir.path("state.json")}};
+  bool site_down = true;
+  FakeReceiveSite site(kPassword, 2, [&](int nth) {
+    return site_down && nth >= 2 ? Decision{Trouble::kSilent} : Decision{};
+  });
+  site.pass_time_on(clock);
+  report::Totals first = collect(site, changes);
+  EXPECT_EQ(first.success, 1);
+  EXPECT_EQ(first.failed, 1);
+  EXPECT_EQ(first.collected, 2);
+  EXPECT_EQ(site.stored().count("影片2"), 0u);
+
+  site_down = false;
+  out.str("");
+  Json document = testing_support::fake_site_config(kPassword);
+  document.update(changes);
+  testing_support::FakeSiteRun resumed =
+      testing_support::run_against(site, document, out, clock, true);
+  EXPECT_EQ(site.stored().count("影片2"), 1u) << out.str();
+  EXPECT_EQ(resumed.totals.inserted, 1) << out.str();
+  EXPECT_EQ(resumed.totals.no_update, 1) << out.str();
 }
 
 // A site that never answers, or whose replies drip and stop, with the

@@ -16,15 +16,15 @@
 namespace testing_support {
 
 /// A MacCMS v10 site behind the transport seam, without a server: it serves
-/// one JSON feed page at /feed and a receive API at /api.php/receive/vod that
-/// stores records by name and answers like the real site ("新加入库，成功ok。",
-/// "无需更新。", "非法使用err" for a post without the password). `trouble`
-/// may take over any exchange first (an outage, a gateway error, a reset
-/// after the record was stored, a stall). Requests held in a stall are
-/// handled together before the next request the site answers, each checking
-/// for its name before any of them stores, as a MacCMS site's workers woken
-/// together do: copies of one record held together are stored twice.
-/// Safe for several threads.
+/// one JSON feed page at /feed (a later page is empty) and a receive API at
+/// /api.php/receive/vod that stores records by name and answers like the
+/// real site ("新加入库，成功ok。", "无需更新。", "非法使用err" for a post
+/// without the password). `trouble` may take over any exchange first (an
+/// outage, a gateway error, a reset after the record was stored, a stall).
+/// Requests held in a stall are handled together before the next request
+/// the site answers, each checking for its name before any of them stores,
+/// as a MacCMS site's workers woken together do: copies of one record held
+/// together are stored twice. Safe for several threads.
 class FakeReceiveSite : public net::Transport {
  public:
   /// What happens to one receive-API exchange before the site sees it.
@@ -75,7 +75,18 @@ class FakeReceiveSite : public net::Transport {
   }
 
   net::Response exchange(const net::Request& request) override {
-    if (request.url.find("/feed") != std::string::npos) return answered(200, feed_);
+    if (request.url.find("/feed") != std::string::npos) {
+      // The feed has one page; a later one is empty.
+      std::size_t page = request.url.find("pg=");
+      std::string number =
+          page == std::string::npos
+              ? "1"
+              : request.url.substr(page + 3, request.url.find('&', page) - page - 3);
+      if (number != "1") {
+        return answered(200, R"({"code":1,"page":2,"pagecount":1,"list":[]})");
+      }
+      return answered(200, feed_);
+    }
     Decision decision;
     {
       std::lock_guard<std::mutex> guard(mutex_);

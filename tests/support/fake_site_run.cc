@@ -16,9 +16,10 @@ common::Json fake_site_config(const std::string& password) {
 }
 
 FakeSiteRun run_against(FakeReceiveSite& site, const common::Json& document,
-                        std::ostringstream& out, common::Clock& clock) {
+                        std::ostringstream& out, common::Clock& clock, bool resume) {
   run::CollectorOptions options = test_options(out, &clock);
   options.transport = &site;
+  options.resume = resume;
   run::MacCmsCollector collector(config::read_configuration(document), options);
   collector.run();
   FakeSiteRun run{printed_totals(out.str()), collector.run_had_errors()};

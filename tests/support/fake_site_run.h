@@ -20,10 +20,10 @@ struct FakeSiteRun {
   bool had_errors = false;
 };
 
-/// Runs `document` against `site` (the run's transport), operator output
+/// Runs `document` against `site` (the run's transport; `resume` as --resume), operator output
 /// into `out`, time from `clock`, and checks what every such run must show:
 /// its report adds up and no record reached the site twice.
 FakeSiteRun run_against(FakeReceiveSite& site, const common::Json& document,
-                        std::ostringstream& out, common::Clock& clock);
+                        std::ostringstream& out, common::Clock& clock, bool resume = false);
 
 }  // namespace testing_support
