@@ -122,7 +122,7 @@ std::string source_line(const SourceReport& source) {
   if (!source.given_up_pages.empty()) {
     std::string pages;
     for (std::int64_t page : source.given_up_pages) pages += (pages.empty() ? "" : ", ") + n(page);
-    line += " | 放弃第 " + pages + " 页 (连续 3 次运行失败)";
+    line += " | 放弃第 " + pages + " 页 (多次失败或超出末页)";
   }
   if (found_nothing_new(f)) line += " | 无新数据";
   if (gave_no_page(f)) line += " 【失败: 没有取得任何页面】";

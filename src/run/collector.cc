@@ -157,7 +157,7 @@ void MacCmsCollector::run() {
   for (int round = 1; round < process::kRunRounds && !run_stop_.stopped(); ++round) {
     if (scheduler_->queue_first_pages(round, resumed)) scheduler_->wait_until_done();
   }
-  end_->given_up(state_->finish(run_stop_.stopped(), scheduler_->capped_sources()));
+  end_->given_up(state_->finish(run_stop_.stopped(), scheduler_->paging()));
   console_->hide_progress();
   common::log_info("所有任务已完成");
   end_->finish(run_stop_.reason());

@@ -99,6 +99,11 @@ std::string PageScheduler::request_url(const source::CollectTask& task) const {
 void PageScheduler::follow(const source::CollectTask& task, const std::string& requested_url,
                            const Json& page_object) {
   // Failures of the comparison belong to the page and reach its reader.
+  if (std::optional<std::int64_t> count = source::announced_page_count(page_object);
+      count && !task.since_break) {
+    common::MutexLock lock(mutex_);
+    paging_.page_counts[task.source] = *count;
+  }
   std::optional<source::NextPage> next = source::next_page(page_object);
   if (!next) return;
   try {
@@ -113,7 +118,7 @@ void PageScheduler::follow(const source::CollectTask& task, const std::string& r
           "采集源未采集完，第 " + std::to_string(*limit + 1) +
           " 页起留待以后使用 --resume 继续: " + report::masked_url(sources_[task.source].url));
       common::MutexLock lock(mutex_);
-      capped_.insert(task.source);
+      paging_.capped.insert(task.source);
       return;
     }
     common::TextDigest next_digest =
@@ -167,9 +172,9 @@ bool PageScheduler::queued_ahead(const common::TextDigest& url) const {
   return it != queued_urls_.end() && it->second;
 }
 
-std::set<std::size_t> PageScheduler::capped_sources() const {
+state::RunPaging PageScheduler::paging() const {
   common::MutexLock lock(mutex_);
-  return capped_;
+  return paging_;
 }
 
 std::optional<std::int64_t> PageScheduler::page_limit(std::size_t source) const {

@@ -16,6 +16,7 @@
 #include "source/collect_task.h"
 #include "source/source_entry.h"
 #include "state/resume_point.h"
+#include "state/run_paging.h"
 
 namespace run {
 
@@ -70,9 +71,10 @@ class PageScheduler {
 
   /// How many pages were queued in this run so far.
   std::int64_t pages_known() const EXCLUDES(mutex_);
-  /// The sources whose paging stopped at their page limit in this run: pages
-  /// beyond it are left for a later run.
-  std::set<std::size_t> capped_sources() const EXCLUDES(mutex_);
+  /// How far paging went in this run: the sources it stopped at their page
+  /// limit (pages beyond are left for a later run) and the page counts the
+  /// feeds announced.
+  state::RunPaging paging() const EXCLUDES(mutex_);
 
  private:
   /// Records a URL queued in this run; false when it was queued before.
@@ -101,7 +103,7 @@ class PageScheduler {
   std::unordered_map<common::TextDigest, bool, common::TextDigestHash> queued_urls_
       GUARDED_BY(mutex_);
   std::map<std::size_t, std::int64_t> pages_done_before_ GUARDED_BY(mutex_);  // resumed sources
-  std::set<std::size_t> capped_ GUARDED_BY(mutex_);
+  state::RunPaging paging_ GUARDED_BY(mutex_);
 };
 
 }  // namespace run

@@ -37,6 +37,11 @@ const Json* page_object(const Json& decoded) {
   return nullptr;
 }
 
+std::optional<std::int64_t> announced_page_count(const Json& page) {
+  if (!page.is_object() || !has_member(page, "pagecount")) return std::nullopt;
+  return page_count_of(member_of(page, "pagecount"));
+}
+
 std::optional<NextPage> next_page(const Json& page) {
   if (!has_member(page, "pagecount")) return std::nullopt;
   std::optional<std::int64_t> count = page_count_of(member_of(page, "pagecount"));

@@ -27,6 +27,10 @@ struct NextPage {
 /// not one whose members can be read.
 std::optional<NextPage> next_page(const common::Json& page);
 
+/// The `pagecount` a page object announces (a JSON integer or a text of
+/// digits); nullopt when it has none of those.
+std::optional<std::int64_t> announced_page_count(const common::Json& page);
+
 /// The URL of page `number`: every "pg=" followed by digits gets the number
 /// in place of the digits; a URL without "pg=" gets it appended.
 std::string next_page_url(std::string_view url, const common::Json& number);

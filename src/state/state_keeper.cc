@@ -32,10 +32,10 @@ std::map<std::size_t, ResumePoint> StateKeeper::begin(double started, bool resum
   return resumed;
 }
 
-std::map<std::size_t, std::vector<std::int64_t>> StateKeeper::finish(
-    bool stopped, const std::set<std::size_t>& capped) {
+std::map<std::size_t, std::vector<std::int64_t>> StateKeeper::finish(bool stopped,
+                                                                     const RunPaging& paging) {
   if (!tracker_) return {};
-  return tracker_->finish(stopped, capped);
+  return tracker_->finish(stopped, paging);
 }
 
 std::string StateKeeper::source_name(std::size_t source) const {

@@ -51,12 +51,12 @@ class StateKeeper {
   /// automatic windows and returns the sources that go on where it stopped
   /// (only with `resume`); then starts tracking pages. Each step is logged.
   std::map<std::size_t, ResumePoint> begin(double started, bool resume);
-  /// The run is over (`stopped`: before its pages were done; `capped`: the
-  /// sources whose paging stopped at their page limit); the file is written
-  /// one last time. Returns the failed pages given up, per source (see
-  /// StateTracker::finish). Nothing when no page is tracked.
+  /// The run is over (`stopped`: before its pages were done; `paging`: how
+  /// far paging went); the file is written one last time. Returns the failed
+  /// pages given up, per source (see StateTracker::finish). Nothing when no
+  /// page is tracked.
   std::map<std::size_t, std::vector<std::int64_t>> finish(bool stopped,
-                                                          const std::set<std::size_t>& capped = {});
+                                                          const RunPaging& paging = {});
 
  private:
   /// A source in log lines: its name, else its masked URL.

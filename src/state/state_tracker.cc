@@ -63,8 +63,8 @@ void StateTracker::page_done(const source::CollectTask& task, bool delivered) {
   write(false);
 }
 
-std::map<std::size_t, std::vector<std::int64_t>> StateTracker::finish(
-    bool stopped, const std::set<std::size_t>& capped) {
+std::map<std::size_t, std::vector<std::int64_t>> StateTracker::finish(bool stopped,
+                                                                      const RunPaging& paging) {
   common::MutexLock lock(mutex_);
   std::map<std::size_t, std::vector<std::int64_t>> given_up;
   if (!begun_ || finished_) return given_up;
@@ -72,20 +72,23 @@ std::map<std::size_t, std::vector<std::int64_t>> StateTracker::finish(
   for (const auto& [index, progress] : progress_) {
     SourceState& source = state_of(index);
     if (stopped) continue;
+    auto announced = paging.page_counts.find(index);
     for (auto page = source.failed_pages.begin(); page != source.failed_pages.end();) {
-      auto runs = source.page_failures.find(*page);
-      if (runs == source.page_failures.end() || runs->second < kGiveUpAfterRuns) {
+      std::int64_t runs = source.page_failures.contains(*page) ? source.page_failures.at(*page) : 1;
+      bool past_end = announced != paging.page_counts.end() && *page > announced->second;
+      if (runs < kGiveUpAfterRuns && !past_end) {
         ++page;
         continue;
       }
       given_up[index].push_back(*page);
-      common::log_warning(
-          "第 " + std::to_string(*page) + " 页在 " + std::to_string(runs->second) +
-          " 次运行中都失败，不再重新采集: " + report::masked_url(sources_.at(index).url));
-      source.page_failures.erase(runs);
+      std::string why = past_end ? "超出末页 " + std::to_string(announced->second)
+                                 : "在 " + std::to_string(runs) + " 次运行中都失败";
+      common::log_warning("第 " + std::to_string(*page) + " 页" + why +
+                          "，不再重新采集: " + report::masked_url(sources_.at(index).url));
+      source.page_failures.erase(*page);
       page = source.failed_pages.erase(page);
     }
-    if (capped.contains(index)) continue;
+    if (paging.capped.contains(index)) continue;
     source.all_pages_read = true;
     if (progress.changed_failed || !source.failed_pages.empty()) continue;
     double completed = source.unfinished_run_started.value_or(run_started_);

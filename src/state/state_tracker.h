@@ -12,6 +12,7 @@
 #include "common/mutex.h"
 #include "source/source_entry.h"
 #include "state/page_events.h"
+#include "state/run_paging.h"
 #include "state/run_state.h"
 
 namespace state {
@@ -43,14 +44,15 @@ class StateTracker : public PageEvents {
   void page_done(const source::CollectTask& task, bool delivered) override EXCLUDES(mutex_);
   /// The run is over: `stopped` when it ended before its pages did (an
   /// interrupt, a site that stayed down), which leaves every source
-  /// unfinished. Otherwise a page that has now failed in `kGiveUpAfterRuns`
-  /// runs is given up, and a source without a failed page left completed
-  /// (a resumed one as of the start of the run that left it unfinished),
-  /// unless it is in `capped` (its paging stopped at the page limit) or a
-  /// page of its changed records failed. Writes the file; later pages change
+  /// unfinished. Otherwise a failed page is given up (WARNING) once it has
+  /// failed in `kGiveUpAfterRuns` runs or lies past the page count its feed
+  /// announced in this run, and a source without a failed page left
+  /// completed (a resumed one as of the start of the run that left it
+  /// unfinished), unless its paging was capped at the page limit or a page
+  /// of its changed records failed. Writes the file; later pages change
   /// nothing. Nothing before `begin`. Returns the pages given up, per source.
   std::map<std::size_t, std::vector<std::int64_t>> finish(bool stopped,
-                                                          const std::set<std::size_t>& capped = {})
+                                                          const RunPaging& paging = {})
       EXCLUDES(mutex_);
 
  private:

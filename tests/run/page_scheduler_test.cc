@@ -186,7 +186,7 @@ TEST_F(PageSchedulerTest, ASourceStoppedAtItsLimitIsCappedAndItsResumeReadsALimi
   subject.follow(source::CollectTask{second, 0, 2}, second, page(2, 9));
   std::string other = kFeed + "?other";
   subject.follow(source::CollectTask{other, 1}, other, page(1, 2));
-  EXPECT_EQ(subject.capped_sources(), std::set<std::size_t>{0}) << "a feed's last page is no cap";
+  EXPECT_EQ(subject.paging().capped, std::set<std::size_t>{0}) << "a feed's last page is no cap";
   EXPECT_TRUE(
       log.has(Level::kInfo, "采集源未采集完，第 3 页起留待以后使用 --resume 继续: " + kFeed));
   queued();
@@ -198,11 +198,11 @@ TEST_F(PageSchedulerTest, ASourceStoppedAtItsLimitIsCappedAndItsResumeReadsALimi
   std::string third = kFeed + "?pg=3";
   resumed.follow(source::CollectTask{third, 0, 3}, third, page(3, 9));
   EXPECT_EQ(queued_urls(), std::vector<std::string>{kFeed + "?pg=4"});
-  EXPECT_TRUE(resumed.capped_sources().empty());
+  EXPECT_TRUE(resumed.paging().capped.empty());
   std::string fourth = kFeed + "?pg=4";
   resumed.follow(source::CollectTask{fourth, 0, 4}, fourth, page(4, 9));
   EXPECT_TRUE(queued().empty());
-  EXPECT_EQ(resumed.capped_sources(), std::set<std::size_t>{0});
+  EXPECT_EQ(resumed.paging().capped, std::set<std::size_t>{0});
 }
 
 TEST_F(PageSchedulerTest, NextPagesKeepTheirOwnSourcesSettings) {
@@ -270,7 +270,11 @@ TEST_F(PageSchedulerTest, AResumeReadsTheChangedRecordsInTheirOwnWindowToTheFeed
   EXPECT_EQ(subject.request_url(tasks[1]), kFeed + "?h=3&pg=3");
   subject.follow(tasks[1], subject.request_url(tasks[1]), page(3, 3));
   EXPECT_TRUE(queued().empty());
-  EXPECT_TRUE(subject.capped_sources().empty());
+  EXPECT_TRUE(subject.paging().capped.empty());
+  EXPECT_TRUE(subject.paging().page_counts.empty()) << "the changed records' window is another";
+  // The last page of the source's own pages tells where its feed ends.
+  subject.follow(source::CollectTask{kFeed + "?pg=4", 0, 4}, kFeed + "?h=3&pg=4", page(4, 4));
+  EXPECT_EQ(subject.paging().page_counts, (std::map<std::size_t, std::int64_t>{{0, 4}}));
 }
 
 TEST_F(PageSchedulerTest, ASourceWhoseEveryPageWasReadResumesOnlyItsFailedPages) {

@@ -135,7 +135,7 @@ TEST_F(StateTrackerTest, ASourceStoppedAtItsPageLimitStaysUnfinishedAfterItsLast
   done(0, 0);
   done(0, 2);
   done(2, 0);
-  tracker.finish(false, {0});
+  tracker.finish(false, {.capped = {0}});
   const state::SourceState& a = last("http://a.example/feed");
   EXPECT_TRUE(a.unfinished);
   EXPECT_EQ(a.done_through, 2);
@@ -213,6 +213,19 @@ TEST_F(StateTrackerTest, APageThatFailedInThreeRunsIsGivenUp) {
   }
   EXPECT_TRUE(logs.has(common::Level::kWarning,
                        "第 4 页在 3 次运行中都失败，不再重新采集: http://a.example/feed"));
+  // A failed page past the page count the feed now announces is given up at
+  // once; one within it is kept.
+  state::StateTracker shrunk{kPath, sources, files, clock};
+  state.sources["http://a.example/feed"] = {
+      .unfinished = true, .done_through = 12, .all_pages_read = true, .failed_pages = {6, 11}};
+  shrunk.begin(state, 4000.0, {0});
+  EXPECT_EQ(shrunk.finish(false, {.page_counts = {{0, 9}}}),
+            (std::map<std::size_t, std::vector<std::int64_t>>{{0, {11}}}));
+  EXPECT_EQ(last("http://a.example/feed").failed_pages, (std::set<std::int64_t>{6}));
+  EXPECT_TRUE(
+      logs.has(common::Level::kWarning, "第 11 页超出末页 9，不再重新采集: http://a.example/feed"));
+  state = files.states.back();
+
   // A stopped run gives nothing up.
   state::StateTracker stopped{kPath, sources, files, clock};
   state.sources["http://a.example/feed"] = {
