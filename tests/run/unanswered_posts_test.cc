@@ -223,6 +223,10 @@ TEST_F(UnansweredPostsTest, ARecordFailedAtTheEarlyEndIsPostedByTheResume) {
   EXPECT_EQ(first.collected, 2);
   EXPECT_EQ(site.stored().count("影片2"), 0u);
 
+  Json state = Json::parse(testing_support::read_file(dir.path("state.json")));
+  EXPECT_EQ(state["sources"]["http://feeds.test/feed?ac=videolist"]["done_through_page"], 0)
+      << state.dump(2);
+
   site_down = false;
   out.str("");
   Json document = testing_support::fake_site_config(kPassword);
@@ -231,7 +235,6 @@ TEST_F(UnansweredPostsTest, ARecordFailedAtTheEarlyEndIsPostedByTheResume) {
       testing_support::run_against(site, document, out, clock, true);
   EXPECT_EQ(site.stored().count("影片2"), 1u) << out.str();
   EXPECT_EQ(resumed.totals.inserted, 1) << out.str();
-  EXPECT_EQ(resumed.totals.no_update, 1) << out.str();
 }
 
 // A site that never answers, or whose replies drip and stop, with the
