@@ -10,6 +10,7 @@
 #include "cms/secrets.h"
 #include "commands/category_binding_plan.h"
 #include "commands/check_findings.h"
+#include "commands/pace_notes.h"
 #include "commands/setup_check.h"
 #include "common/failure.h"
 #include "common/logger.h"
@@ -123,7 +124,7 @@ int check(const config::Configuration& configuration, const Json& document,
                        mask(report::masked_url(url)) + process::kind_note(entry.kind));
     PageProbe probe;
     try {
-      std::string page_url = source::apply_hour_window(url, entry.hour_window);
+      std::string page_url = source::page_request_url(entry, url);
       probe = probe_page(session.send(feeds.request(page_url, entry.feeds_through_proxy)));
     } catch (const std::exception& failure) {
       probe.status = "无法请求: " + common::describe(failure);
@@ -134,6 +135,10 @@ int check(const config::Configuration& configuration, const Json& document,
                  "，页数: " + (probe.page_count ? std::to_string(*probe.page_count) : "未知");
     }
     console.print_line(mask(figures));
+    if (entry.page_size && probe.answered) {
+      console.print_line(
+          page_size_line(*entry.page_size, {probe.items, probe.limit, probe.page_count}));
+    }
     if (!probe.answered) findings.add(mask("第一页没有取得数据: " + probe.status), index + 1);
     const config::RecordRules rules = config::record_rules(settings, mapping, index);
     const process::CategoryMapping& own_mapping =
@@ -181,6 +186,10 @@ int check(const config::Configuration& configuration, const Json& document,
   if (auto warning = api_key_warning(settings.api_key)) {
     console.print_line("  警告: " + *warning);
     findings.add(*warning);
+  }
+  if (auto note = posting_pace_note(settings.threads, config::pause_after_record(settings),
+                                    settings.post_pause.has_value())) {
+    console.print_line(*note);
   }
 
   TargetList target(document, parts.transport);

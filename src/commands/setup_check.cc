@@ -88,6 +88,7 @@ PageProbe probe_page(const net::Response& response) {
       if (auto count = common::to_integer(common::member_or(*page, "pagecount", Json()))) {
         probe.page_count = *count;
       }
+      probe.limit = common::to_integer(common::member_or(*page, "limit", Json()));
     }
   } catch (const std::exception&) {
     // A page whose members cannot be read shows what was found so far.

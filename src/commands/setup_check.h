@@ -24,6 +24,7 @@ struct PageProbe {
   std::string format;  // "JSON" or "XML"; empty when undecoded
   std::int64_t items = 0;
   std::optional<std::int64_t> page_count;
+  std::optional<std::int64_t> limit;    // the records a page holds, where the feed tells it
   std::vector<std::string> categories;  // names on the page and in `class`, first seen first
   std::vector<std::string> filed;       // the names the page's records carry, first seen first
 };

@@ -10,6 +10,7 @@
 #include "common/values.h"
 #include "config/config_keys.h"
 #include "config/refusal.h"
+#include "process/content_kind.h"
 #include "process/item_filters.h"
 #include "source/url_rules.h"
 
@@ -62,6 +63,21 @@ void read_pause_bound(const Json& document, const char* key, double& bound,
     return;
   }
   bound = common::number_value(*it);
+}
+
+// `post_pause`: [min, max], two numbers of 0 or more; anything else is a
+// configuration problem, and records pause as feed requests do.
+void read_post_pause(const Json& document, std::optional<PauseBounds>& pause) {
+  auto it = document.find("post_pause");
+  if (it == document.end()) return;
+  auto bound = [](const Json& value) { return value.is_number() && value.get<double>() >= 0; };
+  if (it->is_array() && it->size() == 2 && bound((*it)[0]) && bound((*it)[1])) {
+    pause = PauseBounds{(*it)[0].get<double>(), (*it)[1].get<double>()};
+    return;
+  }
+  common::log_warning("配置问题: 'post_pause' 应为 [最短, 最长] 两个不小于 0 的秒数，而不是" +
+                      common::kind_and_value(*it) +
+                      "，每条数据之后按 min_request_delay/max_request_delay 暂停");
 }
 
 void read_threads(const Json& document, std::int64_t& threads, Refusals& refusals) {
@@ -152,6 +168,42 @@ void warn_bad_hours(const Json& entry, std::size_t number) {
                       common::kind_words(*hours) + "，不限制时间窗口");
 }
 
+// A page size the feed is asked for: an integer from 1 to 100 (MacCMS
+// serves no more than 100 a page); `whose` names where it was set.
+std::optional<std::int64_t> page_size_of(const Json& value, const std::string& whose) {
+  if (value.is_number_integer()) {
+    auto size = common::to_integer(value);
+    if (size && *size >= 1 && *size <= 100) return size;
+  }
+  common::log_warning("配置问题: " + whose + "'page_size' 应为 1 到 100 的整数，而不是" +
+                      common::kind_and_value(value) + "，按源站默认的每页条数");
+  return std::nullopt;
+}
+
+// Each source asks for its own `page_size` or the top-level one. A kind
+// whose feed has a fixed page size takes none; a source that sets one for
+// it is told so.
+void read_page_sizes(const Json& document, Settings& settings) {
+  std::optional<std::int64_t> top;
+  if (auto it = document.find("page_size"); it != document.end()) top = page_size_of(*it, "");
+  const Json& entries = common::member_or(document, "collect_urls", Json::array());
+  for (std::size_t index = 0; index < settings.sources.size(); ++index) {
+    source::SourceEntry& entry = settings.sources[index];
+    const std::string whose = "第 " + std::to_string(index + 1) + " 个采集源的 ";
+    auto own = entries[index].find("page_size");
+    const bool takes = process::describe(entry.kind).takes_page_size;
+    if (own == entries[index].end()) {
+      if (takes) entry.page_size = top;
+    } else if (!takes) {
+      common::log_warning("配置问题: " + whose + "'page_size' 已忽略: 苹果CMS的 " +
+                          std::string(process::describe(entry.kind).name) +
+                          " 接口不按 pagesize 分页 (只有 vod 和 manga 接口按它分页)");
+    } else {
+      entry.page_size = page_size_of(*own, whose);
+    }
+  }
+}
+
 void read_sources(const Json& document, Settings& settings) {
   const Json& sources = common::member_or(document, "collect_urls", Json::array());
   settings.sources_configured = common::is_set(sources);
@@ -168,6 +220,7 @@ void read_sources(const Json& document, Settings& settings) {
     settings.sources.push_back(source::read_source_entry(entry));
     warn_bad_hours(entry, settings.sources.size());
   }
+  read_page_sizes(document, settings);
   // A name must say which source it is: one given twice names neither.
   std::map<std::string, int> uses;
   for (const source::SourceEntry& entry : settings.sources) {
@@ -237,6 +290,7 @@ Settings read_settings(const Json& document, const process::CategoryMapping& top
   }
   read_pause_bound(document, "min_request_delay", settings.min_request_delay, pause_failures);
   read_pause_bound(document, "max_request_delay", settings.max_request_delay, pause_failures);
+  read_post_pause(document, settings.post_pause);
   read_log_level(document, settings.log_level);
   read_sources(document, settings);
   read_threads(document, settings.threads, refusals);
@@ -263,6 +317,11 @@ Settings read_settings(const Json& document, const process::CategoryMapping& top
                                pause_failures.end());
   refusals.throw_first();
   return settings;
+}
+
+PauseBounds pause_after_record(const Settings& settings) {
+  return settings.post_pause.value_or(
+      PauseBounds{settings.min_request_delay, settings.max_request_delay});
 }
 
 RecordRules record_rules(const Settings& settings, const process::CategoryMapping& mapping,

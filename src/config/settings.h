@@ -24,6 +24,12 @@ namespace config {
 /// takes a missing key as off: `TypeIdRules::enabled`).
 inline constexpr bool kNameMappingWhenMissing = true;
 
+/// The bounds (seconds, in either order) a random pause is drawn from.
+struct PauseBounds {
+  double min = 0;
+  double max = 0;
+};
+
 /// The configuration, read, converted and checked once, after the
 /// configuration check has normalised the document. Every default is a
 /// member initialiser here or in a section's own type (`ProxyPoolSettings`,
@@ -39,6 +45,9 @@ struct Settings {
   // Pause bounds, JSON numbers only (start-up refuses a text such as "0.5").
   double min_request_delay = 0.5;
   double max_request_delay = 2.0;
+  /// `post_pause`: the pause after each replied record; none: the request
+  /// delays above. The pauses between feed pages always take those.
+  std::optional<PauseBounds> post_pause;
   double request_timeout = 30;  // receive-API posts
   double feed_timeout = 30;     // seconds for each feed page request (fixed)
   double probe_timeout = 10;    // seconds for the receive API's reachability probe: it only has
@@ -71,6 +80,10 @@ struct Settings {
   bool show_ad = true;
   common::Level log_level = common::Level::kInfo;
 };
+
+/// The bounds of the pause after each replied record: `post_pause` when
+/// set, else the request delays.
+PauseBounds pause_after_record(const Settings& settings);
 
 /// Reads the settings of a checked document; `top_mapping` is its converted
 /// category mapping, which the sources' own mappings extend. Every value is

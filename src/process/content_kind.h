@@ -72,6 +72,9 @@ struct KindDescriptor {
   /// page of the one before it is posted (a role links to a video the site
   /// must have already).
   int run_round = 0;
+  /// Whether its feed takes `pagesize` (MacCMS's provide API: up to 100 for
+  /// videos and manga; the other kinds' pages keep the site's own size).
+  bool takes_page_size = false;
 };
 
 /// How many rounds a run has (every kind's `run_round` is below it).

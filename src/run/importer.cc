@@ -81,13 +81,14 @@ bool Importer::site_moved_past(SiteAnswers::Ticket ticket, bool told_held, const
   return false;
 }
 
-// The pause after a replied record. The reply is already counted, so a pause
-// that cannot be taken is reported and skipped rather than failing the record.
+// The pause after a replied record (`post_pause`, else the request delays).
+// The reply is already counted, so a pause that cannot be taken is reported
+// and skipped rather than failing the record.
 void Importer::pause_after_reply(std::size_t position, const std::string& title,
                                  const source::PageContext& page) {
   try {
-    common::random_delay(parts_.clock, parts_.random, settings_.min_request_delay,
-                         settings_.max_request_delay);
+    const config::PauseBounds pause = config::pause_after_record(settings_);
+    common::random_delay(parts_.clock, parts_.random, pause.min, pause.max);
   } catch (const std::exception& failure) {
     common::log_error(item_words(position) + "导入后的暂停无法进行: " + common::describe(failure) +
                       record_naming(title, page));
@@ -247,7 +248,8 @@ Importer::ReadyRecord Importer::make_ready(process::Record& record, std::size_t 
 }
 
 bool Importer::pauses_after_reply() const {
-  return settings_.min_request_delay != 0 || settings_.max_request_delay != 0;
+  const config::PauseBounds pause = config::pause_after_record(settings_);
+  return pause.min != 0 || pause.max != 0;
 }
 
 Importer::RecordEnd Importer::import_record(ReadyRecord& ready, std::size_t position,

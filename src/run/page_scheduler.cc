@@ -92,8 +92,10 @@ void PageScheduler::close() { queue_.close(); }
 bool PageScheduler::closed() const { return queue_.closed(); }
 
 std::string PageScheduler::request_url(const source::CollectTask& task) const {
-  if (task.since_break) return task.url;
-  return source::apply_hour_window(task.url, source(task.source).hour_window);
+  const source::SourceEntry& entry = source(task.source);
+  // The changed records' pages carry their own hour window already.
+  if (task.since_break) return source::with_page_size(entry, task.url);
+  return source::page_request_url(entry, task.url);
 }
 
 void PageScheduler::follow(const source::CollectTask& task, const std::string& requested_url,

@@ -60,7 +60,8 @@ class PageScheduler {
   std::size_t pages_waiting() const { return queue_.waiting(); }
 
   const source::SourceEntry& source(std::size_t index) const { return sources_.at(index); }
-  /// The URL a task's page is requested at: its hour window applied.
+  /// The URL a task's page is requested at: its hour window and page size
+  /// applied (source::page_request_url).
   std::string request_url(const source::CollectTask& task) const;
 
   /// Queues the pages that follow the page just read at `requested_url`,

@@ -9,6 +9,15 @@ namespace source {
 
 using common::Json;
 
+std::string page_request_url(const SourceEntry& entry, const std::string& url) {
+  return with_page_size(entry, apply_hour_window(url, entry.hour_window));
+}
+
+std::string with_page_size(const SourceEntry& entry, const std::string& url) {
+  if (!entry.page_size) return url;
+  return set_query_value(url, "pagesize", std::to_string(*entry.page_size));
+}
+
 SourceEntry read_source_entry(const Json& entry) {
   SourceEntry read;
   const Json& url = common::member_or(entry, "url", Json());

@@ -28,7 +28,18 @@ struct SourceEntry {
   bool feeds_through_proxy = false;
   std::optional<std::int64_t> max_pages;              // its own page limit; none: the global one
   process::ContentKind kind = process::kDefaultKind;  // what its records are
+  /// The records each page asks for, written into every page URL as
+  /// `pagesize`: the source's own `page_size` or the top-level one, for a
+  /// kind that takes it (config::read_settings); none: the feed's own size.
+  std::optional<std::int64_t> page_size;
 };
+
+/// The URL a page of `entry` at `url` is requested at: its hour window
+/// (logging its DEBUG line) and its page size written into it.
+std::string page_request_url(const SourceEntry& entry, const std::string& url);
+/// `url` with the page size of `entry` written into it (unchanged when it
+/// has none).
+std::string with_page_size(const SourceEntry& entry, const std::string& url);
 
 /// Reads one entry object of `collect_urls`. Never throws. An entry whose
 /// `kind` names no known kind gets an empty URL: it is skipped.

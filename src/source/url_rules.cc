@@ -1,5 +1,7 @@
 #include "source/url_rules.h"
 
+#include <algorithm>
+
 #include "common/failure.h"
 #include "common/logger.h"
 #include "common/values.h"
@@ -29,6 +31,34 @@ std::string set_url_number(std::string_view url, std::string_view name, std::str
     position = end;
   }
   out.append(url.substr(position));
+  return out;
+}
+
+std::string set_query_value(std::string_view url, std::string_view name, std::string_view value) {
+  const std::size_t fragment = std::min(url.find('#'), url.size());
+  const std::size_t query = std::min(url.find('?'), fragment);
+  std::string out(url.substr(0, query));
+  bool found = false;
+  char separator = '?';
+  for (std::size_t start = query + 1; start <= fragment && query < fragment;) {
+    const std::size_t end = std::min(url.find('&', start), fragment);
+    std::string_view parameter = url.substr(start, end - start);
+    out += separator;
+    separator = '&';
+    if (parameter.substr(0, parameter.find('=')) == name) {
+      out.append(name).append("=").append(value);
+      found = true;
+    } else {
+      out.append(parameter);
+    }
+    start = end + 1;
+  }
+  if (!found) {
+    // "…?" or "…&" already ends with its separator.
+    if (out.empty() || (out.back() != '?' && out.back() != '&')) out += separator;
+    out.append(name).append("=").append(value);
+  }
+  out.append(url.substr(fragment));
   return out;
 }
 

@@ -14,6 +14,13 @@ namespace source {
 /// found wherever it stands.
 std::string set_url_number(std::string_view url, std::string_view name, std::string_view value);
 
+/// The URL with query parameter `name` set to `value`: every `name=…` (or a
+/// bare `name`) of the query gets `value` in place of its own; a URL whose
+/// query has none gets `name=value` appended ("?" or "&"), before any
+/// `#` fragment. A parameter is found by its whole name (`xpagesize` is
+/// another one).
+std::string set_query_value(std::string_view url, std::string_view name, std::string_view value);
+
 /// The `h=` value of an hour window as configured: empty for hours of 0 or
 /// below, none for hours that are no number.
 std::optional<std::string> hour_window_value(const common::Json& hours);

@@ -124,3 +124,48 @@ TEST_F(CheckCommandTest, EveryKindsFeedAndReceiveApiIsChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feed that serves the `pagesize` asked for, one that keeps 20 a page, and
+// the note on a pause after each record that holds posting back.
+TEST_F(CheckCommandTest, SaysWhetherEachFeedHonoursThePageSize) {
+  DemoSite site;
+  testing_support::TestServer feeds;
+  auto page_of = [](std::size_t size, const char* limit) {
+    Json list = Json::array();
+    for (std::size_t n = 0; n < size; ++n) {
+      list.push_back(
+          {{"vod_id", n}, {"vod_name", "片" + std::to_string(n)}, {"type_name", "电影"}});
+    }
+    testing_support::Reply reply;
+    reply.body = Json{{"page", 1}, {"pagecount", 9}, {"limit", limit}, {"list", list}}.dump();
+    return reply;
+  };
+  feeds.on("/sized/", [&page_of](const testing_support::RecordedRequest& request) {
+    return page_of(std::stoul(request.param("pagesize")), request.param("pagesize").c_str());
+  });
+  feeds.on("/fixed/",
+           [&page_of](const testing_support::RecordedRequest&) { return page_of(20, "20"); });
+  Json config = Json::parse(site.demo_config());
+  config["collect_urls"] = {{{"url", feeds.url("/sized/?ac=list&pagesize=20")}},
+                            {{"url", feeds.url("/fixed/?ac=list")}}};
+  config["page_size"] = 50;
+  config.erase("min_request_delay");  // the default pauses
+  config.erase("max_request_delay");
+  RunResult result = check(config);
+  EXPECT_EQ(feeds.requests_to("/sized/").at(0).target, "/sized/?ac=list&pagesize=50");
+  EXPECT_TRUE(
+      contains(result.out, "条目: 50，页数: 9\n  page_size: 请求每页 50 条，源站按此分页\n"))
+      << result.out;
+  EXPECT_TRUE(contains(result.out,
+                       "条目: 20，页数: 9\n  page_size: 请求每页 50 条，源站仍按每页 20 条分页，"
+                       "不支持 page_size\n"))
+      << result.out;
+  EXPECT_TRUE(contains(result.out, "提示: 每条数据之后平均暂停 1.2 秒")) << result.out;
+
+  config["post_pause"] = {0, 0};
+  EXPECT_FALSE(contains(check(config).out, "提示: 每条数据之后平均暂停 "));
+}
+
+}  // namespace

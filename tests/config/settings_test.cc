@@ -80,6 +80,21 @@ const std::map<std::string, Reading>& readings() {
       {"request_timeout", [](const S& s) { return shown(s.request_timeout); }},
       {"form_double_encode", [](const S& s) { return shown(s.form_double_encode); }},
       {"max_pages", [](const S& s) { return shown(s.max_pages); }},
+      {"post_pause",
+       [](const S& s) {
+         return s.post_pause
+                    ? "[" + shown(s.post_pause->min) + ", " + shown(s.post_pause->max) + "]"
+                    : "none";
+       }},
+      // What each source asks for, the top-level value or its own.
+      {"page_size",
+       [](const S& s) {
+         std::string sizes;
+         for (const auto& entry : s.sources) {
+           sizes += (sizes.empty() ? "" : ", ") + shown(entry.page_size);
+         }
+         return "[" + sizes + "]";
+       }},
       {"post_retries", [](const S& s) { return shown(s.post_retries); }},
       {"site_outage_wait", [](const S& s) { return shown(s.site_outage_wait); }},
       {"four_byte_chars",
@@ -219,6 +234,11 @@ constexpr const char* kPoolAsksAnEndpoint =
 // A notice that can be sent, for the keys beside its URL.
 constexpr const char* kNotice = R"({"notify": {"url": "http://n/"}})";
 
+// Sources of each page-size case: a video source, an article source, and a
+// video source with its own size.
+constexpr const char* kThreeSources =
+    R"({"collect_urls": [{"url": "a"}, {"url": "b", "kind": "art"}, {"url": "c", "page_size": 50}]})";
+
 // What reading `document` gives for `key`, or how start-up ends.
 std::string read_as(const std::string& key, const Json& document) {
   try {
@@ -274,6 +294,43 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"max_pages", R"("3")", "3"},
       {"max_pages", "0", "none", "配置问题: 'max_pages' 必须是正整数，不限制页数"},
       {"max_pages", R"("many")", "none", "配置问题: 'max_pages' 必须是正整数，不限制页数"},
+      {"post_pause", nullptr, "none"},
+      {"post_pause", "[0, 0]", "[0.0, 0.0]"},
+      {"post_pause", "[2, 0.5]", "[2.0, 0.5]"},
+      {"post_pause", "[0]", "none",
+       "配置问题: 'post_pause' 应为 [最短, 最长] 两个不小于 0 的秒数，而不是列表 [0]，"
+       "每条数据之后按 min_request_delay/max_request_delay 暂停"},
+      {"post_pause", "[-1, 1]", "none",
+       "配置问题: 'post_pause' 应为 [最短, 最长] 两个不小于 0 的秒数，而不是列表 [-1, 1]，"
+       "每条数据之后按 min_request_delay/max_request_delay 暂停"},
+      {"post_pause", R"(["0", 1])", "none",
+       "配置问题: 'post_pause' 应为 [最短, 最长] 两个不小于 0 的秒数，而不是列表 ['0', 1]，"
+       "每条数据之后按 min_request_delay/max_request_delay 暂停"},
+      {"post_pause", "0.5", "none",
+       "配置问题: 'post_pause' 应为 [最短, 最长] 两个不小于 0 的秒数，而不是数字 0.5，"
+       "每条数据之后按 min_request_delay/max_request_delay 暂停"},
+      // A video source, an article source, and a video source with its own.
+      {"page_size", nullptr, "[none, none, 50]", nullptr, kThreeSources},
+      {"page_size", "100", "[100, none, 50]", nullptr, kThreeSources},
+      {"page_size", "1", "[1, none, 50]", nullptr, kThreeSources},
+      {"page_size", "0", "[none, none, 50]",
+       "配置问题: 'page_size' 应为 1 到 100 的整数，而不是数字 0，按源站默认的每页条数",
+       kThreeSources},
+      {"page_size", "101", "[none, none, 50]",
+       "配置问题: 'page_size' 应为 1 到 100 的整数，而不是数字 101，按源站默认的每页条数",
+       kThreeSources},
+      {"page_size", R"("100")", "[none, none, 50]",
+       "配置问题: 'page_size' 应为 1 到 100 的整数，而不是文本 '100'，按源站默认的每页条数",
+       kThreeSources},
+      {"page_size", nullptr, "[none, 30]",
+       "配置问题: 第 1 个采集源的 'page_size' 已忽略: 苹果CMS的 art 接口不按 pagesize 分页 (只有 "
+       "vod 和 manga 接口按它分页)",
+       R"({"collect_urls": [{"url": "a", "kind": "art", "page_size": 30},
+                            {"url": "b", "kind": "manga", "page_size": 30}]})"},
+      {"page_size", "40", "[none]",
+       "配置问题: 第 1 个采集源的 'page_size' 应为 1 到 100 的整数，而不是数字 "
+       "2.5，按源站默认的每页条数",
+       R"({"collect_urls": [{"url": "a", "page_size": 2.5}]})"},
       {"post_retries", nullptr, "5"},
       {"post_retries", "0", "0"},
       {"post_retries", "2", "2"},

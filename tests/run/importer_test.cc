@@ -117,6 +117,19 @@ TEST_F(ImportTest, CountsEveryReplyEchoesItsMessageAndPausesAfterEach) {
       Level::kInfo, "导入完成: 总计 4 条数据，成功 3 条，失败 1 条(全局失败: 1 条)，过滤 0 条"));
 }
 
+// `post_pause`, when set, is the pause after each record in place of the
+// request delays (1.5 s here).
+TEST_F(ImportTest, PostPauseIsThePauseAfterEachRecord) {
+  server.serve(kEndpoint, fixture_reply("receive_insert"));
+  for (const auto& [pause, expected] : {std::pair{Json{0.25, 0.25}, 0.25}, {Json{0, 0}, 0.0}}) {
+    FakeClock case_clock;
+    run_testing::ImporterRig rig(config({{"post_pause", pause}}), out, case_clock);
+    Json items = {movie("甲"), movie("乙")};
+    rig.import_page(items);
+    EXPECT_EQ(case_clock.sleeps(), (std::vector<double>{expected, expected})) << pause.dump();
+  }
+}
+
 TEST_F(ImportTest, DataCountsAddUpAndTheSummaryShowsRunTotals) {
   server.script(kEndpoint,
                 {reply(500, "Internal Error"), reply(500, "Internal Error"),

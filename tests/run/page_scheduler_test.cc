@@ -218,6 +218,34 @@ TEST_F(PageSchedulerTest, NextPagesKeepTheirOwnSourcesSettings) {
   EXPECT_EQ(subject.request_url(tasks[0]), kFeed + "?ac=videolist&h=6&pg=2");
 }
 
+// The first page and every page paging makes from it ask for the source's
+// page size, in place of the one its URL was configured with.
+TEST_F(PageSchedulerTest, EveryPageOfASourceAsksForItsPageSize) {
+  source::SourceEntry sized = entry({{"url", kFeed + "?ac=videolist&pagesize=20"}});
+  sized.page_size = 100;
+  run::PageScheduler& subject = scheduler({sized, entry({{"url", kFeed + "?ac=list"}})}, {}, 2);
+  subject.queue_first_pages(0);
+  std::vector<source::CollectTask> first = queued();
+  ASSERT_EQ(first.size(), 2u);
+  const std::string requested = subject.request_url(first[0]);
+  EXPECT_EQ(requested, kFeed + "?ac=videolist&pagesize=100");
+  EXPECT_EQ(subject.request_url(first[1]), kFeed + "?ac=list");
+  subject.follow(first[0], requested, page(1, 5));
+  std::vector<std::string> next;
+  for (const auto& task : queued()) next.push_back(subject.request_url(task));
+  EXPECT_EQ(next, (std::vector<std::string>{kFeed + "?ac=videolist&pagesize=100&pg=2",
+                                            kFeed + "?ac=videolist&pagesize=100&pg=3"}));
+
+  // A resume's pages, those of the records changed during the break too.
+  run::PageScheduler& resumed = scheduler({sized}, {}, 2);
+  resumed.queue_first_pages(
+      0, {{0, state::ResumePoint{.first_page = 4, .done_through = 3, .changed_window = "3"}}});
+  next.clear();
+  for (const auto& task : queued()) next.push_back(resumed.request_url(task));
+  EXPECT_EQ(next, (std::vector<std::string>{kFeed + "?ac=videolist&pagesize=100&pg=4",
+                                            kFeed + "?ac=videolist&pagesize=100&h=3"}));
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // 127.0.0.1, time through a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -157,6 +158,32 @@ TEST_F(WorkerTest, PauseBoundsComeInEitherOrder) {
     EXPECT_GE(s, 1.0);
     EXPECT_LE(s, 3.0);
   }
+}
+
+// `post_pause` is the pause after each posted record; the fetch's pauses
+// between feed pages keep the request delays.
+TEST_F(WorkerTest, PostPauseFollowsRecordsAndRequestDelaysSeparatePages) {
+  server.on("/paged", [](const testing_support::RecordedRequest& request) {
+    int page = request.param("pg").empty() ? 1 : std::stoi(request.param("pg"));
+    return json_reply(
+        {{"page", page}, {"pagecount", 4}, {"list", {item(2 * page), item(2 * page + 1)}}});
+  });
+  Json document = config({{{"url", server.url("/paged?ac=videolist")}}});
+  document["threads"] = 1;
+  document["min_request_delay"] = 3;
+  document["max_request_delay"] = 3;
+  document["post_pause"] = {7, 7};
+  auto collector = make(document);
+  collector->run();
+  collector.reset();  // joins the workers, so every pause was taken
+  ASSERT_EQ(server.requests_to("/api.php/receive/vod").size(), 8u);
+  std::vector<double> sleeps = clock.sleeps();
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 7.0), 8);
+  const auto page_pauses = std::count(sleeps.begin(), sleeps.end(), 3.0);
+  // A fetch thread pauses before each of its requests but its first.
+  EXPECT_GE(page_pauses, 1);
+  EXPECT_LT(page_pauses, 4);
+  EXPECT_EQ(static_cast<std::size_t>(8 + page_pauses), sleeps.size());
 }
 
 // A pause no run could draw ends start-up before a page is read.

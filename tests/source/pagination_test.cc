@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "common/values.h"
+#include "source/source_entry.h"
 #include "source/url_rules.h"
 #include "support/log_capture.h"
 
@@ -146,6 +147,45 @@ TEST(HourWindowTest, HoursOfZeroOrBelowLeaveTheUrlAlone) {
   for (const Json& hours : {Json("24"), Json(), Json::array(), Json::object()}) {
     EXPECT_EQ(source::hour_window_value(hours), std::nullopt) << hours.dump();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page size is a query parameter found by its whole name, in place when
+// the URL has it, else appended before any fragment.
+TEST(PageSizeTest, PagesizeIsWrittenIntoThePageUrl) {
+  struct Case {
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      {"http://f.test/api.php/provide/vod/", "http://f.test/api.php/provide/vod/?pagesize=100"},
+      {"http://f.test/?ac=list", "http://f.test/?ac=list&pagesize=100"},
+      {"http://f.test/?", "http://f.test/?pagesize=100"},
+      {"http://f.test/?ac=list&", "http://f.test/?ac=list&pagesize=100"},
+      {"http://f.test/?ac=list&pagesize=20&pg=3", "http://f.test/?ac=list&pagesize=100&pg=3"},
+      {"http://f.test/?pagesize=20", "http://f.test/?pagesize=100"},
+      {"http://f.test/?pagesize=&pg=3", "http://f.test/?pagesize=100&pg=3"},
+      {"http://f.test/?pagesize&pg=3", "http://f.test/?pagesize=100&pg=3"},
+      {"http://f.test/?pagesize=20&pagesize=30", "http://f.test/?pagesize=100&pagesize=100"},
+      {"http://f.test/?xpagesize=20", "http://f.test/?xpagesize=20&pagesize=100"},
+      {"http://f.test/?pagesizes=20", "http://f.test/?pagesizes=20&pagesize=100"},
+      {"http://f.test/?ac=list#top", "http://f.test/?ac=list&pagesize=100#top"},
+      {"http://f.test/#top?pagesize=20", "http://f.test/?pagesize=100#top?pagesize=20"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(source::set_query_value(c.url, "pagesize", "100"), c.expected) << c.url;
+  }
+}
+
+TEST(PageSizeTest, APageRequestCarriesTheHourWindowAndThePageSize) {
+  source::SourceEntry entry = source::read_source_entry({{"hours", 24}});
+  EXPECT_EQ(source::page_request_url(entry, "http://f.test/?ac=list&pg=2"),
+            "http://f.test/?ac=list&pg=2&h=24");
+  entry.page_size = 50;
+  EXPECT_EQ(source::page_request_url(entry, "http://f.test/?ac=list&pagesize=20&pg=2"),
+            "http://f.test/?ac=list&pagesize=50&pg=2&h=24");
 }
 
 }  // namespace
