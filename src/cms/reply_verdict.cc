@@ -38,6 +38,18 @@ bool gateway_or_limit(long status) {
   return status == 429 || status == 502 || status == 503 || status == 504;
 }
 
+// Content-Length headers that disagree: which of them framed the body
+// cannot be known, so neither the body nor its end can be trusted.
+bool lengths_disagree(const net::Headers& headers) {
+  const std::string* first = nullptr;
+  for (const auto& [name, value] : headers) {
+    if (!net::same_header_name(name, "Content-Length")) continue;
+    if (first && *first != value) return true;
+    first = &value;
+  }
+  return false;
+}
+
 // A gateway answered for a site that may have had the post, and stored it.
 bool gateway(long status) { return status == 502 || status == 503 || status == 504; }
 
@@ -180,6 +192,11 @@ ReplyVerdict read(const net::Response& exchange, process::ContentKind kind, bool
   ReplyVerdict verdict;
   Json parsed;
   bool json = false;
+  if (!exchange.failed() && lengths_disagree(exchange.headers)) {
+    verdict.error = net::Error{net::ErrorKind::kBadReply, "回复的 Content-Length 头不一致", false};
+    verdict.sent_unanswered = true;
+    return verdict;
+  }
   if (exchange.failed()) {
     const net::Error& error = *exchange.error;
     verdict.error = error;

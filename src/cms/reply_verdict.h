@@ -84,7 +84,8 @@ struct ReplyVerdict {
 
 /// Reads the exchange of one post of a record of `kind`.
 ///
-/// No answer is kUnanswered, except that a connection that broke after the
+/// No answer is kUnanswered, and so is one whose Content-Length headers
+/// disagree (sent without a usable reply), except that a connection that broke after the
 /// whole answer came (a JSON object with `code`) counts as that answer.
 /// A status other than 200 is refused. With status 200: a body of white
 /// space at most is refused ("站点返回空内容"). A JSON object with `code` 1

@@ -171,6 +171,16 @@ TEST_F(CurlTransportTest, AReplyAgainstHttpsRulesToAPostSentWholeSaysSo) {
       {"a 100 KB header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(100 * 1024, 'a') +
                               "\r\nContent-Length: 2\r\n\r\nok"},
   };
+  {
+    // libcurl takes this one; both lengths reach the reader of the reply.
+    RawReplyServer site("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!");
+    net::Request request = post("/api");
+    request.url = site.url();
+    net::Response response = transport.exchange(request);
+    int lengths = 0;
+    for (const auto& header : response.headers) lengths += header.first == "Content-Length";
+    EXPECT_EQ(lengths, 2) << error_text(response);
+  }
   for (const Case& c : cases) {
     RawReplyServer site(c.reply);
     net::Request request = post("/api");
