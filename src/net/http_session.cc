@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "common/clock.h"
+#include "common/logger.h"
 
 namespace net {
 
@@ -15,6 +16,13 @@ namespace {
 
 bool is_http_url(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// The request's URL without its query (where feeds carry their keys) and
+// without its password, for a log line.
+std::string logged_url(const Request& request) {
+  std::string url = request.url.substr(0, request.url.find_first_of("?#"));
+  return mask_request_secrets(std::move(url), request);
 }
 
 }  // namespace
@@ -97,6 +105,9 @@ Response HttpSession::send(const Request& given) {
     if (retry_status) {
       if (auto after = retry_after_seconds(response.header_view("Retry-After"), clock_->now())) {
         wait = std::min(*after, retry_->longest_retry_after);
+        common::log_info("站点要求稍后再试 (状态码 " + std::to_string(response.status) +
+                         ", Retry-After)，" + std::to_string(std::llround(std::ceil(wait))) +
+                         " 秒后重试: " + logged_url(*request));
       }
     }
     clock_->sleep(wait);

@@ -9,6 +9,7 @@
 #include "net/http.h"
 #include "support/fake_clock.h"
 #include "support/fault_transport.h"
+#include "support/log_capture.h"
 #include "support/responses.h"
 #include "support/test_server.h"
 
@@ -68,9 +69,15 @@ TEST_F(HttpSessionTest, RetryEndsAtTheFirstGoodReply) {
 
 TEST_F(HttpSessionTest, RetryAfterHeaderSetsTheWait) {
   server.script("/feed", {status(503, {{"Retry-After", "7"}}), status(200)});
-  net::Response response = session.send(get(server.url("/feed")));
+  testing_support::LogCapture log;
+  net::Response response = session.send(get(server.url("/feed?ac=list&key=secret")));
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(clock.sleeps(), (std::vector<double>{7}));
+  // The wait is told as it begins, without the feed's query.
+  EXPECT_TRUE(
+      log.has(common::Level::kInfo,
+              "站点要求稍后再试 (状态码 503, Retry-After)，7 秒后重试: " + server.url("/feed")))
+      << testing::PrintToString(log.lines());
 }
 
 TEST_F(HttpSessionTest, OtherStatusesAreRepliesNotRetried) {
