@@ -112,7 +112,7 @@ void StateTracker::write(bool always) {
   } catch (const std::exception& failure) {
     if (write_failed_) return;
     write_failed_ = true;
-    common::log_warning("状态文件无法写入 " + path_ + ": " + common::describe(failure));
+    common::log_error("状态文件无法写入 " + path_ + ": " + common::describe(failure));
   }
 }
 

@@ -235,15 +235,16 @@ TEST_F(StateTrackerTest, APageThatFailedInThreeRunsIsGivenUp) {
   EXPECT_EQ(last("http://a.example/feed").failed_pages, (std::set<std::int64_t>{4}));
 }
 
-TEST_F(StateTrackerTest, AFileThatCannotBeWrittenIsOneWarning) {
+TEST_F(StateTrackerTest, AFileThatCannotBeWrittenIsOneError) {
   testing_support::LogCapture logs;
   files.refuse = true;
   tracker.begin({}, clock.now(), {});
   clock.advance(2);
   done(0, 0);
   tracker.finish(false);
-  EXPECT_EQ(logs.messages(common::Level::kWarning),
+  EXPECT_EQ(logs.messages(common::Level::kError),
             std::vector<std::string>{"状态文件无法写入 /run/config.state.json: 磁盘已满"});
+  EXPECT_TRUE(logs.messages(common::Level::kWarning).empty());
 }
 
 TEST_F(StateTrackerTest, NothingIsWrittenBeforeTheRunBegins) {
