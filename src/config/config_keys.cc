@@ -68,6 +68,8 @@ constexpr KeyRow kRows[] = {
      "feed play-source code → site player code"},
     {"", "play_from_allow", kBoth, "list of texts", "[]", "", kWarned, "",
      "the site's player codes: play groups with any other code are removed"},
+    {"", "years", kBoth, "text", "none", R"("2015-", "-2020", "2018-2022" or one year)", kWarned,
+     "", "videos whose vod_year lies outside are filtered"},
     {"", "check_update", kTop, "switch", "on", "", kTakenAsSet, "",
      "check for a signed update before collecting"},
     {"", "show_ad", kTop, "switch", "on", "", kTakenAsSet, "",

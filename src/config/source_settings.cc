@@ -12,7 +12,7 @@ using common::Json;
 namespace {
 
 constexpr const char* kSharedKeys[] = {"category_mapping", "default_type_id", "play_from_map",
-                                       "play_from_allow"};
+                                       "play_from_allow", "years"};
 
 // The source's entries first, then the top-level ones it does not name.
 process::CategoryMapping merged_mapping(const Json& own, const process::CategoryMapping& top) {
@@ -51,6 +51,10 @@ std::optional<SourceSettings> read_source_settings(const Json& entry, std::size_
   }
   if (auto allow = entry.find("play_from_allow"); allow != entry.end()) {
     own.validation.play_sources.allowed = process::read_play_allowed(*allow);
+  }
+  // One of another form is ignored: the top-level range stays.
+  if (auto years = process::read_years(entry, "第 " + std::to_string(number) + " 个采集源的 ")) {
+    own.validation.years = years;
   }
   return own;
 }

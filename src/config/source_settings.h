@@ -12,7 +12,7 @@ namespace config {
 
 /// The record rules of a source entry that sets any of the keys it shares
 /// with the top level (`category_mapping`, `default_type_id`,
-/// `play_from_map`, `play_from_allow`): the top-level rules with those of its
+/// `play_from_map`, `play_from_allow`, `years`): the top-level rules with those of its
 /// own, its category mapping's entries tried before the top-level ones.
 struct SourceSettings {
   process::CategoryMapping category_mapping;

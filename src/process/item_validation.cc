@@ -37,6 +37,16 @@ Verdict settle_play_sources(Record& record, const PlaySourceRules& rules,
   return {true, title, ""};
 }
 
+// Why a video whose year lies outside the configured range is refused.
+std::optional<std::string> year_refusal(const Record& record,
+                                        const std::optional<YearRange>& years) {
+  if (!years) return std::nullopt;
+  const std::optional<int> year =
+      record_year(common::member_or(record.fields(), "vod_year", Json()));
+  if (!year || !outside(*years, *year)) return std::nullopt;
+  return "年份 " + std::to_string(*year) + " 不在 " + years->text + " 内";
+}
+
 bool blank(const Json& value, std::string_view what) {
   return !common::is_set(value) || common::trim_view(require_text(value, what)).empty();
 }
@@ -77,14 +87,26 @@ Verdict check_item(Record& record, const ValidationRules& rules, std::string& ti
     return refuse(title, quoted + reason, reason);
   }
   if (!checked_here) return {true, title, ""};
+  if (auto reason = year_refusal(record, rules.years))
+    return refuse(title, quoted + *reason, *reason);
   return settle_play_sources(record, rules.play_sources, title);
 }
 
 }  // namespace
 
+std::optional<YearRange> read_years(const Json& document, const std::string& whose) {
+  auto it = document.find("years");
+  if (it == document.end()) return std::nullopt;
+  if (auto range = read_year_range(*it)) return range;
+  common::log_warning("配置问题: " + whose +
+                      "'years' 应为 \"2015-\"、\"-2020\"、\"2018-2022\" 或一个年份，而不是" +
+                      common::kind_and_value(*it) + "，已忽略");
+  return std::nullopt;
+}
+
 ValidationRules read_validation_rules(const Json& document) {
-  return {read_title_rules(document), read_filter_rules(document),
-          read_play_source_rules(document)};
+  return {read_title_rules(document), read_filter_rules(document), read_play_source_rules(document),
+          read_years(document, "")};
 }
 
 Verdict judge_item(Record& record, const ValidationRules& rules) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/json.h"
@@ -7,6 +8,7 @@
 #include "process/play_sources.h"
 #include "process/record.h"
 #include "process/title_rules.h"
+#include "process/year_range.h"
 
 namespace process {
 
@@ -15,12 +17,19 @@ struct ValidationRules {
   TitleRules titles;
   FilterRules filters;
   PlaySourceRules play_sources;
+  std::optional<YearRange> years;  // `years`; none: every year passes
 };
 
-/// Reads the title rules, the filters and the play-source settings of
-/// `document`. Never throws for a value of the document: a malformed filter
-/// fails the items that reach it.
+/// Reads the title rules, the filters, the play-source settings and the
+/// year range of `document`. Never throws for a value of the document: a
+/// malformed filter fails the items that reach it; a `years` of another form
+/// is a configuration problem (WARNING) and left out.
 ValidationRules read_validation_rules(const common::Json& document);
+
+/// The `years` of `document` (the configuration or a source entry; `whose`
+/// names the source in the warning, "" for the top level): none when the key
+/// is missing, and, with a WARNING "配置问题: …", when it has another form ("…，已忽略").
+std::optional<YearRange> read_years(const common::Json& document, const std::string& whose);
 
 /// What validation decided about one record, told to the operator.
 struct Verdict {
@@ -35,7 +44,8 @@ struct Verdict {
 /// rule, logging the reason at DEBUG. A changed title is written back
 /// (process::Record::rename). A kind checked in validation
 /// (process::KindDescriptor::checked_in_validation: videos) is refused also
-/// without category information or play links; one that passes then gets
+/// without category information or play links, or with a `vod_year` outside
+/// the year range (a record without a year passes); one that passes then gets
 /// the play-source settings (process::apply_play_sources) and is refused,
 /// with a WARNING naming it and the codes, when no play group is left. The
 /// other kinds' needs are checked before their post, and manga chapters

@@ -159,6 +159,7 @@ const std::map<std::string, Reading>& readings() {
          std::sort(codes.begin(), codes.end());
          return shown(codes);
        }},
+      {"years", [](const S& s) { return s.validation.years ? s.validation.years->text : "all"; }},
       {"logging", [](const S& s) { return std::string(common::level_name(s.log_level)); }},
       {"collect_urls",
        [](const S& s) {
@@ -432,6 +433,12 @@ TEST(SettingsTest, EveryKeyMissingGoodWrongOrOutOfRange) {
       {"play_from_allow", "[]", "all"},
       {"play_from_allow", R"(["m3u8", 5])", "['m3u8']"},
       {"play_from_allow", "[5]", "[]"},
+      {"years", nullptr, "all"},
+      {"years", R"(" 2015- ")", "2015-"},
+      {"years", "2019", "2019"},
+      {"years", R"("2020-2015")", "all",
+       "配置问题: 'years' 应为 \"2015-\"、\"-2020\"、\"2018-2022\" 或一个年份，而不是文本 "
+       "'2020-2015'，已忽略"},
       {"logging", nullptr, "INFO"},
       {"logging", R"({"level": "debug"})", "DEBUG"},
       {"logging", R"({"level": "verbose"})", "INFO"},

@@ -49,4 +49,28 @@ TEST(SourceSettingsTest, ASourceEntryOverridesTheTopLevelRulesForItsRecords) {
                                   "配置问题: 第 4 个采集源的 'category_mapping' 应为对象，而不是"));
 }
 
+// A source's own `years` replaces the top-level range; one of another form
+// is named and the top-level range stays.
+TEST(SourceSettingsTest, ASourcesYearsReplaceTheTopLevelRangeUnlessMalformed) {
+  Json document = Json::parse(R"({
+    "years": "2015-",
+    "collect_urls": [
+      {"url": "http://a/"},
+      {"url": "http://b/", "years": "-2000"},
+      {"url": "http://c/", "years": "2000-1990"}
+    ]})");
+  testing_support::LogCapture logs;
+  const config::Settings settings =
+      config::read_settings(document, testing_support::mapping_of("{}"));
+
+  ASSERT_TRUE(settings.validation.years);
+  EXPECT_EQ(settings.validation.years->text, "2015-");
+  EXPECT_FALSE(settings.source_rules.contains(0));
+  ASSERT_TRUE(settings.source_rules.at(1).validation.years);
+  EXPECT_EQ(settings.source_rules.at(1).validation.years->text, "-2000");
+  ASSERT_TRUE(settings.source_rules.at(2).validation.years);
+  EXPECT_EQ(settings.source_rules.at(2).validation.years->text, "2015-");
+  EXPECT_TRUE(logs.has_containing(Level::kWarning, "配置问题: 第 3 个采集源的 'years' 应为"));
+}
+
 }  // namespace

@@ -122,6 +122,39 @@ TEST(ItemValidationTest, StepsRefuseWithTheirMessage) {
   }
 }
 
+// A video's vod_year against the configured range: the refusal names the
+// year and the range; a record without a usable year passes.
+TEST(ItemValidationTest, YearsFilterVideosOutsideTheRange) {
+  const Json range = {{"years", "2015-2020"}};
+  struct YearCase {
+    Json vod_year;       // discarded: no vod_year
+    std::string reason;  // empty: passes
+  };
+  const YearCase cases[] = {
+      {"2015", ""},
+      {"2020年", ""},
+      {2018, ""},
+      {kRemove, ""},
+      {"", ""},
+      {"0", ""},
+      {"未知", ""},
+      {"2014", "年份 2014 不在 2015-2020 内"},
+      {2021, "年份 2021 不在 2015-2020 内"},
+  };
+  for (const YearCase& c : cases) {
+    LogCapture logs;
+    Json item = valid_item({{"vod_year", c.vod_year}});
+    const process::Verdict verdict =
+        judged(item, process::ContentKind::kVod, process::read_validation_rules(range));
+    EXPECT_EQ(verdict.passed, c.reason.empty()) << c.vod_year.dump();
+    EXPECT_EQ(verdict.reason, c.reason) << c.vod_year.dump();
+  }
+  // Only videos: an article of any year passes.
+  Json article = {{"art_name", "文章A"}, {"type_id", 1}, {"vod_year", "1999"}};
+  EXPECT_TRUE(
+      judged(article, process::ContentKind::kArt, process::read_validation_rules(range)).passed);
+}
+
 TEST(ItemValidationTest, FailuresRefuseWithError) {
   const Case cases[] = {
       {"item is a list", Json::object(), Json::array({1}), false, ""},

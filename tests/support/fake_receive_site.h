@@ -73,6 +73,12 @@ class FakeReceiveSite : public net::Transport {
     feed["list"][0]["vod_name"] = title;
     feed_ = feed.dump();
   }
+  /// The feed's `nth` record (from 1) gets `value` as its `key`.
+  void set_field(std::size_t nth, const std::string& key, const common::Json& value) {
+    common::Json feed = common::Json::parse(feed_);
+    feed["list"][nth - 1][key] = value;
+    feed_ = feed.dump();
+  }
 
   net::Response exchange(const net::Request& request) override {
     if (request.url.find("/feed") != std::string::npos) {
