@@ -13,14 +13,17 @@
 //   is worded by `describe`.
 // - A failure is thrown where it is found and caught where a stage ends: the
 //   record (counted failed, the run goes on), the page (an empty list), the
-//   task, a start-up service, or `start` (status 1). Only those catch
-//   std::exception; code in between catches only `Failure`, and only where
-//   the failure has an answer of its own (no proxies from a list that cannot
-//   be read, the title unchanged by a rule that fails).
+//   task, a start-up service, a step that must not end the run (a pause, a
+//   state-file write, the JSON report), or a command (`start`: status 1).
+//   Only those catch std::exception; code in between catches only
+//   `Failure`, and only where the failure has an answer of its own (no
+//   proxies from a list that cannot be read, the title unchanged by a rule
+//   that fails).
 // - A failure that has a natural empty answer is a value instead of an
 //   exception: a transport's failure is `net::Error`; a reply the rules
 //   cannot read is `cms::ReplyVerdict::Kind::kUnreadable`. A configured
-//   value is checked once, at start-up, never where it is used.
+//   value's form is checked once, at start-up (a title rule's pattern that
+//   the regex engine rejects is still told where the rule is used).
 // - `Fatal` is the one failure that ends start-up: the configuration file
 //   cannot be read, or its document holds a value that construction refuses.
 //   `main` reports it ("配置文件 … 不存在", "… 格式不正确…", otherwise

@@ -53,7 +53,7 @@ MacCmsCollector::MacCmsCollector(config::Configuration configuration,
   console_ = std::make_unique<report::Console>(*options_.out, options_.exit_process,
                                                options_.echo_replies);
   proxy_pool_ = std::make_unique<source::ProxyPool>(settings_.proxy_pool, *options_.clock,
-                                                    *options_.transport);
+                                                    *options_.transport, *options_.random);
   session_ = std::make_unique<net::HttpSession>(*options_.transport, source::session_headers(),
                                                 net::RetryPolicy{}, *options_.clock);
   // Pages are read ahead into a buffer of a few pages per posting worker;
