@@ -113,8 +113,13 @@ bool select_chosen_sources(const RunChoices& choices, config::Settings& settings
 // The same file, by whatever path or link it is named.
 bool same_file(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+  // A path that cannot be resolved is no proof of sameness: two failures
+  // would both give an empty path.
+  std::error_code error_a;
+  std::error_code error_b;
+  std::filesystem::path first = std::filesystem::weakly_canonical(a, error_a);
+  std::filesystem::path second = std::filesystem::weakly_canonical(b, error_b);
+  return !error_a && !error_b && first == second;
 }
 
 // A state file that is the configuration or the JSON report would be
